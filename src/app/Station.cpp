@@ -1,0 +1,9 @@
+#include "app/Station.h"
+
+#include <QApplication>
+
+int RunStation(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return 0;
+}

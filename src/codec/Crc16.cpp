@@ -1,0 +1,51 @@
+#include "codec/Crc16.h"
+
+namespace codec {
+
+CrcTable BuildCrcTable()
+{
+    CrcTable table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t a = static_cast<uint16_t>(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            a = (a & 0x8000) ? static_cast<uint16_t>((a << 1) ^ 0x1021) : static_cast<uint16_t>(a << 1);
+        table[i] = a;
+    }
+    return table;
+}
+
+const CrcTable &SharedCrcTable()
+{
+    static const CrcTable table = BuildCrcTable();
+    return table;
+}
+
+static inline uint16_t step(uint16_t c, uint16_t value, const CrcTable &table)
+{
+    return static_cast<uint16_t>(table[c >> 8] ^ static_cast<uint16_t>(c << 8) ^ value);
+}
+
+uint16_t Crc16(std::span<const uint8_t> bytes, const CrcTable &table)
+{
+    uint16_t c = 0xFFFF;
+    for (uint8_t b : bytes)
+        c = step(c, b, table);
+    return c;
+}
+
+uint16_t Crc16(const QByteArray &bytes, const CrcTable &table)
+{
+    return Crc16(std::span(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                           static_cast<size_t>(bytes.size())),
+                 table);
+}
+
+uint16_t Crc16Text(const char *text, const CrcTable &table)
+{
+    uint16_t c = 0xFFFF;
+    for (const char *p = text; *p; ++p)
+        c = step(c, static_cast<uint16_t>(static_cast<int16_t>(static_cast<signed char>(*p))), table);
+    return c;
+}
+
+} // namespace codec

@@ -1,0 +1,70 @@
+#pragma once
+// The per-port manager: picks the reader of the configured family, checks the
+// port description fits it, creates it, hands it the target and stands in
+// for it from then on.
+
+#include "decoders/Seriale.h"
+
+#include <memory>
+
+// How a reader reaches its decoder, chosen from the port description.
+enum class DecoderTransport { Com, Tcp, Search, Usb, Sdk, None };
+
+// Everything a family's reader is created from.
+struct DecoderPort {
+    QString portText;
+    int comNumber = 0;
+    int decoderType = 0;
+    int point = 0;
+    QString loopName;
+    QString userName;
+    QString password;
+    DecoderTransport transport = DecoderTransport::None;
+};
+
+using ReaderFactory = std::unique_ptr<TThSeriale> (*)(const DecoderPort &);
+
+struct DecoderFamily {
+    int decoderType;
+    const char *name;
+    ReaderFactory create; // null while the family is not part of this build
+};
+
+// The family of a DecoderType; any code outside 1..8 is the keyboard reader.
+const DecoderFamily &FamilyFor(int decoderType);
+
+// The transport the port description selects for a family; raises
+// "Invalid port number (0)!" where the family needs a COM number and has 0.
+DecoderTransport ChooseTransport(int decoderType, const QString &portText, int comNumber);
+
+class TDecoder : public TThSeriale {
+    Q_OBJECT
+public:
+    TDecoder(DecoderEventTarget *targetWindow, const QString &portText, int comNumber, int decoderType,
+             int detectionPoint, const QString &loopName, const QString &userName, const QString &password);
+    ~TDecoder() override;
+
+    void RequestMarker(int id) override;
+    qint64 StartSession() override;
+    void StopSession() override;
+    void SendCommand(const QByteArray &text) override;
+    void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream) override;
+    QString GetPortText() override;
+    QString GetDecoderInfo() override;
+    QString GetDecoderDetails() override;
+    void StartDiscovery() override;
+    void SetNetworkConfig(const QByteArray &decoderId, const QString &address, const QString &mask) override;
+    void SetReceiverParams(int sensitivity, int level) override;
+    void GetReceiverParams(int &sensitivity, int &level) override;
+    void GetReceiverStatus(int &a, int &b, int &c, int &d, int &e) override;
+
+    bool IsOnline() const { return Inner->Online; }
+    bool IsReady() const { return Inner->Ready; }
+    int GetDecoderType() const { return Inner->DecoderType; }
+    // The error box text of a reader whose port failed to open, else empty.
+    QString OpenError() const { return Inner->ErrorText; }
+    TThSeriale *reader() const { return Inner.get(); }
+
+private:
+    std::unique_ptr<TThSeriale> Inner;
+};

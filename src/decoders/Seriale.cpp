@@ -1,0 +1,306 @@
+#include "decoders/Seriale.h"
+
+#include "decoders/ComPorts.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSemaphore>
+#include <QSerialPort>
+
+#include <chrono>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcDecoder, "kestrino.decoder")
+
+uint32_t SystemMilliseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TThSeriale::TThSeriale(bool /*createSuspended*/)
+{
+    // A thread object that never runs: the manager's own form.
+    BuildCrcTable();
+}
+
+TThSeriale::TThSeriale(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits)
+    : TThSeriale(decoderType, comPort, baud, parity, dataBits, stopBits, 0)
+{
+}
+
+TThSeriale::TThSeriale(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits,
+                       int detectionPoint)
+{
+    OpenComPort(decoderType, comPort, baud, parity, dataBits, stopBits, detectionPoint);
+}
+
+TThSeriale::~TThSeriale()
+{
+    StopThread();
+    CloseComPort();
+}
+
+void TThSeriale::Launch()
+{
+    if (ErrorCode != 0 || isRunning() || isFinished())
+        return;
+    // The port was opened on the creating thread; from now on only the
+    // reader touches it.
+    if (ComHandle)
+        ComHandle->moveToThread(this);
+    start(QThread::HighPriority);
+}
+
+void TThSeriale::StopThread()
+{
+    if (!isRunning())
+        return;
+    requestInterruption();
+    // Every loop polls for the request at least every 40 ms and a pending
+    // delivery gives up waiting on it, so 5 s is only reached by a bug.
+    if (!wait(QDeadlineTimer(5000))) {
+        qCCritical(lcDecoder) << "reader of point" << DetectionPoint << "did not stop within 5 s; still waiting";
+        wait();
+    }
+}
+
+void TThSeriale::OpenComPort(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits,
+                             int detectionPoint)
+{
+    BuildCrcTable();
+    TargetWindow = nullptr;
+    Online = Running = Ready = DebugDump = false;
+    ErrorCode = 0;
+    ErrorText.clear();
+    ComHandle = nullptr;
+    ComPort = 0;
+    DetectionPoint = detectionPoint;
+    DecoderType = decoderType;
+    DecoderInfo.clear();
+    DecoderDetails.clear();
+    if (comPort == 0)
+        return;
+
+    const QString prefix = QStringLiteral("Error opening COM (%1).\n").arg(comPort);
+    const QString device = ComDevicePath(comPort);
+    struct stat st {};
+    auto fail = [&](int32_t code, const char *why) {
+        ErrorCode = code;
+        ErrorText = prefix + QLatin1String(why);
+        qCWarning(lcDecoder).noquote() << ErrorText.simplified() << device;
+        delete ComHandle;
+        ComHandle = nullptr;
+        ComPort = 0;
+    };
+    if (device.isEmpty() || ::stat(device.toLocal8Bit().constData(), &st) != 0)
+        return fail(ErrOpen, "Invalid Handle!");
+    if (!S_ISCHR(st.st_mode))
+        return fail(ErrNotComDevice, "Not a COM Handle!");
+
+    ComHandle = new QSerialPort;
+    ComHandle->setPortName(device);
+    if (!ComHandle->open(QIODevice::ReadWrite))
+        return fail(ErrOpen, "Invalid Handle!");
+
+    static const int rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, 256000};
+    const bool known = std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
+    const auto parityMode = (parity == 'E' || parity == 'e')   ? QSerialPort::EvenParity
+                            : (parity == 'O' || parity == 'o') ? QSerialPort::OddParity
+                                                               : QSerialPort::NoParity;
+    // Linux has no one and a half stop bits; two is the nearest, and a UART
+    // receiving checks only the first stop bit anyway.
+    const auto stops = (stopBits == 2 || stopBits == 15) ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    const int bits = (dataBits >= 5 && dataBits <= 8) ? dataBits : 8;
+
+    bool ok = ComHandle->setBaudRate(known ? baud : 9600);
+    ok = ComHandle->setDataBits(static_cast<QSerialPort::DataBits>(bits)) && ok;
+    ok = ComHandle->setParity(parityMode) && ok;
+    ok = ComHandle->setStopBits(stops) && ok;
+    ok = ComHandle->setFlowControl(QSerialPort::NoFlowControl) && ok;
+    ComHandle->setDataTerminalReady(false);
+    // One short RTS pulse at every open, as the decoders have always seen it.
+    ComHandle->setRequestToSend(true);
+    ComHandle->setRequestToSend(false);
+    if (!ok)
+        return fail(ErrLineSettings, "Error setting COM status !");
+    ComPort = comPort;
+}
+
+void TThSeriale::CloseComPort()
+{
+    if (ComHandle) {
+        ComHandle->close();
+        delete ComHandle;
+        ComHandle = nullptr;
+    }
+    ComPort = 0;
+}
+
+bool TThSeriale::ReadComByte(char &byte, int idleMs)
+{
+    if (!ComHandle)
+        return false;
+    if (const int rts = PendingRts.exchange(-1); rts >= 0)
+        ComHandle->setRequestToSend(rts == 1);
+    if (ComHandle->bytesAvailable() == 0 && !ComHandle->waitForReadyRead(idleMs))
+        return false;
+    return ComHandle->getChar(&byte);
+}
+
+bool TThSeriale::ComGone() const
+{
+    return !ComHandle || ComHandle->error() == QSerialPort::ResourceError;
+}
+
+void TThSeriale::RequestMarker(int id) { MarkerId = id; }
+void TThSeriale::InitDecoder() {}
+qint64 TThSeriale::StartSession() { return 0; }
+void TThSeriale::StopSession() {}
+void TThSeriale::SendCommand(const QByteArray &) {}
+void TThSeriale::RequestResend(int, int, bool, qint64, QIODevice *) {}
+QString TThSeriale::GetPortText() { return QStringLiteral("Com: %1").arg(ComPort); }
+QString TThSeriale::GetDecoderInfo() { return QString::fromLatin1(DecoderInfo); }
+QString TThSeriale::GetDecoderDetails() { return QString::fromLatin1(DecoderDetails); }
+void TThSeriale::StartDiscovery() {}
+void TThSeriale::SetNetworkConfig(const QByteArray &, const QString &, const QString &) {}
+void TThSeriale::SetReceiverParams(int, int) {}
+void TThSeriale::GetReceiverParams(int &, int &) {}
+void TThSeriale::GetReceiverStatus(int &, int &, int &, int &, int &) {}
+
+void TThSeriale::StartPcSession()
+{
+    SessionStart = Now();
+    LastSecond = -1;
+    Running = true;
+}
+
+void TThSeriale::ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis)
+{
+    const codec::ClockSplit now = SessionClock();
+    if (Running) {
+        if (now.seconds != LastSecond) {
+            LastSecond = now.seconds;
+            PostClock(DetectionPoint, now.hours, now.minutes, now.seconds, tickWithMillis ? now.millis : 0);
+        }
+        PostMarkerAt(now);
+    } else {
+        MarkerId = 0;
+    }
+    if (silenceLimitMs && Online && uint32_t(Now() - LastDataTime) > silenceLimitMs) {
+        Online = false;
+        PostSilence();
+    }
+}
+
+void TThSeriale::PostMarkerAt(const codec::ClockSplit &at)
+{
+    const int marker = MarkerId.exchange(0);
+    if (marker != 0 && Running)
+        PostPlainPassing(DetectionPoint, marker, at);
+}
+
+void TThSeriale::MarkDataSeen()
+{
+    Online = true;
+    LastDataTime = Now();
+}
+
+// The reader waits until the target has handled the event, which gives the
+// natural back-pressure of a synchronous send. The target works on a copy,
+// so a reader told to stop may give up waiting without leaving the target a
+// dangling record, and the event is still handled: nothing is lost.
+template <typename Record> void TThSeriale::Deliver(int kind, const Record &record)
+{
+    DecoderEventTarget *target = TargetWindow;
+    if (!target)
+        return;
+    QObject *context = target->DecoderContext();
+    if (!context || QThread::currentThread() == context->thread()) {
+        target->OnDecoderMessage(kind, &record);
+        return;
+    }
+    auto copy = std::make_shared<const Record>(record);
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        context,
+        [target, kind, copy, done] {
+            target->OnDecoderMessage(kind, copy.get());
+            done->release();
+        },
+        Qt::QueuedConnection);
+    while (!done->tryAcquire(1, 20)) {
+        if (isInterruptionRequested())
+            return;
+    }
+}
+
+void TThSeriale::PostPassing(int point, int transp, uint16_t hours, uint16_t minutes, uint16_t seconds,
+                             uint16_t millis, int passingNo, int hits, int strength, bool battlow, int flags,
+                             float trVolt, float trTemp, int extra, bool resendDone)
+{
+    DecoderEvent e;
+    e.point = point;
+    e.transp = transp;
+    e.hours = hours;
+    e.minutes = minutes;
+    e.seconds = seconds;
+    e.millis = millis;
+    e.passingNo = passingNo;
+    e.hits = hits;
+    e.strength = strength;
+    e.battlow = battlow;
+    e.flags = flags;
+    e.trVolt = trVolt;
+    e.trTemp = trTemp;
+    e.extra = extra;
+    e.resendDone = resendDone;
+    Deliver(PassingEvent, e);
+}
+
+void TThSeriale::PostPassing(const DecoderEvent &event) { Deliver(PassingEvent, event); }
+
+void TThSeriale::PostPlainPassing(int point, int transp, const codec::ClockSplit &at)
+{
+    PostPassing(point, transp, at.hours, at.minutes, at.seconds, at.millis, -1, -1, -1, false, 0, -1.0f, -1.0f, 0,
+                false);
+}
+
+void TThSeriale::PostStatus(int point, bool online, int noise, float temperature, float inputVolt, bool gpsSync,
+                            int satellites)
+{
+    DecoderEvent e;
+    e.point = point;
+    e.online = online;
+    e.noise = noise;
+    e.temperature = temperature;
+    e.inputVolt = inputVolt;
+    e.gpsSync = gpsSync;
+    e.satellites = satellites;
+    Deliver(StatusEvent, e);
+}
+
+void TThSeriale::PostClock(int point, uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t millis)
+{
+    DecoderEvent e;
+    e.point = point;
+    e.hours = hours;
+    e.minutes = minutes;
+    e.seconds = seconds;
+    e.millis = millis;
+    Deliver(ClockEvent, e);
+}
+
+void TThSeriale::PostDebug(int point, int recordType, const QByteArray &text, const QByteArray &data, int length)
+{
+    TDatiDecoderDBG d;
+    d.port = point;
+    d.recordType = recordType;
+    d.length = length;
+    d.text = text;
+    d.data = data.left(TDatiDecoderDBG::DataSize);
+    Deliver(DebugEvent, d);
+}
+
+void TThSeriale::PostDiscovery(int /*point*/, const DiscoveryList &list) { Deliver(DiscoveryEvent, list); }

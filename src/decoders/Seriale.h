@@ -1,0 +1,156 @@
+#pragma once
+// Base of every decoder reader: one thread per detection point that owns one
+// connection to one decoder and turns its traffic into events.
+
+#include "codec/Crc16.h"
+#include "codec/SessionClock.h"
+#include "decoders/DecoderEvent.h"
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QIODevice;
+class QSerialPort;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDecoder)
+
+// Raised where a reader or manager cannot be constructed; the message is the
+// text the operator sees.
+class DecoderError : public std::runtime_error {
+public:
+    explicit DecoderError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// The PC millisecond counter, unsigned 32-bit so that differences wrap the
+// way the session arithmetic expects (after about 49.7 days).
+using MillisecondClock = std::function<uint32_t()>;
+uint32_t SystemMilliseconds();
+
+class TThSeriale : public QThread {
+    Q_OBJECT
+public:
+    enum : int32_t { ErrOpen = -2, ErrNotComDevice = -3, ErrBadCrc = -5, ErrLineSettings = -8 };
+
+    // A reader without a serial port, created suspended (the manager's form).
+    explicit TThSeriale(bool createSuspended);
+    TThSeriale(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits);
+    TThSeriale(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits,
+               int detectionPoint);
+    ~TThSeriale() override;
+
+    // Starts the thread unless the port failed to open (such a reader never
+    // runs). Readers start here, after their construction has completed.
+    void Launch();
+
+    // The operations the windows control a reader with.
+    virtual void RequestMarker(int id);
+    virtual void InitDecoder();
+    virtual qint64 StartSession();
+    virtual void StopSession();
+    virtual void SendCommand(const QByteArray &text);
+    virtual void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream);
+    virtual QString GetPortText();
+    virtual QString GetDecoderInfo();
+    virtual QString GetDecoderDetails();
+    virtual void StartDiscovery();
+    virtual void SetNetworkConfig(const QByteArray &decoderId, const QString &address, const QString &mask);
+    virtual void SetReceiverParams(int sensitivity, int level);
+    virtual void GetReceiverParams(int &sensitivity, int &level);
+    virtual void GetReceiverStatus(int &a, int &b, int &c, int &d, int &e);
+
+    bool IsOnline() const { return Online; }
+
+    void SetTargetWindow(DecoderEventTarget *target) { TargetWindow = target; }
+    // Tests and simulations drive the session clock; set before Launch.
+    void SetClock(MillisecondClock clock) { Clock = std::move(clock); }
+
+    uint16_t Crc16(const char *text) const { return codec::Crc16Text(text, CrcTable); }
+    uint16_t Crc16(const uint8_t *bytes, int count) const
+    {
+        return codec::Crc16(std::span(bytes, static_cast<size_t>(count)), CrcTable);
+    }
+    void BuildCrcTable() { CrcTable = codec::BuildCrcTable(); }
+
+    // Fields every family shares.
+    std::atomic<DecoderEventTarget *> TargetWindow{nullptr};
+    codec::CrcTable CrcTable{};
+    QSerialPort *ComHandle = nullptr; // lives in this reader's thread once launched
+    std::atomic<int32_t> ErrorCode{0};
+    QString ErrorText; // the error box text of a failed open, empty when fine
+    int32_t ComPort = 0;
+    QByteArray DecoderInfo;
+    QByteArray DecoderDetails;
+    std::atomic<bool> Online{false};
+    std::atomic<bool> Running{false};
+    std::atomic<bool> Ready{false};
+    std::atomic<int32_t> MarkerId{0};
+    int32_t DetectionPoint = 0;
+    std::atomic<bool> DebugDump{false};
+    int32_t DecoderType = 0;
+
+    std::atomic<uint32_t> SessionStart{0};
+    std::atomic<int32_t> LastSecond{-1};
+    std::atomic<uint32_t> LastDataTime{0};
+
+protected:
+    // Opens and sets up the serial line; on failure sets ErrorCode and
+    // ErrorText and leaves ComHandle null.
+    void OpenComPort(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits,
+                     int detectionPoint);
+    void CloseComPort();
+
+    // Stops the thread with a bound. Every family's destructor calls it
+    // first, while its own members still exist.
+    void StopThread();
+
+    uint32_t Now() const { return Clock(); }
+    codec::ClockSplit SessionClock() const { return codec::SplitMilliseconds(uint32_t(Now() - SessionStart)); }
+    // Begins a session on the PC clock: zero point now, no tick posted yet.
+    void StartPcSession();
+
+    // The duties every reader loop shares: one clock tick per second and the
+    // pending marker while a session runs (a marker asked for while stopped
+    // is dropped), and the silence status once the decoder has said nothing
+    // for longer than silenceLimitMs (0: the family has no silence watch).
+    void ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis = true);
+    void PostMarkerAt(const codec::ClockSplit &at);
+    // A valid frame or line arrived.
+    void MarkDataSeen();
+    bool Terminated() const { return isInterruptionRequested(); }
+
+    // Serial input, polled from the reader's own thread: one byte if one is
+    // waiting, else a wait of up to idleMs for one (the loop's idle sleep,
+    // cut short by arriving data). False when nothing came.
+    bool ReadComByte(char &byte, int idleMs);
+    // The port is gone (unplugged, or the far end of a pseudo-terminal closed).
+    bool ComGone() const;
+    // RTS is switched by the reader's thread, which owns the port; the
+    // user-interface thread only asks for it.
+    void RequestRts(bool raised) { PendingRts = raised ? 1 : 0; }
+
+    void PostPassing(int point, int transp, uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t millis,
+                     int passingNo, int hits, int strength, bool battlow, int flags, float trVolt, float trTemp,
+                     int extra, bool resendDone);
+    void PostPassing(const DecoderEvent &event);
+    void PostPlainPassing(int point, int transp, const codec::ClockSplit &at);
+    void PostStatus(int point, bool online, int noise, float temperature, float inputVolt, bool gpsSync,
+                    int satellites);
+    void PostSilence() { PostStatus(DetectionPoint, false, -1, -1.0f, -1.0f, false, -1); }
+    void PostClock(int point, uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t millis);
+    void PostDebug(int point, int recordType, const QByteArray &text, const QByteArray &data, int length);
+    void PostDiscovery(int point, const DiscoveryList &list);
+
+    MillisecondClock Clock = SystemMilliseconds;
+
+private:
+    std::atomic<int> PendingRts{-1};
+    template <typename Record> void Deliver(int kind, const Record &record);
+};

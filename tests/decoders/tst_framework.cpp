@@ -1,0 +1,161 @@
+// The reader framework: CRC, COM numbering, the manager's family table,
+// the COM open errors and event delivery.
+
+#include "codec/Crc16.h"
+#include "decoders/ComPorts.h"
+#include "decoders/Decoder.h"
+#include "decoders/SerCompNT.h"
+#include "support/RecordingTarget.h"
+
+#include <QTest>
+#include <QThread>
+
+class TstFramework : public QObject {
+    Q_OBJECT
+private slots:
+    void crc_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("abc") << QByteArray("abc") << 0xD278;
+        QTest::newRow("nothing") << QByteArray() << 0xFFFF;
+    }
+    void crc()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        QCOMPARE(codec::Crc16(bytes), expected);
+        QCOMPARE(codec::Crc16Text(bytes.constData()), expected);
+    }
+    void crcTextSignExtendsHighCharacters()
+    {
+        // A character from 0x80 up also flips the upper byte.
+        const char text[] = {char(0x80), 0};
+        const QByteArray bytes(1, char(0x80));
+        QCOMPARE(codec::Crc16Text(text), uint16_t(codec::Crc16(bytes) ^ 0xFF00));
+    }
+
+    void comNumbers_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("COM1") << 1 << "/dev/ttyS0";
+        QTest::newRow("COM99") << 99 << "/dev/ttyS98";
+        QTest::newRow("USB0") << 101 << "/dev/ttyUSB0";
+        QTest::newRow("ACM3") << 204 << "/dev/ttyACM3";
+        QTest::newRow("pts7") << 308 << "/dev/pts/7";
+        QTest::newRow("gap") << 100 << "";
+        QTest::newRow("none") << 0 << "";
+    }
+    void comNumbers()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, device);
+        QCOMPARE(ComDevicePath(number), device);
+        if (!device.isEmpty()) {
+            QCOMPARE(ComNumberForDevice(device), number);
+            QCOMPARE(ComNumberFromSetting(device), number);
+        }
+    }
+    void comNumberFromSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("number");
+        QTest::newRow("decimal") << "3" << 3;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("address") << "192.168.1.20" << 0;
+        QTest::newRow("usb text") << "usb" << 0;
+        QTest::newRow("unknown device") << "/dev/null" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void comNumberFromSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, number);
+        QCOMPARE(ComNumberFromSetting(setting), number);
+    }
+    void listComPortsFormsLines()
+    {
+        QStringList list{"keep"};
+        ListComPorts(list);
+        QCOMPARE(list.first(), QString("keep"));
+        for (const QString &line : list.mid(1))
+            QVERIFY2(line.contains(';') && line.section(';', 0, 0).toInt() > 0, qPrintable(line));
+    }
+
+    void transport_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("com");
+        QTest::addColumn<int>("transport"); // -1: "Invalid port number (0)!"
+        using T = DecoderTransport;
+        QTest::newRow("P3 tcp") << 4 << "192.168.1.20" << 0 << int(T::Tcp);
+        QTest::newRow("P3 com") << 4 << "3" << 3 << int(T::Com);
+        QTest::newRow("P3 nothing") << 4 << "" << 0 << -1;
+        QTest::newRow("P3 search") << 4 << "" << -1 << int(T::Search);
+        QTest::newRow("MyWer tcp") << 8 << "10.0.0.9:4140" << 0 << int(T::Tcp);
+        QTest::newRow("MyWer com wins") << 8 << "5" << 5 << int(T::Com);
+        QTest::newRow("AMBrc usb") << 3 << "USB" << 0 << int(T::Usb);
+        QTest::newRow("AMBrc usb lower") << 3 << "usb" << 0 << int(T::Usb);
+        QTest::newRow("AMBrc com 0") << 3 << "0" << 0 << -1;
+        QTest::newRow("X2 ignores com") << 6 << "10.0.0.1" << 0 << int(T::Sdk);
+        QTest::newRow("compatible com 0") << 1 << "" << 0 << -1;
+        QTest::newRow("AMB20 com") << 2 << "2" << 2 << int(T::Com);
+        QTest::newRow("TranX com 0") << 5 << "x" << 0 << -1;
+        QTest::newRow("XTra com") << 7 << "1" << 1 << int(T::Com);
+        QTest::newRow("keyboard 0") << 0 << "" << 0 << int(T::None);
+        QTest::newRow("keyboard 9") << 9 << "7" << 7 << int(T::None);
+    }
+    void transport()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        QFETCH(int, com);
+        QFETCH(int, transport);
+        try {
+            QCOMPARE(int(ChooseTransport(type, text, com)), transport);
+        } catch (const DecoderError &e) {
+            QCOMPARE(transport, -1);
+            QCOMPARE(e.text(), QString("Invalid port number (0)!"));
+        }
+    }
+
+    void managerRefusesComZeroAndCreatesKeyboard()
+    {
+        RecordingTarget target;
+        QVERIFY_THROWS_EXCEPTION(DecoderError, TDecoder(&target, "", 0, 1, 1, "SF", {}, {}));
+        TDecoder keyboard(&target, "", 0, 9, 1, "SF", {}, {});
+        QCOMPARE(keyboard.GetPortText(), QString("Kbd"));
+        QCOMPARE(keyboard.GetDecoderType(), 9);
+        QVERIFY(keyboard.IsOnline());
+        // InitDecoder ran once, on this thread: one status saying "alive".
+        QCOMPARE(target.of(StatusEvent).size(), 1);
+        QCOMPARE(target.of(StatusEvent).first().online, true);
+        keyboard.InitDecoder(); // the manager's own does nothing
+        QCOMPARE(target.of(StatusEvent).size(), 1);
+    }
+
+    void missingComPortReportsInvalidHandle()
+    {
+        RecordingTarget target;
+        TDecoder d(&target, "97", 97, 1, 1, "SF", {}, {});
+        QCOMPARE(d.OpenError(), QString("Error opening COM (97).\nInvalid Handle!"));
+        QCOMPARE(d.reader()->ErrorCode.load(), int(TThSeriale::ErrOpen));
+        QCOMPARE(d.GetPortText(), QString("Com: 0"));
+        QVERIFY(!d.reader()->isRunning());
+    }
+
+    void deliveryWithoutTargetIsDropped()
+    {
+        // A reader with no target posts nothing and does not block.
+        RecordingTarget target;
+        TDecoder d(nullptr, "", 0, 0, 1, "SF", {}, {});
+        d.StartSession();
+        QTest::qWait(1100);
+        QCOMPARE(target.entries.size(), 0);
+    }
+};
+
+QTEST_MAIN(TstFramework)
+#include "tst_framework.moc"

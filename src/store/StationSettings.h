@@ -1,0 +1,79 @@
+#pragma once
+// The station settings: one flat group of text values per user, each read
+// once at start into StationSettings and held by TDataB for the whole run.
+// Every value is stored as text; integers as decimal text, booleans as "0"
+// and "1" and read back as an integer (any non-zero number is true), so a
+// hand-edited file keeps working.
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QSettings;
+
+struct StationSettings {
+    std::array<QString, 5> porta{"0", "0", "0", "0", "0"}; // porta1..porta5
+    std::array<QString, 5> dname{"SF", "I1", "I2", "PI", "PO"}; // dname1..dname5
+    int tipoTransp = 3;
+    int tMinimo = 0; // seconds, already clamped to 0..59
+    int lunghezza = 0;
+    QString pathDB;
+    bool ArchRemoto = false;
+    QString addrServer = "127.0.0.1";
+    int istanza = 0;
+    bool client = false;
+    QString addrMaster;
+    bool manpit = false;
+    QString pathStampe;
+    QString stampante;
+    QString stampanteT;
+    QString stampanteGara;
+    int lingua = 1; // 1 Italiano, 2 English
+    int comScanner = 0;
+    int pubblic = 0;
+    // The X2 server account handed to every decoder manager, and the
+    // password of the database server user; the passwords live in the
+    // secret store, never in the settings file.
+    QString x2User = "vortak";
+    QString x2Password = "vortak";
+    QString dbPassword = "v";
+};
+
+// The settings file of one station: <configFolder>/Dralvine/VortakFree.ini,
+// the place QSettings itself picks for organisation "Dralvine", application
+// "VortakFree" on Linux. The folder is passed in so several stations (and
+// tests) can live side by side.
+class SettingsStore {
+public:
+    explicit SettingsStore(const QString &configFolder);
+    ~SettingsStore();
+
+    // Everything at once, defaults where a value is missing or unreadable.
+    StationSettings Load() const;
+
+    QString ReadText(const QString &name, const QString &defaultValue) const;
+    int ReadInt(const QString &name, int defaultValue) const;
+    bool ReadBool(const QString &name, bool defaultValue) const;
+    void WriteText(const QString &name, const QString &value);
+    void WriteInt(const QString &name, int value);
+    void WriteBool(const QString &name, bool value);
+
+    // The settings dialog's save: every plain value of the struct (the
+    // passwords go to the secret store).
+    void Save(const StationSettings &s);
+
+    // The user gave up a database server that does not answer: the next
+    // start uses the local database.
+    void GiveUpServer() { WriteBool("ArchRemoto", false); }
+
+    QString FilePath() const;
+    QString ConfigFolder() const { return configFolder_; }
+
+private:
+    QString configFolder_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+// Used clamp of the minimum lap time: values of 60 or more are 59, negative 0.
+int ClampMinimumLap(int seconds);

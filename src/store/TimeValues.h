@@ -1,0 +1,21 @@
+#pragma once
+// The one place where milliseconds meet day fractions. The core computes in
+// integer milliseconds; a day fraction (days since 30 December 1899, time of
+// day as the fraction) exists only where a table or a wire format wants one.
+
+#include <QDateTime>
+#include <QTime>
+
+#include <cstdint>
+
+double DayFractionFromMs(int64_t ms);
+int64_t MsFromDayFraction(double days); // rounded to the nearest millisecond
+
+// Local date and time <-> day count since 30 December 1899.
+double DayFractionFromDateTime(const QDateTime &t);
+QDateTime DateTimeFromDayFraction(double days);
+
+// A duration below one day <-> time of day; ms outside 0..86399999 gives an
+// invalid QTime.
+QTime TimeFromMs(int32_t ms);
+int32_t MsFromTime(const QTime &t); // -1 for an invalid time

@@ -4,6 +4,7 @@
 // handler runs: the handler copies what it keeps.
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QStringList>
 #include <cstdint>
 
@@ -56,6 +57,8 @@ struct TDatiDecoderDBG {
 };
 
 using DiscoveryList = QStringList;
+
+Q_DECLARE_METATYPE(DecoderEvent)
 
 // Whatever receives decoder events: the main window, the settings dialog's
 // search, a test. OnDecoderMessage runs on the thread of DecoderContext().

@@ -1,0 +1,158 @@
+// The compatible no-timer reader through a pseudo-terminal, and the keyboard
+// reader, both on an injected PC clock.
+
+#include "decoders/SerCompNT.h"
+#include "decoders/Tastiera.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingTarget.h"
+
+#include <QTest>
+#include <atomic>
+
+namespace {
+// A PC millisecond counter the test moves by hand.
+struct TestClock {
+    std::shared_ptr<std::atomic<uint32_t>> ms = std::make_shared<std::atomic<uint32_t>>(0);
+    MillisecondClock fn() const
+    {
+        auto p = ms;
+        return [p] { return p->load(); };
+    }
+    void set(uint64_t v) { ms->store(uint32_t(v)); }
+};
+
+template <typename Reader> void launch(Reader &reader, RecordingTarget &target, const TestClock &clock)
+{
+    reader.SetClock(clock.fn());
+    reader.Launch();
+    reader.SetTargetWindow(&target);
+    reader.InitDecoder();
+}
+} // namespace
+
+class TstCompNT : public QObject {
+    Q_OBJECT
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<int>>("transponders");
+        QTest::newRow("two digits") << QByteArray("@12\r\n") << QList<int>{12};
+        QTest::newRow("digit and letter") << QByteArray("@7X\r\n") << QList<int>{7};
+        QTest::newRow("zero") << QByteArray("@00\r\n") << QList<int>{};
+        QTest::newRow("letters") << QByteArray("@AB\r\n") << QList<int>{};
+        QTest::newRow("negative") << QByteArray("@-5\r\n") << QList<int>{};
+        QTest::newRow("garbage before") << QByteArray("xx@05\r\n") << QList<int>{5};
+        QTest::newRow("restart") << QByteArray("@05@06\r\n") << QList<int>{6};
+        QTest::newRow("no CR") << QByteArray("@12\n@13\r\n") << QList<int>{13};
+        QTest::newRow("trailing text") << QByteArray("@42 hello\r\n") << QList<int>{42};
+        QTest::newRow("overlong then valid")
+            << (QByteArray("@") + QByteArray(2100, '9') + "\r\n@21\r\n") << QList<int>{21};
+    }
+    void lines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<int>, transponders);
+        PseudoTerminal pty;
+        QVERIFY(pty.isOpen());
+        TestClock clock;
+        clock.set(5000);
+        RecordingTarget target;
+        TThSerCompNT reader(1, 1, pty.comNumber());
+        QCOMPARE(reader.ErrorCode.load(), 0);
+        launch(reader, target, clock);
+        pty.write(bytes);
+        // A sentinel line proves everything before it has been handled.
+        pty.write("@99\r\n");
+        QVERIFY(target.waitFor(PassingEvent, transponders.size() + 1));
+        QList<int> got;
+        for (const DecoderEvent &p : target.passings())
+            got << p.transp;
+        QCOMPARE(got, transponders + QList<int>{99});
+        const DecoderEvent first = target.passings().first();
+        QCOMPARE(first.point, 1);
+        QCOMPARE(first.hits, -1);
+        QCOMPARE(first.trVolt, -1.0f);
+        // No session yet: the clock counts from a zero point of 0.
+        QCOMPARE(first.seconds, 5);
+        QVERIFY(reader.IsOnline());
+        QVERIFY(target.of(StatusEvent).isEmpty());
+    }
+
+    void sessionClockStampsPassingsAndTicks()
+    {
+        PseudoTerminal pty;
+        TestClock clock;
+        clock.set(1000);
+        RecordingTarget target;
+        TThSerCompNT reader(1, 2, pty.comNumber());
+        launch(reader, target, clock);
+        reader.StartSession();
+        QVERIFY(target.waitFor(ClockEvent, 1));
+        clock.set(1000 + 25 * 3600000ull + 3 * 60000 + 4 * 1000 + 567);
+        QVERIFY(target.waitFor(ClockEvent, 2));
+        pty.write("@31\r\n");
+        QVERIFY(target.waitFor(PassingEvent, 1));
+        const DecoderEvent p = target.passings().first();
+        QCOMPARE(p.point, 2);
+        QCOMPARE(p.transp, 31);
+        QCOMPARE(p.hours, uint16_t(25));
+        QCOMPARE(p.minutes, uint16_t(3));
+        QCOMPARE(p.seconds, uint16_t(4));
+        QCOMPARE(p.millis, uint16_t(567));
+        const DecoderEvent tick = target.of(ClockEvent).last();
+        QCOMPARE(tick.hours, uint16_t(25));
+        QCOMPARE(tick.millis, uint16_t(567));
+    }
+
+    void readerWithoutPortDoesNothing()
+    {
+        RecordingTarget target;
+        TestClock clock;
+        TThSerCompNT reader(1, 1, 398); // /dev/pts/97: not there
+        QCOMPARE(reader.ErrorCode.load(), int(TThSeriale::ErrOpen));
+        launch(reader, target, clock);
+        QCOMPARE(reader.StartSession(), 0);
+        QVERIFY(!reader.Running);
+        QVERIFY(!reader.isRunning());
+    }
+
+    void keyboardMarkerAndTicks()
+    {
+        TestClock clock;
+        clock.set(7);
+        RecordingTarget target;
+        TThTastiera reader(0);
+        launch(reader, target, clock);
+        QCOMPARE(reader.GetPortText(), QString("Kbd"));
+        QCOMPARE(target.of(StatusEvent).size(), 1);
+        QCOMPARE(target.of(StatusEvent).first().online, true);
+
+        // Asked for while stopped: dropped, and not posted after a later start.
+        reader.RequestMarker(-1);
+        QTest::qWait(100);
+        reader.StartSession();
+        QVERIFY(target.waitFor(ClockEvent, 1));
+        QTest::qWait(100);
+        QVERIFY(target.passings().isEmpty());
+
+        clock.set(7 + 25 * 3600000ull + 2 * 60000 + 9 * 1000 + 321);
+        QVERIFY(target.waitFor(ClockEvent, 2));
+        reader.RequestMarker(-1);
+        QVERIFY(target.waitFor(PassingEvent, 1));
+        const DecoderEvent marker = target.passings().first();
+        QCOMPARE(marker.transp, -1);
+        QCOMPARE(marker.point, 0);
+        QCOMPARE(marker.hours, uint16_t(25));
+        QCOMPARE(marker.millis, uint16_t(321)); // markers carry the real milliseconds
+        const DecoderEvent tick = target.of(ClockEvent).last();
+        QCOMPARE(tick.hours, uint16_t(25));
+        QCOMPARE(tick.seconds, uint16_t(9));
+        QCOMPARE(tick.millis, uint16_t(0)); // ticks never do
+        QTest::qWait(100);
+        QCOMPARE(target.passings().size(), 1); // exactly one
+    }
+};
+
+QTEST_MAIN(TstCompNT)
+#include "tst_compnt.moc"

@@ -5,10 +5,24 @@
 #include "decoders/ComPorts.h"
 #include "decoders/Decoder.h"
 #include "decoders/SerCompNT.h"
+#include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
+
+#include <QSerialPort>
 
 #include <QTest>
 #include <QThread>
+
+namespace {
+// The base reader with the line values a family would pass.
+class LineReader : public TThSeriale {
+public:
+    LineReader(int com, int baud, char parity, int dataBits, int stopBits)
+        : TThSeriale(1, com, baud, parity, dataBits, stopBits, 1)
+    {
+    }
+};
+} // namespace
 
 class TstFramework : public QObject {
     Q_OBJECT
@@ -144,6 +158,44 @@ private slots:
         QCOMPARE(d.reader()->ErrorCode.load(), int(TThSeriale::ErrOpen));
         QCOMPARE(d.GetPortText(), QString("Com: 0"));
         QVERIFY(!d.reader()->isRunning());
+    }
+
+    void lineSettings_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<char>("parity");
+        QTest::addColumn<int>("dataBits");
+        QTest::addColumn<int>("stopBits");
+        QTest::addColumn<int>("expectBaud");
+        QTest::addColumn<int>("expectParity");
+        QTest::addColumn<int>("expectData");
+        QTest::addColumn<int>("expectStop");
+        QTest::newRow("9600 8N1") << 9600 << 'N' << 8 << 1 << 9600 << int(QSerialPort::NoParity) << 8
+                                  << int(QSerialPort::OneStop);
+        QTest::newRow("odd rate -> 9600") << 14400 << 'x' << 8 << 1 << 9600 << int(QSerialPort::NoParity) << 8
+                                          << int(QSerialPort::OneStop);
+        QTest::newRow("115200 even") << 115200 << 'e' << 8 << 2 << 115200 << int(QSerialPort::EvenParity) << 8
+                                     << int(QSerialPort::TwoStop);
+        QTest::newRow("odd, 1.5 stop -> 2") << 19200 << 'O' << 8 << 15 << 19200 << int(QSerialPort::OddParity)
+                                            << 8 << int(QSerialPort::TwoStop);
+        QTest::newRow("bad data bits, bad stop") << 38400 << 'N' << 9 << 3 << 38400 << int(QSerialPort::NoParity)
+                                                 << 8 << int(QSerialPort::OneStop);
+    }
+    void lineSettings()
+    {
+        QFETCH(int, baud);
+        QFETCH(char, parity);
+        QFETCH(int, dataBits);
+        QFETCH(int, stopBits);
+        PseudoTerminal pty;
+        LineReader reader(pty.comNumber(), baud, parity, dataBits, stopBits);
+        QCOMPARE(reader.ErrorCode.load(), 0);
+        QCOMPARE(reader.ComPort, pty.comNumber());
+        QVERIFY(reader.ComHandle);
+        QTEST(int(reader.ComHandle->baudRate()), "expectBaud");
+        QTEST(int(reader.ComHandle->parity()), "expectParity");
+        QTEST(int(reader.ComHandle->dataBits()), "expectData");
+        QTEST(int(reader.ComHandle->stopBits()), "expectStop");
     }
 
     void deliveryWithoutTargetIsDropped()

@@ -15,9 +15,9 @@
 
 namespace {
 // The base reader with the line values a family would pass.
-class LineReader : public TThSeriale {
+class BaseLineReader : public TThSeriale {
 public:
-    LineReader(int com, int baud, char parity, int dataBits, int stopBits)
+    BaseLineReader(int com, int baud, char parity, int dataBits, int stopBits)
         : TThSeriale(1, com, baud, parity, dataBits, stopBits, 1)
     {
     }
@@ -188,7 +188,7 @@ private slots:
         QFETCH(int, dataBits);
         QFETCH(int, stopBits);
         PseudoTerminal pty;
-        LineReader reader(pty.comNumber(), baud, parity, dataBits, stopBits);
+        BaseLineReader reader(pty.comNumber(), baud, parity, dataBits, stopBits);
         QCOMPARE(reader.ErrorCode.load(), 0);
         QCOMPARE(reader.ComPort, pty.comNumber());
         QVERIFY(reader.ComHandle);

@@ -174,7 +174,7 @@ private slots:
                                   << int(QSerialPort::OneStop);
         QTest::newRow("odd rate -> 9600") << 14400 << 'x' << 8 << 1 << 9600 << int(QSerialPort::NoParity) << 8
                                           << int(QSerialPort::OneStop);
-        QTest::newRow("115200 even") << 115200 << 'e' << 8 << 2 << 115200 << int(QSerialPort::EvenParity) << 8
+        QTest::newRow("115200 odd, 2 stop") << 115200 << 'o' << 8 << 2 << 115200 << int(QSerialPort::OddParity) << 8
                                      << int(QSerialPort::TwoStop);
         QTest::newRow("odd, 1.5 stop -> 2") << 19200 << 'O' << 8 << 15 << 19200 << int(QSerialPort::OddParity)
                                             << 8 << int(QSerialPort::TwoStop);

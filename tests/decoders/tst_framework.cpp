@@ -22,6 +22,30 @@ public:
     {
     }
 };
+
+// Posts one event of each record kind from its own thread and notes whether
+// the target had handled each before the post returned.
+class PostingReader : public TThSeriale {
+public:
+    explicit PostingReader(RecordingTarget &target) : TThSeriale(0, 0, 0, 'N', 0, 0, 3), target(target) {}
+    ~PostingReader() override { StopThread(); }
+    std::atomic<int> handledWhenReturned{0};
+
+protected:
+    void run() override
+    {
+        auto count = [this] { return target.entries.size(); };
+        PostPassing(3, 77, 1, 2, 3, 4, 9, 5, 120, true, 0, 3.5f, 21.0f, 0, false);
+        handledWhenReturned += count() == 1;
+        PostDebug(3, 0x0001, "frame", QByteArray(5000, 'x'), 5000);
+        handledWhenReturned += count() == 2;
+        PostDiscovery(3, DiscoveryList{"a", "b"});
+        handledWhenReturned += count() == 3;
+    }
+
+private:
+    RecordingTarget &target;
+};
 } // namespace
 
 class TstFramework : public QObject {
@@ -196,6 +220,29 @@ private slots:
         QTEST(int(reader.ComHandle->parity()), "expectParity");
         QTEST(int(reader.ComHandle->dataBits()), "expectData");
         QTEST(int(reader.ComHandle->stopBits()), "expectStop");
+    }
+
+    void deliveryIsSynchronousAndCopiesRecords()
+    {
+        RecordingTarget target;
+        PostingReader reader(target);
+        reader.SetTargetWindow(&target);
+        reader.Launch();
+        QVERIFY(target.waitFor(DiscoveryEvent, 1));
+        QVERIFY(reader.wait(5000));
+        QCOMPARE(reader.handledWhenReturned.load(), 3);
+        const auto &passing = target.entries.at(0).event;
+        QCOMPARE(passing.transp, 77);
+        QCOMPARE(passing.hours, uint16_t(1));
+        QCOMPARE(passing.millis, uint16_t(4));
+        QCOMPARE(passing.strength, 120);
+        QVERIFY(passing.battlow);
+        QCOMPARE(passing.trTemp, 21.0f);
+        const auto &debug = target.entries.at(1).debug;
+        QCOMPARE(debug.length, 5000);
+        QCOMPARE(debug.data.size(), 2000);
+        QCOMPARE(debug.recordType, 1);
+        QCOMPARE(target.entries.at(2).discovery, QStringList({"a", "b"}));
     }
 
     void deliveryWithoutTargetIsDropped()

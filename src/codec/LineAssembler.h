@@ -10,18 +10,22 @@ class LineAssembler {
 public:
     enum Result { Partial, Complete, Overflow };
 
-    // startByte restarts the line wherever it appears (whatever came before is
-    // dropped); endByte completes it; a line that reaches maxLength without
+    // A start byte restarts the line wherever it appears (whatever came before
+    // is dropped); endByte completes it; a line that reaches maxLength without
     // its end is abandoned.
     LineAssembler(char startByte, char endByte, int maxLength = 2000)
-        : start(startByte), end(endByte), max(maxLength)
+        : LineAssembler(QByteArray(1, startByte), endByte, maxLength)
+    {
+    }
+    LineAssembler(const QByteArray &startBytes, char endByte, int maxLength = 2000)
+        : starts(startBytes), end(endByte), max(maxLength)
     {
         buffer.reserve(max);
     }
 
     Result push(char b)
     {
-        if (b == start)
+        if (starts.contains(b))
             buffer.clear();
         buffer.append(b);
         if (b == end)
@@ -42,7 +46,7 @@ public:
     }
 
 private:
-    char start;
+    QByteArray starts;
     char end;
     int max;
     QByteArray buffer;

@@ -1,18 +1,22 @@
 #include "decoders/Decoder.h"
 
+#include "decoders/SerAMB20.h"
+#include "decoders/SerAMBrc.h"
 #include "decoders/SerCompNT.h"
+#include "decoders/SerTranX.h"
+#include "decoders/SerdHXtra.h"
 #include "decoders/Tastiera.h"
 
 namespace {
 
 const DecoderFamily families[] = {
     {1, "Compatibile no timer", CreateCompNTReader},
-    {2, "AMB20", nullptr},
-    {3, "AMBrc", nullptr},
+    {2, "AMB20", CreateAMB20Reader},
+    {3, "AMBrc", CreateAMBrcReader},
     {4, "AMBrc3/4 P3", nullptr},
-    {5, "AMB TranX", nullptr},
+    {5, "AMB TranX", CreateTranXReader},
     {6, "MYLAPS X2", nullptr},
-    {7, "DeHaardt XTra", nullptr},
+    {7, "DeHaardt XTra", CreateXtraReader},
     {8, "MyWer MCI 330", nullptr},
 };
 const DecoderFamily keyboard{0, "Keyboard", CreateKeyboardReader};

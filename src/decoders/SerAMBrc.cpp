@@ -1,0 +1,187 @@
+#include "decoders/SerAMBrc.h"
+
+#include <QDir>
+#include <QSerialPort>
+
+Q_LOGGING_CATEGORY(lcAMBrc, "kestrino.ambrc")
+
+namespace {
+constexpr char Soh = 0x01;
+// The decoder falls silent only when it is gone: it sends status records
+// all the time.
+constexpr uint32_t SilenceLimitMs = 7000;
+constexpr int SetupWaitMs = 3000;
+} // namespace
+
+TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, int comPort)
+    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, QByteArray(1, Soh), SilenceLimitMs)
+{
+    SendCommand("37;0");
+}
+
+TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, const QString &usbNode)
+    : LineReader(decoderType, detectionPoint, 0, 0, 0, QByteArray(1, Soh), SilenceLimitMs)
+{
+    UsbMode = true;
+    if (usbNode.isEmpty()) {
+        qCWarning(lcAMBrc) << "no AMBrc decoder found on USB";
+        return;
+    }
+    // The USB interface is a serial node of its own whose line settings mean
+    // nothing to the decoder: it is opened raw, as it stands.
+    ComHandle = new QSerialPort(usbNode);
+    if (!ComHandle->open(QIODevice::ReadWrite)) {
+        qCWarning(lcAMBrc) << "cannot open the AMBrc USB device" << usbNode << ComHandle->errorString();
+        delete ComHandle;
+        ComHandle = nullptr;
+        return;
+    }
+    SendCommand("37;0");
+}
+
+TThSerAMBrc::~TThSerAMBrc()
+{
+    // The decoder's "bye": it stops sending until it is set up again.
+    SendCommand("0");
+    StopThread();
+    SetupConfirmed = false;
+}
+
+void TThSerAMBrc::InitDecoder()
+{
+    if (!ComHandle)
+        return;
+    for (int waited = 0; !SetupConfirmed && waited < SetupWaitMs; waited += 100)
+        QThread::msleep(100);
+    SendCommand("33");
+    SendCommand("10");
+}
+
+qint64 TThSerAMBrc::StartSession()
+{
+    if (!ComHandle)
+        return 0;
+    TimeReference = -1;
+    SendCommand("10");
+    StartPcSession();
+    return 0;
+}
+
+void TThSerAMBrc::StopSession()
+{
+    if (ComHandle)
+        Running = false;
+}
+
+void TThSerAMBrc::SendCommand(const QByteArray &text)
+{
+    if (!ComHandle)
+        return;
+    if (const auto frame = codec::BuildAMBrcCommand(DecoderId, text))
+        QueueWrite(*frame);
+    else
+        qCWarning(lcAMBrc) << "command too long for the decoder, not sent:" << text.left(40) << "...";
+}
+
+QString TThSerAMBrc::GetPortText() { return UsbMode ? QStringLiteral("USB") : DottedPortText(); }
+
+QString TThSerAMBrc::GetDecoderInfo()
+{
+    std::lock_guard lock(InfoLock);
+    return QString::fromLatin1(DecoderInfo);
+}
+
+void TThSerAMBrc::HandleLine(const QByteArray &line)
+{
+    const codec::AMBrcRecord record = codec::ParseAMBrcRecord(line);
+    if (record.status == codec::AMBrcRecord::Malformed)
+        return;
+    // A record with a bad checksum still shows the decoder is there.
+    MarkDataSeen();
+    if (record.status == codec::AMBrcRecord::BadChecksum) {
+        ErrorCode = ErrBadCrc;
+        return;
+    }
+    switch (record.type) {
+    case '#':
+        PostStatus(DetectionPoint, Online, codec::ReadAMBrcNoise(record), -1.0f, -1.0f, false, -1);
+        break;
+    case '$':
+        HandleAnswer(record);
+        break;
+    case '@':
+        HandlePassing(record);
+        break;
+    default:
+        break;
+    }
+}
+
+void TThSerAMBrc::HandleAnswer(const codec::AMBrcRecord &record)
+{
+    const codec::AMBrcAnswer answer = codec::ReadAMBrcAnswer(record);
+    if (answer.info) {
+        std::lock_guard lock(InfoLock);
+        DecoderInfo = *answer.info;
+    }
+    // The first answer tells who the decoder is; every command carries it.
+    // A decoder calling itself 0 is taken as it is: asking again would only
+    // bring the same answer back, and again.
+    if (DecoderId == 0 && answer.decoderId != 0) {
+        DecoderId = answer.decoderId;
+        SendCommand("37;0");
+    }
+    if (answer.code == 37 && answer.value == 0) {
+        // Set up, the decoder wants one and a half stop bits from the host.
+        // Linux has none; the port keeps the two it was opened with, which a
+        // receiver expecting one and a half accepts (it never checks beyond
+        // the first).
+        SetupConfirmed = true;
+    }
+    if (answer.code == 10) {
+        TimeReference = answer.value;
+        SessionStart = Now();
+        Ready = true;
+    }
+}
+
+void TThSerAMBrc::HandlePassing(const codec::AMBrcRecord &record)
+{
+    if (!Running)
+        return;
+    const int64_t reference = TimeReference;
+    // Until the decoder has told its time reference a passing has no time
+    // in this session.
+    if (reference < 0)
+        return;
+    const codec::AMBrcPassing p = codec::ReadAMBrcPassing(record);
+    const int64_t d = p.time - reference;
+    if (d <= 0)
+        return;
+    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(d));
+    PostPassing(DetectionPoint, p.transponder, at.hours, at.minutes, at.seconds, at.millis, p.passingNo, p.hits,
+                p.strength, (p.flags & 1) != 0, p.flags, -1.0f, -1.0f, 0, false);
+}
+
+QString FindAMBrcUsbNode(int member, const QString &byIdFolder)
+{
+    const QFileInfoList links = QDir(byIdFolder).entryInfoList(QDir::Files | QDir::System, QDir::Name);
+    int index = 0;
+    for (const QFileInfo &link : links) {
+        const QString name = link.fileName();
+        if (!name.contains(QLatin1String("AMB"), Qt::CaseInsensitive) &&
+            !name.contains(QLatin1String("MYLAPS"), Qt::CaseInsensitive))
+            continue;
+        if (index++ == member)
+            return link.canonicalFilePath();
+    }
+    return {};
+}
+
+std::unique_ptr<TThSeriale> CreateAMBrcReader(const DecoderPort &port)
+{
+    if (port.transport == DecoderTransport::Usb)
+        return std::make_unique<TThSerAMBrc>(port.decoderType, port.point,
+                                             FindAMBrcUsbNode(port.comNumber & 0xFF));
+    return std::make_unique<TThSerAMBrc>(port.decoderType, port.point, port.comNumber);
+}

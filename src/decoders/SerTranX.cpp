@@ -1,0 +1,86 @@
+#include "decoders/SerTranX.h"
+
+#include "codec/TranXLine.h"
+
+#include <QSerialPort>
+
+Q_LOGGING_CATEGORY(lcTranX, "kestrino.tranx")
+
+namespace {
+// The decoder sends a status line every few seconds while it is alive.
+constexpr uint32_t SilenceLimitMs = 7000;
+} // namespace
+
+TThSerTranX::TThSerTranX(int decoderType, int detectionPoint, int comPort)
+    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, "$#", SilenceLimitMs)
+{
+}
+
+TThSerTranX::~TThSerTranX() { StopThread(); }
+
+qint64 TThSerTranX::StartSession()
+{
+    if (!ComHandle)
+        return 0;
+    DecoderTimeRef = -1;
+    SendCommand("t");
+    StartPcSession();
+    return 0;
+}
+
+void TThSerTranX::StopSession()
+{
+    if (ComHandle)
+        Running = false;
+}
+
+void TThSerTranX::SendCommand(const QByteArray &text)
+{
+    if (!ComHandle)
+        return;
+    if (const auto line = codec::BuildTranXCommand(text))
+        QueueWrite(*line);
+    else
+        qCWarning(lcTranX) << "command too long for the decoder, not sent:" << text.left(40) << "...";
+}
+
+void TThSerTranX::LineOverflowed()
+{
+    // 2000 bytes without a line end is a wrong baud rate or a babbling
+    // decoder: throw away what waits and start over.
+    ComHandle->clear(QSerialPort::Input);
+}
+
+void TThSerTranX::HandleLine(const QByteArray &line)
+{
+    const std::optional<codec::TranXLine> l = codec::ParseTranXLine(line);
+    if (!l)
+        return;
+    MarkDataSeen();
+    if (l->kind == '#') {
+        PostStatus(DetectionPoint, true, l->noise, -1.0f, -1.0f, false, -1);
+        return;
+    }
+    if (!Running)
+        return;
+    if (l->isSync()) {
+        DecoderTimeRef = l->time;
+        SessionStart = Now();
+        Ready = true;
+        return;
+    }
+    const int64_t reference = DecoderTimeRef;
+    if (reference == -1)
+        return;
+    const int64_t t = int64_t(l->time) - reference;
+    if (t <= 0)
+        return;
+    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(t));
+    PostPassing(DetectionPoint, l->transponder, at.hours, at.minutes, at.seconds, at.millis, 0, l->hits, l->strength,
+                l->battlow(), 0, -1.0f, -1.0f, 0, false);
+}
+
+std::unique_ptr<TThSeriale> CreateTranXReader(const DecoderPort &port)
+{
+    return std::make_unique<TThSerTranX>(port.decoderType, port.point, port.comNumber);
+}

@@ -1,0 +1,73 @@
+#include "decoders/SerdHXtra.h"
+
+#include "codec/XTraLine.h"
+
+Q_LOGGING_CATEGORY(lcXTra, "kestrino.xtra")
+
+TThSerdHXtra::TThSerdHXtra(int decoderType, int detectionPoint, int comPort)
+    : LineReader(decoderType, detectionPoint, comPort, 19200, 1, "$#", 0)
+{
+}
+
+TThSerdHXtra::~TThSerdHXtra() { StopThread(); }
+
+qint64 TThSerdHXtra::StartSession()
+{
+    if (!ComHandle)
+        return 0;
+    TimeReference = -1;
+    SendCommand("HOST TIME");
+    StartPcSession();
+    return 0;
+}
+
+void TThSerdHXtra::StopSession()
+{
+    if (ComHandle)
+        Running = false;
+}
+
+void TThSerdHXtra::SendCommand(const QByteArray &text)
+{
+    if (!ComHandle)
+        return;
+    if (const auto line = codec::BuildXTraCommand(text))
+        QueueWrite(*line);
+    else
+        qCWarning(lcXTra) << "command too long for the decoder, not sent:" << text.left(40) << "...";
+}
+
+void TThSerdHXtra::HandleLine(const QByteArray &line)
+{
+    const std::optional<codec::XTraLine> l = codec::ParseXTraLine(line);
+    if (!l)
+        return;
+    MarkDataSeen();
+    if (l->kind == codec::XTraLine::HostTime) {
+        // The answer's own text is not read: decoder times count from 0.
+        TimeReference = 0;
+        SessionStart = Now();
+        Ready = true;
+        return;
+    }
+    if (l->kind != codec::XTraLine::Passing || !Running)
+        return;
+    const codec::XTraPassing &p = l->passing;
+    if (!TTransp.Accept(p.transponder, p.time))
+        return;
+    const int32_t reference = TimeReference;
+    // Without the time answer a passing has no time in this session.
+    if (reference < 0)
+        return;
+    const int64_t d = int64_t(p.time) - reference;
+    if (d <= 0)
+        return;
+    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(d));
+    PostPassing(DetectionPoint, p.transponder, at.hours, at.minutes, at.seconds, at.millis, 0, p.hits, p.strength,
+                false, 0, -1.0f, -1.0f, 0, false);
+}
+
+std::unique_ptr<TThSeriale> CreateXtraReader(const DecoderPort &port)
+{
+    return std::make_unique<TThSerdHXtra>(port.decoderType, port.point, port.comNumber);
+}

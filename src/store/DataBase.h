@@ -6,7 +6,8 @@
 //
 // Start-up entry point for the application:
 //
-//     OpenOutcome out = TDataB::Open(StoreFolders::Standard());
+//     StoreFolders folders = StoreFolders::Standard();
+//     OpenOutcome out = TDataB::Open(folders);
 //     for (const StartupMessage &m : out.messages) show an error box m.text;
 //     if (!out.db) {                       // the database server failed
 //         if (ask TDataB::GiveUpServerQuestion() with Yes/No == Yes)
@@ -141,6 +142,11 @@ struct StartupMessage {
 
 class TDataB;
 
+struct OpenOptions {
+    bool useKeychain = true;             // false: secrets only in the 0600 file
+    std::function<QDateTime()> clock;    // PC date and time; the system clock when empty
+};
+
 struct OpenOutcome {
     std::unique_ptr<TDataB> db; // null: the station must end with exit code 1
     QList<StartupMessage> messages;
@@ -150,7 +156,7 @@ class TDataB {
 public:
     // The start-up sequence: settings, folders, database (local file or
     // server), schema, drivers archive, day records.
-    static OpenOutcome Open(const StoreFolders &folders);
+    static OpenOutcome Open(const StoreFolders &folders, const OpenOptions &options = {});
     // IDS_2, asked after a failed server connection.
     static QString GiveUpServerQuestion();
 
@@ -237,6 +243,10 @@ public:
     void SaveDriverName(int32_t transp, const QString &cognome, const QString &nome);
     // "Rossi Mario" -> cognome "Rossi", nome "Mario"; one word is the cognome.
     static std::pair<QString, QString> SplitDriverName(const QString &text);
+    // The sibling program's database file looked for in namesFolder.
+    static constexpr const char *ArchiveFileName = "Vortak5.db";
+    // The station's own database file in dbFolder.
+    static constexpr const char *DatabaseFileName = "Vortak.db";
 
     // --- station values (never raise) ---
     void WriteStationValue(const QString &campo, const QString &valore);
@@ -247,8 +257,16 @@ public:
     void ClearDayRecords();
     void LoadDayRecords();
 
+    QDateTime Now() const { return clock_(); }
+
 private:
     TDataB();
+    void OpenLocal(QList<StartupMessage> &messages);
+    bool OpenRemote(QList<StartupMessage> &messages);
+    void OpenTablesAndNames(QList<StartupMessage> &messages);
+    QString LapSql(const char *text) const; // names the lap table in use
+
+    std::function<QDateTime()> clock_;
     std::unique_ptr<StoreEngine> engine_;
     QList<DriverRow> names_;
     bool namesOpen_ = false;

@@ -5,6 +5,8 @@
 // and "1" and read back as an integer (any non-zero number is true), so a
 // hand-edited file keeps working.
 
+#include "store/SecretStore.h"
+
 #include <QString>
 
 #include <array>
@@ -46,7 +48,8 @@ struct StationSettings {
 // tests) can live side by side.
 class SettingsStore {
 public:
-    explicit SettingsStore(const QString &configFolder);
+    // useKeychain: see SecretStore.
+    explicit SettingsStore(const QString &configFolder, bool useKeychain = true);
     ~SettingsStore();
 
     // Everything at once, defaults where a value is missing or unreadable.
@@ -59,8 +62,8 @@ public:
     void WriteInt(const QString &name, int value);
     void WriteBool(const QString &name, bool value);
 
-    // The settings dialog's save: every plain value of the struct (the
-    // passwords go to the secret store).
+    // The settings dialog's save: every value of the struct, the passwords
+    // to the secret store.
     void Save(const StationSettings &s);
 
     // The user gave up a database server that does not answer: the next
@@ -73,7 +76,11 @@ public:
 private:
     QString configFolder_;
     std::unique_ptr<QSettings> settings_;
+    SecretStore secrets_;
 };
+
+// <configFolder>/Dralvine/VortakFree.ini: settings and form states share it.
+QString SettingsFilePath(const QString &configFolder);
 
 // Used clamp of the minimum lap time: values of 60 or more are 59, negative 0.
 int ClampMinimumLap(int seconds);

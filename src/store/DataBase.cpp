@@ -1,0 +1,254 @@
+#include "store/DataBase.h"
+#include "store/Schema.h"
+#include "store/ServerAddress.h"
+#include "store/SqlEngine.h"
+#include "store/StoreLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QStandardPaths>
+
+namespace {
+
+// The name a station's own database server carries; any other server is a
+// foreign one, where each station keeps its laps in a table of its own.
+const QString StationServerName = QStringLiteral("ZadaRAZE");
+const QString ServerDatabase = QStringLiteral("vortak5");
+const QString ServerUser = QStringLiteral("usr_vortak");
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString Translated(const char *text)
+{
+    return QCoreApplication::translate("TDataB", text);
+}
+
+} // namespace
+
+StoreFolders StoreFolders::Standard()
+{
+    return {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), QDir::tempPath(),
+            QCoreApplication::applicationDirPath()};
+}
+
+TDataB::TDataB() = default;
+
+TDataB::~TDataB()
+{
+    ClearDayRecords();
+}
+
+QString TDataB::GiveUpServerQuestion()
+{
+    return Translated("Confermi la cancellazione dell'indirizzo del DBServer?") + QLatin1Char('\n') +
+           Translated("Il programma ripartira' con il DB locale.");
+}
+
+OpenOutcome TDataB::Open(const StoreFolders &folders, const OpenOptions &options)
+{
+    std::unique_ptr<TDataB> db(new TDataB);
+    db->folders = folders;
+    db->clock_ = options.clock ? options.clock : [] { return QDateTime::currentDateTime(); };
+    db->settings = SettingsStore(folders.config, options.useKeychain).Load();
+    db->dbFolder = WithSlash(QDir(folders.data).filePath(QStringLiteral("Dralvine/VortakKestrino")));
+    const QString pathDB = db->settings.pathDB;
+    db->namesFolder = pathDB.isEmpty() || pathDB.compare(QLatin1String("default"), Qt::CaseInsensitive) == 0
+                          ? WithSlash(QDir(folders.data).filePath(QStringLiteral("Dralvine/Vortak5")))
+                          : pathDB;
+    db->privateFolder = WithSlash(folders.temp);
+    QDir().mkpath(db->privateFolder);
+    db->serverMode = !db->settings.ArchRemoto;
+
+    const QString version = QStringLiteral(KESTRINO_VERSION);
+    const int dot = version.lastIndexOf(QLatin1Char('.'));
+    db->versionText = version.left(dot);
+    db->buildText = version.mid(dot + 1);
+
+    OpenOutcome out;
+    if (db->settings.ArchRemoto) {
+        if (!db->OpenRemote(out.messages))
+            return out; // the station ends: no database at all
+    } else {
+        db->OpenLocal(out.messages);
+    }
+    db->OpenTablesAndNames(out.messages);
+    db->LoadDayRecords();
+    out.db = std::move(db);
+    return out;
+}
+
+bool TDataB::OpenRemote(QList<StartupMessage> &messages)
+{
+    const ServerAddress where = ParseServerAddress(settings.addrServer);
+    engine_ = std::make_unique<StoreEngine>(StoreEngine::Postgres,
+                                            QStringLiteral("kestrino-store-%1").arg(quintptr(this), 0, 16));
+    QString error;
+    QString lastSql;
+    try {
+        if (!engine_->OpenServer(where, ServerDatabase, ServerUser, settings.dbPassword, &error))
+            throw StoreError(error.toStdString());
+        serverName = engine_->ServerName();
+        if (serverName != StationServerName)
+            lapTableName = QStringLiteral("girifree%1").arg(settings.istanza);
+        if (!settings.client || serverMode)
+            CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+        return true;
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "database server" << settings.addrServer << "failed:" << e.what() << lastSql;
+        messages.append({StartupMessage::ServerConnection,
+                         QStringLiteral("Server connection error!!\nAddress: ") + where.address});
+        engine_.reset();
+        return false;
+    }
+}
+
+void TDataB::OpenLocal(QList<StartupMessage> &messages)
+{
+    QString lastSql;
+    try {
+        if (!QDir().mkpath(dbFolder))
+            throw StoreError("cannot create the database folder");
+        engine_ = std::make_unique<StoreEngine>(StoreEngine::Sqlite,
+                                                QStringLiteral("kestrino-store-%1").arg(quintptr(this), 0, 16));
+        QString error;
+        if (!engine_->OpenFile(dbFolder + QLatin1String(DatabaseFileName), &error))
+            throw StoreError(error.toStdString());
+
+        const QString archive = QDir(namesFolder).filePath(QLatin1String(ArchiveFileName));
+        if (QFile::exists(archive)) {
+            if (!engine_->AttachNames(archive, &error))
+                qCWarning(lcStore) << "drivers archive" << archive << "not attached:" << error;
+        } else if (!settings.pathDB.isEmpty() &&
+                   settings.pathDB.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0) {
+            messages.append({StartupMessage::DriversArchivePath,
+                             QLatin1Char('"') + namesFolder + QLatin1Char('\n') +
+                                 Translated("Percorso archivio piloti non valido!")});
+        }
+        if (!settings.client || serverMode)
+            CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "local database failed:" << e.what();
+        messages.append({StartupMessage::DatabaseCreation,
+                         QStringLiteral("Database creation error!!\n'") + dbFolder + QStringLiteral("'\n") + lastSql});
+    }
+}
+
+void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
+{
+    if (!engine_)
+        return;
+    engine_->Optimise(lapTableName);
+    try {
+        for (const QString &table : {lapTableName, QStringLiteral("garafree"), QStringLiteral("giriGaraFree"),
+                                     QStringLiteral("blacklist")})
+            engine_->Run(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
+        QSqlQuery probe = engine_->Run(QStringLiteral("SELECT * FROM %1nomi LIMIT 1").arg(engine_->NamesPrefix()));
+        ownNamesTable = probe.record().indexOf(QStringLiteral("freq1")) < 0;
+        ReloadNames();
+        if (!namesOpen_)
+            throw StoreError("drivers list");
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "opening the tables failed:" << e.what();
+        messages.append({StartupMessage::DriversOpen,
+                         Translated("Errore nell'apertura del database concorrenti!") + QLatin1Char('\n') +
+                             namesFolder});
+    }
+}
+
+QString TDataB::LapSql(const char *text) const
+{
+    return QString::fromLatin1(text).replace(QLatin1String("girifree"), lapTableName);
+}
+
+void TDataB::WriteStationValue(const QString &campo, const QString &valore)
+{
+    try {
+        if (!engine_)
+            throw StoreError("no database");
+        const QList<std::pair<QString, QVariant>> bind = {{":Pcampo", StoreEngine::TextValue(campo, 20)},
+                                                          {":Pvalore", StoreEngine::TextValue(valore, 250)}};
+        QSqlQuery q = engine_->Run(QStringLiteral("UPDATE impostaFree SET valore = :Pvalore WHERE campo = :Pcampo"), bind);
+        if (q.numRowsAffected() <= 0)
+            engine_->Run(QStringLiteral("INSERT INTO impostaFree (campo, valore) VALUES (:Pcampo, :Pvalore)"), bind);
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "station value" << campo << "not written:" << e.what();
+    }
+}
+
+QString TDataB::ReadStationValue(const QString &campo, const QString &defaultValue)
+{
+    try {
+        if (!engine_)
+            throw StoreError("no database");
+        QSqlQuery q = engine_->Run(QStringLiteral("SELECT valore FROM impostaFree WHERE campo = :Pcampo"),
+                                   {{":Pcampo", StoreEngine::TextValue(campo, 20)}});
+        if (q.next())
+            return q.value(0).toString();
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "station value" << campo << "not read:" << e.what();
+    }
+    return defaultValue;
+}
+
+void TDataB::RefreshLapCounts(int32_t transp)
+{
+    try {
+        if (transp == -1) {
+            transponderTable.fill(TransponderSlot{});
+            const QList<LapTotal> totals = Q_contaGiri();
+            for (int i = 0; i < totals.size() && i < TransponderSlots; ++i) {
+                transponderTable[i].transponder = totals[i].transp;
+                transponderTable[i].lapCount = totals[i].totale;
+            }
+        } else if (transp == 0) {
+            for (TransponderSlot &slot : transponderTable)
+                slot.lapCount = 0;
+            for (const LapTotal &t : Q_contaGiri()) {
+                for (TransponderSlot &slot : transponderTable) {
+                    if (slot.transponder == t.transp) {
+                        slot.lapCount = t.totale;
+                        break;
+                    }
+                }
+            }
+        } else {
+            for (TransponderSlot &slot : transponderTable) {
+                if (slot.transponder == transp) {
+                    slot.lapCount = 0;
+                    break;
+                }
+            }
+        }
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "lap counters not refreshed:" << e.what();
+    }
+}
+
+void TDataB::ClearDayRecords()
+{
+    auto records = dayRecords.Lock();
+    records->clear();
+}
+
+void TDataB::LoadDayRecords()
+{
+    QList<LapRow> rows;
+    try {
+        rows = Q_loadRecord(Now().date());
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "day records not loaded:" << e.what();
+        return;
+    }
+    auto records = dayRecords.Lock();
+    for (const LapRow &r : rows) {
+        if (r.cognome.isEmpty() && r.nome.isEmpty())
+            continue;
+        records->append({r.tempo.value_or(0), r.cognome + QLatin1Char(' ') + r.nome, r.categ});
+    }
+}

@@ -1,0 +1,143 @@
+#include "store/Schema.h"
+#include "store/SqlEngine.h"
+#include "store/StoreLog.h"
+
+#include <QStringList>
+
+namespace {
+
+struct Column {
+    const char *name;
+    ColumnType type;
+    int width = 0;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QString primaryKey; // besides an AUTOINC column, which is its own key
+    bool stamped = true;
+};
+
+// Versions 1.0 of every table but the station values.
+constexpr int UserMajorVersion = 1;
+constexpr int UserMinorVersion = 0;
+
+const QList<Column> LapColumns = {
+    {"idx", ColumnType::AutoInc},      {"transp", ColumnType::Integer},    {"tempo", ColumnType::Time},
+    {"interm1", ColumnType::Time},     {"interm2", ColumnType::Time},      {"interm3", ColumnType::Time},
+    {"data", ColumnType::Timestamp},   {"flStampa", ColumnType::Boolean},  {"tTransp", ColumnType::Time},
+    {"hits", ColumnType::Integer},     {"strength", ColumnType::Integer},  {"battlow", ColumnType::Boolean},
+    {"trVolt", ColumnType::Float},     {"trTemp", ColumnType::Float},      {"tipo", ColumnType::SmallInt},
+    {"nGiro", ColumnType::Integer},    {"nome", ColumnType::Char, 20},     {"cognome", ColumnType::Char, 20},
+    {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},
+};
+
+const QList<Column> RaceColumns = {
+    {"idx", ColumnType::AutoInc},     {"transp", ColumnType::Integer},   {"tempo", ColumnType::Time},
+    {"tTotale", ColumnType::Time},    {"best", ColumnType::Time},        {"data", ColumnType::Timestamp},
+    {"tTransp", ColumnType::Time},    {"battlow", ColumnType::Boolean},  {"nGiro", ColumnType::Integer},
+    {"hits", ColumnType::Integer},    {"strength", ColumnType::Integer}, {"trVolt", ColumnType::Float},
+    {"trTemp", ColumnType::Float},    {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
+    {"categ", ColumnType::Char, 10},
+};
+
+QList<Table> Tables(const QString &lapTable)
+{
+    return {
+        {"nomi",
+         {{"idx", ColumnType::AutoInc},
+          {"transp", ColumnType::Integer},
+          {"transp2", ColumnType::Integer},
+          {"nome", ColumnType::Char, 20},
+          {"cognome", ColumnType::Char, 20},
+          {"cat", ColumnType::Integer},
+          {"pagato", ColumnType::Boolean}},
+         {}},
+        // num numbers the categories; SQLite counts only on a key column.
+        {"cat", {{"num", ColumnType::AutoInc}, {"descriz", ColumnType::Char, 10}}, {}},
+        {lapTable, LapColumns, {}},
+        {"garafree", RaceColumns, {}},
+        {"giriGaraFree",
+         {{"transp", ColumnType::Integer}, {"nGiro", ColumnType::Integer}, {"tempo", ColumnType::Time}},
+         "transp, nGiro"},
+        {"blacklist", {{"transp", ColumnType::Integer}}, "transp"},
+        {"impostaFree",
+         {{"campo", ColumnType::Char, 20}, {"valore", ColumnType::Varchar, 250}, {"tag", ColumnType::Integer}},
+         {},
+         false},
+        {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
+    };
+}
+
+QString CreateStatement(const StoreEngine &engine, const Table &t)
+{
+    QStringList parts;
+    for (const Column &c : t.columns)
+        parts << QString::fromLatin1(c.name) + QLatin1Char(' ') + engine.TypeName(c.type, c.width);
+    if (!t.primaryKey.isEmpty())
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(t.primaryKey);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
+}
+
+// Fields that lap, race and drivers tables of earlier versions lack.
+void AddMissingColumns(StoreEngine &engine, const QString &table, const QList<Column> &wanted)
+{
+    const QStringList have = engine.Columns(table);
+    for (const Column &c : wanted) {
+        const QString name = QString::fromLatin1(c.name);
+        if (have.contains(name.toLower()))
+            continue;
+        QString error;
+        if (!engine.TryRun(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                               .arg(table, name, engine.TypeName(c.type, c.width)),
+                           &error))
+            qCWarning(lcStore) << "upgrade of" << table << "failed at" << name << error;
+    }
+}
+
+void StampVersion(StoreEngine &engine, const QString &table)
+{
+    engine.Run(QStringLiteral("INSERT INTO tableVersions (tableName, major, minor) VALUES (:Ptable, :Pmajor, :Pminor) "
+                              "ON CONFLICT (tableName) DO UPDATE SET major = :Pmajor, minor = :Pminor"),
+               {{":Ptable", table.toLower()}, {":Pmajor", UserMajorVersion}, {":Pminor", UserMinorVersion}});
+}
+
+} // namespace
+
+void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString *lastSql)
+{
+    // The engines keep no version on a table; this table keeps it instead.
+    *lastSql = QStringLiteral("CREATE TABLE IF NOT EXISTS tableVersions "
+                              "(tableName VARCHAR(40) PRIMARY KEY, major INTEGER, minor INTEGER)");
+    engine.Run(*lastSql);
+    const QList<Table> tables = Tables(lapTable);
+    for (const Table &t : tables) {
+        *lastSql = CreateStatement(engine, t);
+        engine.Run(*lastSql);
+        if (t.stamped)
+            StampVersion(engine, t.name);
+    }
+
+    AddMissingColumns(engine, lapTable, LapColumns);
+    AddMissingColumns(engine, "garafree", RaceColumns);
+    AddMissingColumns(engine, "nomi", {{"pagato", ColumnType::Boolean}});
+
+    // Index names are one name space per database in both engines, so each
+    // carries its table's name: girifree_indice1, garafree_indice1 ...
+    const QList<std::pair<QString, QString>> indices = {
+        {lapTable + "_indice1 ON " + lapTable, "(data DESC, transp)"},
+        {lapTable + "_indice2 ON " + lapTable, "(tempo, transp)"},
+        {"garafree_indice1 ON garafree", "(transp)"},
+        {"garafree_idTempo ON garafree", "(best ASC)"},
+        {"garafree_idGiri ON garafree", "(nGiro DESC, tTotale ASC)"},
+        {"impostaFree_indice1 ON impostaFree", "(campo)"},
+    };
+    for (const auto &[target, columns] : indices) {
+        QString error;
+        if (!engine.TryRun(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 %2").arg(target, columns), &error)) {
+            qCWarning(lcStore) << "index creation stopped:" << target << error;
+            break;
+        }
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The eight tables of the station, their indices and version stamps.
+
+#include <QString>
+
+class StoreEngine;
+
+// Creates what is missing and adds the fields that older lap, race and
+// drivers tables lack; existing rows keep their values. The table creations
+// raise StoreError (lastSql then holds the statement); the upgrades and the
+// indices are best effort.
+void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString *lastSql);

@@ -1,0 +1,221 @@
+#include "store/SqlEngine.h"
+#include "store/ServerAddress.h"
+#include "store/StoreLog.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace {
+
+const QString TimeFormat = QStringLiteral("HH:mm:ss.zzz");
+const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+// PostgreSQL gives up on a server that does not answer within this time,
+// so a dead server address never holds the station at start.
+constexpr int ServerConnectSeconds = 5;
+
+} // namespace
+
+StoreEngine::StoreEngine(Kind kind, const QString &connectionName) : kind_(kind), name_(connectionName)
+{
+    QSqlDatabase::addDatabase(kind == Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name_);
+}
+
+StoreEngine::~StoreEngine()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+bool StoreEngine::OpenFile(const QString &path, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    db.setDatabaseName(path);
+    // Another station process on the same file waits instead of failing.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // journal_mode answers with the mode in force; a file on a system that
+    // cannot share memory stays in rollback mode, which is as safe.
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+        QSqlQuery q(db);
+        if (!q.exec(QString::fromLatin1(pragma))) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StoreEngine::OpenServer(const ServerAddress &where, const QString &database, const QString &user,
+                             const QString &password, QString *error)
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    db.setHostName(where.host.isEmpty() ? where.address : where.host);
+    db.setPort(where.port > 0 ? where.port : 5432);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ServerConnectSeconds));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QVariant>> &bind)
+{
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw StoreError(q.lastError().text().toStdString());
+    for (const auto &[name, value] : bind)
+        q.bindValue(name, value);
+    if (!q.exec())
+        throw StoreError(q.lastError().text().toStdString());
+    return q;
+}
+
+bool StoreEngine::TryRun(const QString &sql, QString *error)
+{
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+QString StoreEngine::TypeName(ColumnType type, int width) const
+{
+    const bool pg = kind_ == Postgres;
+    switch (type) {
+    case ColumnType::AutoInc:
+        return pg ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColumnType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case ColumnType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case ColumnType::Float:
+        return pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+    case ColumnType::Time:
+        return pg ? QStringLiteral("TIME(3)") : QStringLiteral("TEXT");
+    case ColumnType::Timestamp:
+        return pg ? QStringLiteral("TIMESTAMP(3)") : QStringLiteral("TEXT");
+    case ColumnType::Char:
+        return QStringLiteral("CHAR(%1)").arg(width);
+    case ColumnType::Varchar:
+        return QStringLiteral("VARCHAR(%1)").arg(width);
+    }
+    return {};
+}
+
+QStringList StoreEngine::Columns(const QString &table) const
+{
+    const QSqlRecord rec = QSqlDatabase::database(name_, false).record(table);
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i).toLower();
+    return names;
+}
+
+bool StoreEngine::AttachNames(const QString &file, QString *error)
+{
+    if (kind_ != Sqlite) {
+        *error = QStringLiteral("a drivers archive file needs the local database");
+        return false;
+    }
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    // The path is bound, never pasted: a folder name may hold quotes.
+    q.prepare(QStringLiteral("ATTACH DATABASE :Ppath AS names"));
+    q.bindValue(QStringLiteral(":Ppath"), file);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    namesAttached_ = true;
+    return true;
+}
+
+QString StoreEngine::ServerName()
+{
+    if (kind_ != Postgres)
+        return {};
+    QSqlQuery q = Run(QStringLiteral("SELECT current_setting('cluster_name')"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+void StoreEngine::Optimise(const QString &lapTable)
+{
+    // A full rewrite (VACUUM) of a big lap table takes seconds at every
+    // start; statistics and the free-page hand-back take milliseconds.
+    const QStringList steps = kind_ == Sqlite
+                                  ? QStringList{QStringLiteral("PRAGMA optimize"), QStringLiteral("PRAGMA incremental_vacuum")}
+                                  : QStringList{QStringLiteral("ANALYZE ") + lapTable};
+    for (const QString &sql : steps) {
+        QString error;
+        if (!TryRun(sql, &error))
+            qCWarning(lcStore) << "lap table upkeep failed:" << sql << error;
+    }
+}
+
+QVariant StoreEngine::TimeValue(std::optional<int32_t> ms)
+{
+    if (!ms || *ms < 0 || *ms >= 86400000)
+        return QVariant(QMetaType::fromType<QString>());
+    return QTime::fromMSecsSinceStartOfDay(*ms).toString(TimeFormat);
+}
+
+QVariant StoreEngine::StampValue(const QDateTime &t)
+{
+    if (!t.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    return t.toString(StampFormat);
+}
+
+QVariant StoreEngine::TextValue(const QString &text, int width)
+{
+    return text.left(width);
+}
+
+std::optional<int32_t> StoreEngine::ReadTime(const QVariant &v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString(), TimeFormat);
+    if (!t.isValid())
+        t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        return std::nullopt;
+    return t.msecsSinceStartOfDay();
+}
+
+QDateTime StoreEngine::ReadStamp(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime) {
+        // The server session runs in UTC so the wall-clock value comes back
+        // unchanged; give it the local zone it was written in.
+        const QDateTime t = v.toDateTime();
+        return QDateTime(t.date(), t.time());
+    }
+    return QDateTime::fromString(v.toString(), StampFormat);
+}
+
+QString StoreEngine::ReadText(const QVariant &v)
+{
+    QString s = v.toString();
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}

@@ -3,6 +3,7 @@
 #include "decoders/SerAMB20.h"
 #include "decoders/SerAMBrc.h"
 #include "decoders/SerCompNT.h"
+#include "decoders/SerMyWer.h"
 #include "decoders/SerTranX.h"
 #include "decoders/SerdHXtra.h"
 #include "decoders/Tastiera.h"
@@ -17,7 +18,7 @@ const DecoderFamily families[] = {
     {5, "AMB TranX", CreateTranXReader},
     {6, "MYLAPS X2", nullptr},
     {7, "DeHaardt XTra", CreateXtraReader},
-    {8, "MyWer MCI 330", nullptr},
+    {8, "MyWer MCI 330", CreateMyWerReader},
 };
 const DecoderFamily keyboard{0, "Keyboard", CreateKeyboardReader};
 

@@ -15,7 +15,6 @@ namespace {
 // The name a station's own database server carries; any other server is a
 // foreign one, where each station keeps its laps in a table of its own.
 const QString StationServerName = QStringLiteral("ZadaRAZE");
-const QString ServerDatabase = QStringLiteral("vortak5");
 const QString ServerUser = QStringLiteral("usr_vortak");
 
 QString WithSlash(const QString &folder)
@@ -72,7 +71,7 @@ OpenOutcome TDataB::Open(const StoreFolders &folders, const OpenOptions &options
 
     OpenOutcome out;
     if (db->settings.ArchRemoto) {
-        if (!db->OpenRemote(out.messages))
+        if (!db->OpenRemote(out.messages, options.serverDatabase))
             return out; // the station ends: no database at all
     } else {
         db->OpenLocal(out.messages);
@@ -83,7 +82,7 @@ OpenOutcome TDataB::Open(const StoreFolders &folders, const OpenOptions &options
     return out;
 }
 
-bool TDataB::OpenRemote(QList<StartupMessage> &messages)
+bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database)
 {
     const ServerAddress where = ParseServerAddress(settings.addrServer);
     engine_ = std::make_unique<StoreEngine>(StoreEngine::Postgres,
@@ -91,7 +90,7 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages)
     QString error;
     QString lastSql;
     try {
-        if (!engine_->OpenServer(where, ServerDatabase, ServerUser, settings.dbPassword, &error))
+        if (!engine_->OpenServer(where, database, ServerUser, settings.dbPassword, &error))
             throw StoreError(error.toStdString());
         serverName = engine_->ServerName();
         if (serverName != StationServerName)

@@ -145,6 +145,7 @@ class TDataB;
 struct OpenOptions {
     bool useKeychain = true;             // false: secrets only in the 0600 file
     std::function<QDateTime()> clock;    // PC date and time; the system clock when empty
+    QString serverDatabase = QStringLiteral("vortak5"); // database of the stations on a server
 };
 
 struct OpenOutcome {
@@ -262,7 +263,7 @@ public:
 private:
     TDataB();
     void OpenLocal(QList<StartupMessage> &messages);
-    bool OpenRemote(QList<StartupMessage> &messages);
+    bool OpenRemote(QList<StartupMessage> &messages, const QString &database);
     void OpenTablesAndNames(QList<StartupMessage> &messages);
     QString LapSql(const char *text) const; // names the lap table in use
 

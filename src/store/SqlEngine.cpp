@@ -62,7 +62,8 @@ bool StoreEngine::OpenServer(const ServerAddress &where, const QString &database
     db.setDatabaseName(database);
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(ServerConnectSeconds));
+    // Notices ("relation already exists, skipping") are no news at start.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;options=-cclient_min_messages=warning").arg(ServerConnectSeconds));
     if (!db.open()) {
         *error = db.lastError().text();
         return false;
@@ -74,6 +75,12 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
 {
     QSqlQuery q(QSqlDatabase::database(name_, false));
     q.setForwardOnly(true);
+    // PostgreSQL prepares no schema statements; they carry no values anyway.
+    if (bind.isEmpty()) {
+        if (!q.exec(sql))
+            throw StoreError(q.lastError().text().toStdString());
+        return q;
+    }
     if (!q.prepare(sql))
         throw StoreError(q.lastError().text().toStdString());
     for (const auto &[name, value] : bind)

@@ -1,0 +1,157 @@
+#pragma once
+// A station in temporary folders, on its own SQLite file or on the test
+// PostgreSQL server (KESTRINO_PG_HOST/PORT/SUPERUSER/SUPERPASS, started by
+// scripts/run-tests.sh). Each PostgreSQL station gets a fresh database made
+// by the project's preparation script, so test executables never share one.
+
+#include "store/DataBase.h"
+#include "store/StationSettings.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct PgServer {
+    QString host = qEnvironmentVariable("KESTRINO_PG_HOST");
+    int port = qEnvironmentVariableIntValue("KESTRINO_PG_PORT");
+    QString superuser = qEnvironmentVariable("KESTRINO_PG_SUPERUSER");
+    QString superpass = qEnvironmentVariable("KESTRINO_PG_SUPERPASS");
+    bool Present() const { return !host.isEmpty() && port > 0 && !superuser.isEmpty(); }
+};
+
+// Under CI the server must be there; by hand the PostgreSQL rows may skip.
+#define REQUIRE_PG(server)                                                                                      \
+    do {                                                                                                        \
+        if (!(server).Present()) {                                                                              \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                            \
+                QFAIL("KESTRINO_PG_HOST/PORT/SUPERUSER/SUPERPASS missing: start the test server");              \
+            QSKIP("no PostgreSQL test server (run scripts/run-tests.sh)");                                      \
+        }                                                                                                       \
+    } while (0)
+
+// Quotes and a semicolon: the password must travel bound, never pasted.
+const QString PgStationPassword = QStringLiteral("s3cr'et;pw");
+
+inline QString ScriptPath(const char *name)
+{
+    return QStringLiteral(KESTRINO_TEST_FIXTURES "/../../scripts/") + QLatin1String(name);
+}
+
+// Runs SQL statements as a user (the superuser by default) on a database of
+// the server; returns the first column of the last statement's rows.
+inline QStringList PgRun(const PgServer &pg, const QString &database, const QStringList &sql,
+                         QString *error = nullptr, const QString &user = {}, const QString &password = {})
+{
+    const QString name = QStringLiteral("pg-admin");
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(pg.host);
+        db.setPort(pg.port);
+        db.setUserName(user.isEmpty() ? pg.superuser : user);
+        db.setPassword(user.isEmpty() ? pg.superpass : password);
+        db.setDatabaseName(database);
+        if (db.open()) {
+            for (const QString &statement : sql) {
+                QSqlQuery q(db);
+                if (!q.exec(statement)) {
+                    if (error)
+                        *error = q.lastError().text();
+                    break;
+                }
+                rows.clear();
+                while (q.next())
+                    rows << q.value(0).toString();
+            }
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// A fresh station database on the server, prepared by the project's script.
+inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QString *log)
+{
+    PgRun(pg, QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)});
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), pg.superpass);
+    env.insert(QStringLiteral("KESTRINO_DB_PASSWORD"), PgStationPassword);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("bash"), {ScriptPath("prepare-pg-server.sh"), QStringLiteral("--host"), pg.host,
+                                     QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--superuser"),
+                                     pg.superuser, QStringLiteral("--database"), database,
+                                     QStringLiteral("--no-server-name")});
+    p.waitForFinished(120000);
+    *log = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class StationFixture {
+public:
+    enum Engine { Sqlite, Postgres };
+
+    explicit StationFixture(Engine engine = Sqlite, QString database = QStringLiteral("vortak5_store"))
+        : engine_(engine), database_(std::move(database)), settings_(Folders().config, false)
+    {
+        if (engine_ == Postgres) {
+            settings_.WriteBool("ArchRemoto", true);
+            settings_.WriteText("addrServer", QStringLiteral("%1:%2").arg(pg_.host).arg(pg_.port));
+            StationSettings s = settings_.Load();
+            s.dbPassword = PgStationPassword;
+            settings_.Save(s);
+        }
+    }
+
+    // Makes the server database afresh (PostgreSQL only); false with the
+    // script's output when it failed.
+    bool PrepareServer(QString *log) { return engine_ != Postgres || PreparePgDatabase(pg_, database_, log); }
+
+    StoreFolders Folders() const
+    {
+        return {dir_.filePath("config"), dir_.filePath("data"), dir_.filePath("temp"), dir_.filePath("program")};
+    }
+
+    OpenOutcome Open()
+    {
+        OpenOptions options;
+        options.useKeychain = false;
+        options.clock = [this] { return now; };
+        options.serverDatabase = database_;
+        return TDataB::Open(Folders(), options);
+    }
+
+    // Opens and fails the test on any start-up message.
+    std::unique_ptr<TDataB> OpenClean()
+    {
+        OpenOutcome out = Open();
+        for (const StartupMessage &m : out.messages)
+            qWarning() << "start-up message:" << m.text;
+        if (!out.messages.isEmpty())
+            return nullptr;
+        return std::move(out.db);
+    }
+
+    SettingsStore &Settings() { return settings_; }
+    const PgServer &Pg() const { return pg_; }
+    Engine engine() const { return engine_; }
+    QString Path(const QString &relative) const { return dir_.filePath(relative); }
+
+    QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0));
+
+private:
+    QTemporaryDir dir_;
+    Engine engine_;
+    QString database_;
+    PgServer pg_;
+    SettingsStore settings_;
+};

@@ -1,0 +1,658 @@
+// The lap store on a fresh SQLite file and on the PostgreSQL test server:
+// the same cases must give the same results on both.
+#include "store/StationFixture.h"
+#include "store/SqlEngine.h"
+#include "store/TimeValues.h"
+
+#include <QFile>
+#include <QSqlRecord>
+#include <QTcpServer>
+
+#include <ctime>
+#include <functional>
+
+namespace {
+
+const QDate Day0(2026, 12, 13);
+const QDate Day1(2026, 12, 14);
+
+int Ms(int minutes, int seconds, int millis)
+{
+    return minutes * 60000 + seconds * 1000 + millis;
+}
+
+LapRow Lap(int transp, const QDate &day, QTime at, std::optional<int> tempo, int nGiro, const QString &cognome = {},
+           const QString &categ = {}, int16_t tipo = 0)
+{
+    LapRow r;
+    r.transp = transp;
+    r.data = QDateTime(day, at);
+    r.tempo = tempo;
+    r.nGiro = nGiro;
+    r.cognome = cognome;
+    r.nome = cognome.isEmpty() ? QString() : QStringLiteral("N") + QString::number(transp);
+    r.categ = categ;
+    r.tipo = tipo;
+    return r;
+}
+
+// The laps every query case starts from, by label.
+QList<std::pair<QString, LapRow>> LapFixture()
+{
+    return {
+        {"L1", Lap(12, Day1, QTime(10, 0), Ms(1, 2, 500), 1, "Rossi", "125")},
+        {"L2", Lap(12, Day1, QTime(10, 1, 2, 500), Ms(1, 1, 0), 2, "Rossi", "125")},
+        {"L3", Lap(34, Day1, QTime(10, 2), Ms(1, 1, 0), 1, "Bianchi", "125")},
+        {"L4", Lap(34, Day1, QTime(10, 3), Ms(1, 1, 0), 2, "Bianchi", "125")},
+        {"L5", Lap(56, Day1, QTime(10, 4), Ms(0, 1, 0), 1, {}, "60")},
+        {"L6", Lap(12, Day1, QTime(10, 5), std::nullopt, 0, {}, {}, 1)},
+        {"L7", Lap(12, Day0, QTime(9, 0), Ms(0, 59, 0), 1, "Rossi", "125")},
+        {"L8", Lap(34, Day0, QTime(9, 1), Ms(1, 1, 0), 1, "Bianchi", "125")},
+        {"L9", Lap(56, Day1, QTime(10, 6), 0, 0, {}, "60")},
+        {"L10", Lap(78, Day1, QTime(10, 7), Ms(0, 45, 0), 1, {}, "60")},
+        {"L11", Lap(90, Day1, QTime(10, 8), Ms(0, 50, 0), 1, "Verdi", "KZ")},
+    };
+}
+
+struct Filled {
+    QMap<int, QString> labelOf;
+    QString Labels(const QList<LapRow> &rows) const
+    {
+        QStringList out;
+        for (const LapRow &r : rows)
+            out << labelOf.value(r.idx, QStringLiteral("?"));
+        return out.join(QLatin1Char(' '));
+    }
+    QString Label(const std::optional<LapRow> &row) const { return row ? labelOf.value(row->idx) : QStringLiteral("-"); }
+};
+
+Filled FillLaps(TDataB &db)
+{
+    Filled f;
+    for (const auto &[label, row] : LapFixture())
+        f.labelOf.insert(db.AppendLap(row), label);
+    return f;
+}
+
+QString TimeText(std::optional<int32_t> ms)
+{
+    return ms ? TimeFromMs(*ms).toString(QStringLiteral("HH:mm:ss.zzz")) : QStringLiteral("-");
+}
+
+using QueryCase = std::function<QString(TDataB &, const Filled &)>;
+
+const QMap<QString, QueryCase> &QueryCases()
+{
+    static const QMap<QString, QueryCase> cases = {
+        {"selGiri every transponder every day", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiri(-1, std::nullopt)); }},
+        {"selGiri one transponder with pits", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiri(12, std::nullopt)); }},
+        {"selGiri one day", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiri(-1, Day0)); }},
+        {"selGiriOggi fastest first", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiriOggi(-1, Day1)); }},
+        {"selGiriOggi one transponder", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiriOggi(34, Day1)); }},
+        {"meglio of the day", [](TDataB &db, const Filled &) { return TimeText(db.Q_meglio(-1, Day1)); }},
+        {"meglio ignores one second", [](TDataB &db, const Filled &) { return TimeText(db.Q_meglio(56, Day1)); }},
+        {"meglio every day", [](TDataB &db, const Filled &) { return TimeText(db.Q_meglio(12, std::nullopt)); }},
+        {"migliori ties and repeats", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_migliori(0, Day1)); }},
+        {"migliori above the minimum", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_migliori(55, Day1)); }},
+        {"migliori minimum clamped", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_migliori(75, Day1)); }},
+        {"findIdx", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findIdx(f.labelOf.key("L3"))); }},
+        {"findTransp newest row", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findTransp(12)); }},
+        {"findTransp unknown", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findTransp(4242)); }},
+        {"findNome any letter case", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findNome("bIANCHI")); }},
+        {"contaGiri",
+         [](TDataB &db, const Filled &) {
+             QStringList out;
+             for (const LapTotal &t : db.Q_contaGiri())
+                 out << QStringLiteral("%1:%2").arg(t.transp).arg(t.totale);
+             return out.join(QLatin1Char(' '));
+         }},
+        {"lastPit within 5 s",
+         [](TDataB &db, const Filled &) {
+             return QStringLiteral("%1 %2 %3")
+                 .arg(db.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 3))))
+                 .arg(db.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 6))))
+                 .arg(db.Q_lastPit(12, 2, QDateTime(Day1, QTime(10, 5, 3))));
+         }},
+        {"setStampati one day",
+         [](TDataB &db, const Filled &f) {
+             db.QP_setStampati(12, Day1);
+             QList<LapRow> printed;
+             for (const LapRow &r : db.Q_selGiri(-1, std::nullopt))
+                 if (r.flStampa)
+                     printed << r;
+             return f.Labels(printed);
+         }},
+        {"delGiri both missing deletes nothing",
+         [](TDataB &db, const Filled &) { return QString::number(db.Q_delGiri(std::nullopt, std::nullopt)); }},
+        {"delGiri one date",
+         [](TDataB &db, const Filled &f) {
+             db.Q_delGiri(Day1, std::nullopt);
+             return f.Labels(db.Q_selGiri(-1, std::nullopt));
+         }},
+        {"delGiri up to a date",
+         [](TDataB &db, const Filled &f) {
+             db.Q_delGiri(std::nullopt, Day0);
+             return QString::number(db.LapTableCount()) + QLatin1Char(' ') + f.Labels(db.Q_selGiri(-1, Day0));
+         }},
+        {"delGiriTransp",
+         [](TDataB &db, const Filled &) {
+             db.Q_delGiriTransp(12);
+             return QString::number(db.LapTableCount());
+         }},
+        {"loadRecord ties and unnamed", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_loadRecord(Day1)); }},
+        {"lap row round trip",
+         [](TDataB &db, const Filled &) {
+             LapRow r = Lap(7, Day1, QTime(23, 59, 59, 999), Ms(1, 2, 345), 3, "Neri", "KZ2");
+             r.interm1 = Ms(0, 20, 1);
+             r.interm2 = 0;
+             r.tTransp = NoLapYetMs;
+             r.trVolt = 3.25;
+             r.trTemp = -4.5;
+             r.battlow = true;
+             r.pagato = true;
+             r.hits = 17;
+             r.strength = 120;
+             const LapRow back = *db.Q_findIdx(db.AppendLap(r));
+             return QStringList{back.data.toString(Qt::ISODateWithMs), TimeText(back.tempo), TimeText(back.interm1),
+                                TimeText(back.interm2), TimeText(back.interm3), TimeText(back.tTransp),
+                                QString::number(back.trVolt), QString::number(back.trTemp),
+                                QString::number(back.battlow), QString::number(back.pagato),
+                                QString::number(back.hits), QString::number(back.strength), back.cognome + "|" + back.categ}
+                 .join(QLatin1Char(' '));
+         }},
+        {"update completes a split row",
+         [](TDataB &db, const Filled &) {
+             LapRow r = *db.Q_findIdx(db.AppendLap(Lap(8, Day1, QTime(11, 0), std::nullopt, 0)));
+             r.tempo = Ms(1, 10, 0);
+             r.interm3 = Ms(0, 25, 0);
+             r.nGiro = 4;
+             db.UpdateLap(r);
+             const LapRow back = *db.Q_findIdx(r.idx);
+             return TimeText(back.tempo) + " " + TimeText(back.interm3) + " " + QString::number(back.nGiro);
+         }},
+    };
+    return cases;
+}
+
+const QMap<QString, QString> &Expected()
+{
+    static const QMap<QString, QString> expected = {
+        {"selGiri every transponder every day", "L11 L10 L6 L5 L4 L3 L2 L1 L8 L7"},
+        {"selGiri one transponder with pits", "L6 L2 L1 L7"},
+        {"selGiri one day", "L8 L7"},
+        {"selGiriOggi fastest first", "L5 L10 L11 L2 L3 L4 L1"},
+        {"selGiriOggi one transponder", "L3 L4"},
+        {"meglio of the day", "00:00:45.000"},
+        {"meglio ignores one second", "-"},
+        {"meglio every day", "00:00:59.000"},
+        {"migliori ties and repeats", "L10 L11 L2 L3 L4"},
+        {"migliori above the minimum", "L2 L3 L4"},
+        {"migliori minimum clamped", "L2 L3 L4"},
+        {"findIdx", "L3"},
+        {"findTransp newest row", "L6"},
+        {"findTransp unknown", "-"},
+        {"findNome any letter case", "L4"},
+        {"contaGiri", "12:2 34:2 56:1 78:1 90:1"},
+        {"lastPit within 5 s", "1 0 0"},
+        {"setStampati one day", "L6 L2 L1"},
+        {"delGiri both missing deletes nothing", "0"},
+        {"delGiri one date", "L8 L7"},
+        {"delGiri up to a date", "9 "},
+        {"delGiriTransp", "7"},
+        // 125: three laps tie on 1:01.000; 60: its record lap has no name
+        // in the row (LoadDayRecords skips it), KZ: Verdi.
+        {"loadRecord ties and unnamed", "L5 L11 L2 L3 L4"},
+        {"lap row round trip",
+         "2026-12-14T23:59:59.999 00:01:02.345 00:00:20.001 00:00:00.000 - 23:59:59.999 3.25 -4.5 1 1 17 120 Neri|KZ2"},
+        {"update completes a split row", "00:01:10.000 00:00:25.000 4"},
+    };
+    return expected;
+}
+
+void AddEngineRows(const std::function<void(const char *, StationFixture::Engine)> &add)
+{
+    add("sqlite", StationFixture::Sqlite);
+    add("postgres", StationFixture::Postgres);
+}
+
+// Opens a fresh station of the row's engine, or fails/skips the test.
+#define OPEN_STATION(fixture, db)                                                                                \
+    if ((fixture).engine() == StationFixture::Postgres)                                                          \
+        REQUIRE_PG((fixture).Pg());                                                                              \
+    {                                                                                                            \
+        QString log;                                                                                             \
+        QVERIFY2((fixture).PrepareServer(&log), qPrintable(log));                                                \
+    }                                                                                                            \
+    std::unique_ptr<TDataB> db = (fixture).OpenClean();                                                          \
+    QVERIFY(db)
+
+} // namespace
+
+Q_DECLARE_METATYPE(StationFixture::Engine)
+
+class TestLapStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Timestamps are the station's wall-clock time: a zone away from UTC
+        // shows any shift on the way to the server and back.
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+    }
+
+    void queries_data()
+    {
+        QTest::addColumn<StationFixture::Engine>("engine");
+        QTest::addColumn<QString>("name");
+        AddEngineRows([](const char *engine, StationFixture::Engine e) {
+            for (const QString &name : QueryCases().keys())
+                QTest::addRow("%s: %s", engine, qPrintable(name)) << e << name;
+        });
+    }
+
+    void queries()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        QFETCH(QString, name);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        const Filled filled = FillLaps(*db);
+        QCOMPARE(QueryCases().value(name)(*db, filled), Expected().value(name));
+    }
+
+    void freshSchema_data()
+    {
+        QTest::addColumn<StationFixture::Engine>("engine");
+        AddEngineRows([](const char *engine, StationFixture::Engine e) { QTest::newRow(engine) << e; });
+    }
+
+    void freshSchema()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        db.reset();
+
+        const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp"};
+        const QStringList indices = {"girifree_indice1", "girifree_indice2", "garafree_indice1", "garafree_idtempo",
+                                     "garafree_idgiri", "impostafree_indice1"};
+        QStringList haveTables, haveIndices, stamps;
+        if (engine == StationFixture::Sqlite) {
+            QVERIFY(QFile::exists(station.Path("data/Dralvine/VortakKestrino/Vortak.db")));
+            QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+            file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
+            QVERIFY(file.open());
+            QSqlQuery q(file);
+            q.exec("SELECT lower(name), type FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+            while (q.next())
+                (q.value(1).toString() == "index" ? haveIndices : haveTables) << q.value(0).toString();
+            q.exec("SELECT tableName || ' ' || major || '.' || minor FROM tableVersions ORDER BY 1");
+            while (q.next())
+                stamps << q.value(0).toString();
+            q.exec("PRAGMA journal_mode");
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString("wal"));
+            file.close();
+            file = QSqlDatabase();
+            QSqlDatabase::removeDatabase("inspect");
+        } else {
+            haveTables = PgRun(station.Pg(), "vortak5_store", {"SELECT tablename FROM pg_tables WHERE schemaname = 'public'"});
+            haveIndices = PgRun(station.Pg(), "vortak5_store", {"SELECT indexname FROM pg_indexes WHERE schemaname = 'public'"});
+            stamps = PgRun(station.Pg(), "vortak5_store",
+                           {"SELECT tableName || ' ' || major || '.' || minor FROM tableVersions ORDER BY 1"});
+        }
+        for (const QString &t : tables)
+            QVERIFY2(haveTables.contains(t), qPrintable(t + " missing from " + haveTables.join(',')));
+        for (const QString &i : indices)
+            QVERIFY2(haveIndices.contains(i), qPrintable(i + " missing from " + haveIndices.join(',')));
+        QCOMPARE(stamps, QStringList({"blacklist 1.0", "cat 1.0", "garafree 1.0", "girifree 1.0", "girigarafree 1.0",
+                                      "linktransp 1.0", "nomi 1.0"}));
+    }
+
+    void oldLapTableUpgraded_data() { freshSchema_data(); }
+
+    void oldLapTableUpgraded()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        if (engine == StationFixture::Postgres)
+            REQUIRE_PG(station.Pg());
+        QString log;
+        QVERIFY2(station.PrepareServer(&log), qPrintable(log));
+
+        // The lap table of an early version: no third split, kind, lap
+        // number, transponder readings or driver fields.
+        const QStringList old = {
+            "CREATE TABLE girifree (idx INTEGER PRIMARY KEY, transp INTEGER, tempo TEXT, interm1 TEXT, interm2 TEXT, "
+            "data TEXT, flStampa BOOLEAN, tTransp TEXT, hits INTEGER, strength INTEGER, battlow BOOLEAN)",
+            "INSERT INTO girifree VALUES (1, 12, '00:01:02.500', NULL, NULL, '2026-12-14 10:00:00.000', false, NULL, 3, 80, false)",
+            "INSERT INTO girifree VALUES (2, 12, '00:01:01.000', NULL, NULL, '2026-12-14 10:01:01.000', true, NULL, 4, 90, false)"};
+        if (engine == StationFixture::Sqlite) {
+            QVERIFY(QDir().mkpath(station.Path("data/Dralvine/VortakKestrino")));
+            {
+                QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "old");
+                file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
+                QVERIFY(file.open());
+                for (const QString &sql : old)
+                    QVERIFY2(QSqlQuery(file).exec(sql), qPrintable(sql));
+                file.close();
+            }
+            QSqlDatabase::removeDatabase("old");
+        } else {
+            QStringList pgOld = old;
+            pgOld[0] = "CREATE TABLE girifree (idx SERIAL PRIMARY KEY, transp INTEGER, tempo TIME(3), interm1 TIME(3), "
+                       "interm2 TIME(3), data TIMESTAMP(3), flStampa BOOLEAN, tTransp TIME(3), hits INTEGER, "
+                       "strength INTEGER, battlow BOOLEAN)";
+            pgOld << "SELECT setval('girifree_idx_seq', 2)";
+            QString error;
+            PgRun(station.Pg(), "vortak5_store", pgOld, &error, "usr_vortak", PgStationPassword);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+
+        std::unique_ptr<TDataB> db = station.OpenClean();
+        QVERIFY(db);
+        const QList<LapRow> rows = db->Q_selGiri(-1, std::nullopt);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].tempo, std::optional<int32_t>(Ms(1, 2, 500)));
+        QCOMPARE(rows[0].hits, 4);
+        QVERIFY(rows[0].flStampa);
+        QCOMPARE(rows[0].nGiro, 0);
+        QCOMPARE(rows[0].cognome, QString());
+        QCOMPARE(rows[0].interm3, std::optional<int32_t>());
+
+        LapRow next = Lap(12, Day1, QTime(10, 2), Ms(1, 0, 0), 3, "Rossi", "125");
+        next.interm3 = Ms(0, 30, 0);
+        const int idx = db->AppendLap(next);
+        QCOMPARE(idx, 3);
+        QCOMPARE(db->Q_findIdx(idx)->cognome, QString("Rossi"));
+        QCOMPARE(db->Q_findIdx(idx)->interm3, next.interm3);
+    }
+
+    void stationValues_data() { freshSchema_data(); }
+
+    void stationValues()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("0"));
+        db->WriteStationValue("typeD", "4");
+        db->WriteStationValue("typeD", "7");
+        db->WriteStationValue("ser0", "1");
+        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("7"));
+        QCOMPARE(db->ReadStationValue("ser0", "0"), QString("1"));
+        QCOMPARE(db->ReadStationValue("ser1", "0"), QString("0"));
+        db.reset();
+        // A second station start finds the values and still one row each.
+        db = station.OpenClean();
+        QVERIFY(db);
+        db->WriteStationValue("typeD", "3");
+        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("3"));
+        db.reset();
+        const QString count = "SELECT COUNT(*) FROM impostaFree WHERE campo = 'typeD'";
+        if (engine == StationFixture::Postgres) {
+            QCOMPARE(PgRun(station.Pg(), "vortak5_store", {count}), QStringList{"1"});
+        } else {
+            QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+            file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
+            QVERIFY(file.open());
+            QSqlQuery q(file);
+            QVERIFY(q.exec(count) && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            q = QSqlQuery();
+            file.close();
+            file = QSqlDatabase();
+            QSqlDatabase::removeDatabase("inspect");
+        }
+    }
+
+    void namesStoredVerbatim_data()
+    {
+        QTest::addColumn<StationFixture::Engine>("engine");
+        QTest::addColumn<QString>("cognome");
+        QTest::addColumn<QString>("nome");
+        AddEngineRows([](const char *engine, StationFixture::Engine e) {
+            QTest::addRow("%s: quotes", engine) << e << "O'Hara \"Jr\"" << "D'Artagnan";
+            QTest::addRow("%s: statement", engine) << e << "x'); DROP TABLE nomi;--" << "1' OR '1'='1";
+            QTest::addRow("%s: placeholder text", engine) << e << ":Pcognome" << "$1 ? %s";
+            QTest::addRow("%s: accents", engine) << e << "Müller-Lüdenscheidt" << "Zoë";
+        });
+    }
+
+    void namesStoredVerbatim()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        QFETCH(QString, cognome);
+        QFETCH(QString, nome);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+
+        db->SaveDriverName(21, cognome.left(20), nome.left(20));
+        const DriverInfo found = db->LookupDriver(21);
+        QCOMPARE(found.cognome, cognome.left(20));
+        QCOMPARE(found.nome, nome.left(20));
+        QVERIFY(db->DriverExists(cognome.left(20).toUpper(), nome.left(20).toLower()));
+
+        LapRow lap = Lap(21, Day1, QTime(9, 0), Ms(1, 0, 0), 1);
+        lap.cognome = cognome;
+        lap.nome = nome;
+        db->AppendLap(lap);
+        const std::optional<LapRow> byName = db->Q_findNome(cognome.left(20));
+        QVERIFY(byName);
+        QCOMPARE(byName->cognome, cognome.left(20));
+        QCOMPARE(byName->nome, nome.left(20));
+
+        db->WriteStationValue(cognome.left(20), nome);
+        QCOMPARE(db->ReadStationValue(cognome.left(20), "-"), nome);
+        // Every table is still there.
+        db.reset();
+        QVERIFY(station.OpenClean());
+    }
+
+    void drivers_data() { freshSchema_data(); }
+
+    void drivers()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        // Archive rows are made by the sibling program or by hand.
+        const QStringList rows = {"INSERT INTO cat (descriz) VALUES ('125')",
+                                  "INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) VALUES (12, 34, 'Mario', 'Rossi', 1, true)",
+                                  "INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) VALUES (77, NULL, 'Anna', 'Verdi', 2, false)",
+                                  "INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) VALUES (12, NULL, 'Luca', 'Neri', 1, false)",
+                                  "INSERT INTO linkTransp (nomeid, transp) VALUES (1, 56)"};
+        if (engine == StationFixture::Postgres) {
+            QString error;
+            PgRun(station.Pg(), "vortak5_store", rows, &error, "usr_vortak", PgStationPassword);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            StoreEngine raw(StoreEngine::Sqlite, "raw");
+            QString error;
+            QVERIFY(raw.OpenFile(station.Path("data/Dralvine/VortakKestrino/Vortak.db"), &error));
+            for (const QString &sql : rows)
+                raw.Run(sql);
+        }
+        db->ReloadNames();
+        QVERIFY(db->NamesOpen());
+        QVERIFY(db->ownNamesTable);
+        for (int transp : {12, 34, 56}) {
+            const DriverInfo d = db->LookupDriver(transp);
+            QCOMPARE(d.cognome + " " + d.nome + " " + d.categoria + " " + QString::number(d.pagato),
+                     QString("Rossi Mario 125 1"));
+        }
+        const DriverInfo noCategory = db->LookupDriver(77);
+        QCOMPARE(noCategory.cognome + "|" + noCategory.categoria, QString("Verdi|"));
+        QCOMPARE(db->LookupDriver(99).cognome, QString());
+
+        // A name for the second transponder renames nobody (the update
+        // matches first transponders only); a new transponder adds a driver.
+        db->SaveDriverName(34, "Gialli", "Piero");
+        QCOMPARE(db->LookupDriver(34).cognome, QString("Rossi"));
+        db->SaveDriverName(55, "Blu", "");
+        QCOMPARE(db->LookupDriver(55).cognome, QString("Blu"));
+        db->SaveDriverName(77, "Verdi", "Annalisa");
+        QCOMPARE(db->LookupDriver(77).nome, QString("Annalisa"));
+    }
+
+    void lapCounts_data() { freshSchema_data(); }
+
+    void lapCounts()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        FillLaps(*db);
+        db->RefreshLapCounts(-1);
+        QCOMPARE(db->transponderTable[0].transponder, 12);
+        QCOMPARE(db->transponderTable[0].lapCount, 2);
+        QCOMPARE(db->transponderTable[4].transponder, 90);
+        QCOMPARE(db->transponderTable[5].transponder, 0);
+
+        // The lap computation's state of a slot survives a reload by 0 and
+        // the deletion of the transponder's laps.
+        db->transponderTable[1].lastFinishTime = 123456;
+        db->Q_delGiriTransp(34);
+        db->RefreshLapCounts(34);
+        QCOMPARE(db->transponderTable[1].lapCount, 0);
+        QCOMPARE(db->transponderTable[1].lastFinishTime, 123456);
+        db->Q_delGiri(Day1, std::nullopt);
+        db->RefreshLapCounts(0);
+        QCOMPARE(db->transponderTable[0].transponder, 12);
+        QCOMPARE(db->transponderTable[0].lapCount, 1); // L7 of the day before
+        QCOMPARE(db->transponderTable[3].lapCount, 0);
+        QCOMPARE(db->transponderTable[1].lastFinishTime, 123456);
+    }
+
+    void dayRecordsAtStart_data() { freshSchema_data(); }
+
+    void dayRecordsAtStart()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        FillLaps(*db);
+        db.reset();
+        station.now = QDateTime(Day1, QTime(18, 0));
+        db = station.OpenClean();
+        QVERIFY(db);
+        QStringList records;
+        {
+            auto list = db->dayRecords.Lock();
+            for (const TDatiRecord &r : *list)
+                records << QStringLiteral("%1 %2 %3").arg(TimeText(r.bestTime), r.driverName, r.category);
+        }
+        QCOMPARE(records, QStringList({"00:00:50.000 Verdi N90 KZ", "00:01:01.000 Rossi N12 125",
+                                       "00:01:01.000 Bianchi N34 125", "00:01:01.000 Bianchi N34 125"}));
+        db->ClearDayRecords();
+        QVERIFY(db->dayRecords.Lock()->isEmpty());
+    }
+
+    void raceTables_data() { freshSchema_data(); }
+
+    void raceTables()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        RaceRow a;
+        a.transp = 12;
+        a.nGiro = 3;
+        a.tTotale = Ms(3, 10, 0);
+        a.best = Ms(1, 1, 0);
+        a.cognome = "Rossi";
+        RaceRow b = a;
+        b.transp = 34;
+        b.nGiro = 4;
+        b.tTotale = Ms(4, 20, 0);
+        b.best = Ms(1, 2, 0);
+        db->SaveRaceRow(a);
+        b.idx = db->SaveRaceRow(b);
+        b.best = Ms(1, 0, 500);
+        db->SaveRaceRow(b);
+        QCOMPARE(db->FindRaceRow(34)->best, b.best);
+        QCOMPARE(db->RaceRows(RaceOrder::ByBest).first().transp, 34);
+        QCOMPARE(db->RaceRows(RaceOrder::ByLaps).first().transp, 34);
+        db->AppendRaceLap({12, 1, Ms(1, 1, 0)});
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->AppendRaceLap({12, 1, Ms(1, 5, 0)}));
+        QCOMPARE(db->RaceLaps(12).size(), 1);
+        db->ResetRaceTables();
+        QVERIFY(db->RaceRows(RaceOrder::ByBest).isEmpty());
+        QVERIFY(db->RaceLaps(12).isEmpty());
+
+        db->AddToBlacklist(42);
+        db->AddToBlacklist(42);
+        QVERIFY(db->IsBlacklisted(42));
+        QCOMPARE(db->BlacklistRows(), QList<int32_t>{42});
+        db->RemoveFromBlacklist(42);
+        QVERIFY(!db->IsBlacklisted(42));
+    }
+
+    void deadServerEndsStart_data()
+    {
+        QTest::addColumn<QString>("addrServer");
+        QTest::addColumn<QString>("shownAddress");
+        QTest::newRow("numeric address") << "127.0.0.1:%1" << "127.0.0.1";
+        QTest::newRow("host name") << "localhost:%1" << "";
+    }
+
+    void deadServerEndsStart()
+    {
+        QFETCH(QString, addrServer);
+        QFETCH(QString, shownAddress);
+        // A loopback port nobody listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int port = probe.serverPort();
+        probe.close();
+
+        StationFixture station;
+        station.Settings().WriteBool("ArchRemoto", true);
+        station.Settings().WriteText("addrServer", addrServer.arg(port));
+        const OpenOutcome out = station.Open();
+        QVERIFY(!out.db);
+        QCOMPARE(out.messages.size(), 1);
+        QCOMPARE(out.messages[0].kind, StartupMessage::ServerConnection);
+        QCOMPARE(out.messages[0].text, "Server connection error!!\nAddress: " + shownAddress);
+        QVERIFY(TDataB::GiveUpServerQuestion().contains("DBServer"));
+        // Giving up the server brings the station back on its own file.
+        station.Settings().GiveUpServer();
+        QVERIFY(station.OpenClean());
+    }
+
+    void localCreationFailure()
+    {
+        StationFixture station;
+        // The data folder is a file: nothing can be created below it.
+        QFile blocker(station.Path("data"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const OpenOutcome out = station.Open();
+        QVERIFY(out.db); // the station goes on
+        QVERIFY(!out.messages.isEmpty());
+        QCOMPARE(out.messages[0].kind, StartupMessage::DatabaseCreation);
+        QVERIFY(out.messages[0].text.startsWith("Database creation error!!\n'" + station.Path("data/Dralvine/VortakKestrino/") + "'\n"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, out.db->LapTableCount());
+        QCOMPARE(out.db->ReadStationValue("typeD", "0"), QString("0"));
+    }
+
+    void clientNeverCreatesSchema()
+    {
+        StationFixture station(StationFixture::Postgres);
+        REQUIRE_PG(station.Pg());
+        QString log;
+        QVERIFY2(station.PrepareServer(&log), qPrintable(log));
+        station.Settings().WriteBool("client", true);
+        const OpenOutcome out = station.Open();
+        QVERIFY(out.db);
+        QCOMPARE(out.messages.size(), 1);
+        QCOMPARE(out.messages[0].kind, StartupMessage::DriversOpen);
+        QCOMPARE(PgRun(station.Pg(), "vortak5_store", {"SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'"}),
+                 QStringList{"0"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLapStore)
+#include "tst_lapstore.moc"

@@ -1,0 +1,62 @@
+#pragma once
+// A timed race beside free practice: every transponder that crosses the
+// finish line after the start is a racer. The race ends after a number of
+// minutes or when the leader has done a number of laps; each racer then
+// finishes at his next crossing, and the race is over when all have.
+// Standings go to the race tables as they change.
+
+#include "core/StationClock.h"
+#include "decoders/DecoderEvent.h"
+#include "store/DataBase.h"
+
+#include <QObject>
+
+class RaceMode : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Running, Ending };
+
+    RaceMode(TDataB &db, const StationClock &clock, QObject *parent = nullptr);
+
+    // Clears the race state and empties the race tables (not on a client
+    // station, which shares the master's tables).
+    void ResetRace();
+    // Resets and runs; the crossings count once the clock has been started.
+    void Start();
+    void Stop() { raceRunning = false; }
+    // The race clock starts at startTime on the finish-line reader's session
+    // clock (the start marker's time, or 1 ms before an autostarting passing).
+    void StartClock(int64_t startTime, uint32_t startTick);
+
+    // True when every racer has finished. Only finish crossings count; a
+    // crossing under the minimum lap time is cut and not counted.
+    bool ProcessRacePassing(const DecoderEvent &passing, int minutes, int laps);
+
+    State RaceState() const;
+    // Race time on the PC clock for the display; 0 until the clock started.
+    uint32_t ElapsedMs() const;
+    // The automatic close is due: closeAfterSeconds (> 0) without a race
+    // passing, and when onlyWhenEnding, the limit has been reached.
+    bool AutoCloseDue(int closeAfterSeconds, bool onlyWhenEnding) const;
+
+    bool raceRunning = false;
+    bool raceEnding = false;
+    bool raceClockStarted = false;
+    int64_t raceStartTime = 0; // ms on the finish-line reader's session clock
+    uint32_t raceStartTick = 0;
+    int32_t leaderLaps = 0;
+    uint32_t lastRacePassingTick = 0;
+
+signals:
+    // The race tables could not be emptied; the race goes on regardless.
+    void resetFailed(const QString &why);
+    // garafree changed.
+    void standingsChanged();
+
+private:
+    RaceSlot *FindSlot(int32_t transp);
+    void SaveCutLap(int32_t transp, int32_t lap);
+
+    TDataB &db;
+    StationClock clock;
+};

@@ -1,0 +1,138 @@
+#include "feed/DataNetwork.h"
+
+#include "feed/FeedLog.h"
+#include "feed/FeedMessages.h"
+#include "store/DataBase.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+TDataNet::TDataNet(TDataB &db, const QHostAddress &address, quint16 port, qint64 clientBacklog, QObject *parent)
+    : QObject(parent), db(db), address(address), port(port), clientBacklog(clientBacklog),
+      server(new QTcpServer(this))
+{
+    server->setListenBacklogSize(5);
+    connect(server, &QTcpServer::newConnection, this, &TDataNet::ClientConnect);
+    // An error on the listening socket (a refused accept, no descriptors
+    // left) never closes it: the clients already connected keep their feed.
+    connect(server, &QTcpServer::acceptError, this,
+            [](QAbstractSocket::SocketError e) { qCWarning(lcFeed) << "lap feed could not accept a client:" << e; });
+}
+
+TDataNet::~TDataNet()
+{
+    for (QTcpSocket *client : clients) {
+        client->disconnect(this);
+        client->abort();
+    }
+}
+
+void TDataNet::SetNotifyWindow(QObject *window) { notifyWindow = window; }
+
+bool TDataNet::SetListening(bool on)
+{
+    if (!on) {
+        server->close();
+        return false;
+    }
+    if (server->isListening())
+        return true;
+    if (!server->listen(address, port)) {
+        qCWarning(lcFeed).noquote() << "lap feed cannot listen on" << address.toString() << port << "-"
+                                    << server->errorString() << "- the station runs without a feed";
+        return false;
+    }
+    return true;
+}
+
+quint16 TDataNet::ListeningPort() const { return server->serverPort(); }
+
+void TDataNet::ClientConnect()
+{
+    while (QTcpSocket *client = server->nextPendingConnection()) {
+        // Clients have nothing to tell a feed.
+        connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
+        connect(client, &QTcpSocket::errorOccurred, client, [client](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError)
+                qCWarning(lcFeed) << "lap feed client" << client->peerAddress().toString() << "failed:" << e;
+            client->abort();
+        });
+        connect(client, &QTcpSocket::disconnected, this, [this, client] { ClientDisconnected(client); });
+        clients.push_back(client);
+        PostNetStatus(ClientCount(), 1);
+        // Everyone, the newcomer included, gets the records before the newcomer
+        // gets its banner.
+        SendRecords(-1);
+        if (ClientCount() > MaxClients) {
+            Send(client, FeedBusy());
+            clients.pop_back();
+            PostNetStatus(ClientCount(), 2);
+            client->disconnectFromHost(); // after the banner has gone out
+        } else {
+            Send(client, FeedGreeting());
+        }
+    }
+}
+
+void TDataNet::ClientDisconnected(QTcpSocket *client)
+{
+    const auto it = std::find(clients.begin(), clients.end(), client);
+    if (it != clients.end()) {
+        PostNetStatus(ClientCount() - 1, 2);
+        clients.erase(it);
+    }
+    client->deleteLater();
+}
+
+void TDataNet::SendLap(int slot)
+{
+    if (clients.empty() || slot < 0 || slot >= FeedRingSize)
+        return;
+    SendToAll(EncodeLapMessage(db.feedLaps[size_t(slot)], messageCounter++));
+}
+
+void TDataNet::SendRecords(int index)
+{
+    if (clients.empty())
+        return;
+    QByteArray message;
+    {
+        auto records = db.dayRecords.Lock();
+        QList<TDatiRecord> chosen;
+        if (index == -1)
+            chosen = *records;
+        else if (index >= 0 && index < records->size())
+            chosen.append(records->at(index));
+        message = EncodeRecordsMessage(chosen, messageCounter++);
+    }
+    SendToAll(message);
+}
+
+void TDataNet::SendToAll(const QByteArray &message)
+{
+    // A client dropped while sending leaves the list at once; walk a copy.
+    const std::vector<QTcpSocket *> snapshot = clients;
+    for (QTcpSocket *client : snapshot)
+        Send(client, message);
+}
+
+void TDataNet::Send(QTcpSocket *client, const QByteArray &bytes)
+{
+    if (client->state() != QAbstractSocket::ConnectedState)
+        return;
+    client->write(bytes);
+    client->flush(); // as far as the kernel takes it now; never waits
+    if (client->bytesToWrite() > clientBacklog) {
+        qCWarning(lcFeed).noquote() << "lap feed client" << client->peerAddress().toString()
+                                    << "stopped reading; dropped with" << client->bytesToWrite() << "bytes waiting";
+        client->abort();
+    }
+}
+
+void TDataNet::PostNetStatus(int wParam, int lParam)
+{
+    if (notifyWindow)
+        emit netStatus(wParam, lParam);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// TDataNet: the lap feed server. Every lap and pit passing the station
+// records, and the day's best time of each category, go as text messages to
+// every connected program (scoreboards, client stations). One-way: what
+// clients send is read and thrown away. Runs on the user-interface thread.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class TDataB;
+
+class TDataNet : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultPort = 6648;
+    static constexpr int MaxClients = 30;
+    // A client that stops reading is dropped once this much is waiting for
+    // it in the station (on top of what the kernel already holds): about
+    // 8000 lap messages, hours of a busy session, so only a client that is
+    // really stuck goes, and it cannot make the station grow without bound.
+    static constexpr qint64 DefaultClientBacklog = 1 << 20;
+
+    // The feed reads feedLaps and dayRecords of db. address/port: where to
+    // listen; every interface on 6648 for a station, loopback for tests.
+    explicit TDataNet(TDataB &db, const QHostAddress &address = QHostAddress::AnyIPv4,
+                      quint16 port = DefaultPort, qint64 clientBacklog = DefaultClientBacklog,
+                      QObject *parent = nullptr);
+    ~TDataNet() override;
+
+    // netStatus is emitted only once a window has been named here.
+    void SetNotifyWindow(QObject *window);
+    // True starts listening (false when the port is taken: the station then
+    // runs without a feed); false closes the server socket.
+    bool SetListening(bool on);
+    int ClientCount() const { return int(clients.size()); }
+    quint16 ListeningPort() const;
+
+    // The lap message of feedLaps[slot] to every client.
+    void SendLap(int slot);
+    // -1: every day record; else the record at that index only.
+    void SendRecords(int index);
+
+signals:
+    // (clients, 1) on a connection, (clients - 1, 2) on a disconnection.
+    void netStatus(int wParam, int lParam);
+
+private:
+    void ClientConnect();
+    void ClientDisconnected(QTcpSocket *client);
+    void SendToAll(const QByteArray &message);
+    void Send(QTcpSocket *client, const QByteArray &bytes);
+    void PostNetStatus(int wParam, int lParam);
+
+    TDataB &db;
+    QHostAddress address;
+    quint16 port;
+    qint64 clientBacklog;
+    QTcpServer *server;
+    std::vector<QTcpSocket *> clients; // in connection order
+    QPointer<QObject> notifyWindow;
+    int32_t messageCounter = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The text messages of the lap feed, byte for byte as scoreboards and client
+// stations read them. Every message ends with ETX; texts go out in the
+// Windows-1252 code page the scoreboards were written for.
+
+#include "store/TimingState.h"
+
+#include <QByteArray>
+#include <QList>
+
+constexpr char FeedLineEnd = '\x03';
+
+// "<LAP_FREE><Lap = 00:01:02.345,D46370.500000,T12,N\"Rossi Mario\",G4,V57.743202><id = 7><END_LAP_FREE>" ETX
+QByteArray EncodeLapMessage(const FeedLap &lap, int32_t id);
+// "<RECORD_FREE><Record = T0.0007216782,N\"Rossi Mario\",C\"KZ2\">...<id = 8><END_RECORD_FREE>" ETX
+QByteArray EncodeRecordsMessage(const QList<TDatiRecord> &records, int32_t id);
+
+QByteArray FeedGreeting(); // "Welcome to VortakKestrino\r\n" ETX
+QByteArray FeedBusy();     // "Sorry, too many clients" ETX
+
+// Text in Windows-1252; what the code page lacks becomes '?', and so does an
+// ETX inside a name, which would otherwise cut its message in two.
+QByteArray FeedText(const QString &text);

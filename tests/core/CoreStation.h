@@ -1,0 +1,101 @@
+#pragma once
+// A timing core on a real store (an SQLite file in a temporary folder) and a
+// feed server that is not listening, on clocks the test moves by hand.
+
+#include "core/TimingCore.h"
+#include "feed/DataNetwork.h"
+#include "store/StationFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <memory>
+
+struct CoreStation {
+    StationFixture fixture;
+    std::unique_ptr<TDataB> db;
+    std::unique_ptr<TDataNet> net;
+    std::unique_ptr<TimingCore> core;
+    std::shared_ptr<std::atomic<uint32_t>> tick = std::make_shared<std::atomic<uint32_t>>(1000);
+    std::shared_ptr<std::atomic<int64_t>> pcOffsetMs = std::make_shared<std::atomic<int64_t>>(0);
+
+    // Settings written before the store opens (tMinimo, lunghezza...).
+    bool Open(const std::function<void(SettingsStore &)> &settings = {})
+    {
+        if (settings)
+            settings(fixture.Settings());
+        db = fixture.OpenClean();
+        if (!db)
+            return false;
+        net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
+        StationClock clock;
+        clock.tick = [t = tick] { return t->load(); };
+        clock.now = [base = fixture.now, o = pcOffsetMs] { return base.addMSecs(o->load()); };
+        core = std::make_unique<TimingCore>(*db, *net, clock);
+        return true;
+    }
+
+    QDateTime Now() const { return fixture.now.addMSecs(pcOffsetMs->load()); }
+
+    // Every row of the lap table in the order written.
+    QList<LapRow> LapRows() const
+    {
+        QList<LapRow> rows;
+        const int count = db->LapTableCount();
+        for (int idx = 1; rows.size() < count && idx <= count + 1000; ++idx)
+            if (std::optional<LapRow> r = db->Q_findIdx(idx))
+                rows.append(*r);
+        return rows;
+    }
+
+    // Runs SQL on the station's database file through a connection of its
+    // own, the way another program would (drivers, categories).
+    bool Sql(const QString &sql)
+    {
+        const QString name = QStringLiteral("core-test-sql");
+        bool ok = false;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            c.setDatabaseName(db->dbFolder + QLatin1String(TDataB::DatabaseFileName));
+            ok = c.open();
+            if (ok) {
+                QSqlQuery q(c);
+                ok = q.exec(sql);
+                if (!ok)
+                    qWarning() << sql << q.lastError().text();
+            }
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    }
+
+    // A driver with a category, registered or not, then the names reloaded.
+    bool AddDriver(int transp, const QString &cognome, const QString &nome, const QString &category, bool pagato)
+    {
+        const bool ok = Sql(QStringLiteral("INSERT INTO cat (descriz) VALUES ('%1')").arg(category)) &&
+                        Sql(QStringLiteral("INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) "
+                                           "VALUES (%1, 0, '%2', '%3', (SELECT MAX(num) FROM cat), %4)")
+                                .arg(transp)
+                                .arg(nome, cognome)
+                                .arg(pagato ? 1 : 0));
+        db->ReloadNames();
+        return ok;
+    }
+};
+
+inline DecoderEvent Passing(int point, int transp, int64_t atMs)
+{
+    DecoderEvent e;
+    e.point = point;
+    e.transp = transp;
+    e.hours = uint16_t(atMs / 3600000);
+    e.minutes = uint16_t(atMs / 60000 % 60);
+    e.seconds = uint16_t(atMs / 1000 % 60);
+    e.millis = uint16_t(atMs % 1000);
+    e.hits = 40;
+    e.strength = 120;
+    return e;
+}

@@ -1,0 +1,342 @@
+// Passings into laps through the real store: the rows in the SQLite file,
+// the feed entries and the day records they leave.
+
+#include "CoreStation.h"
+#include "core/DayRecord.h"
+#include "core/LapTimeText.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString Time(const std::optional<int32_t> &ms) { return ms ? QString::number(*ms) : QStringLiteral("-"); }
+
+// "transp tipo nGiro tempo interm1 interm2 interm3", '-' for an empty field.
+QStringList RowTexts(const QList<LapRow> &rows)
+{
+    QStringList out;
+    for (const LapRow &r : rows)
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                   .arg(r.transp)
+                   .arg(r.tipo)
+                   .arg(r.nGiro)
+                   .arg(Time(r.tempo), Time(r.interm1), Time(r.interm2), Time(r.interm3));
+    return out;
+}
+
+// "transp/lap number/lap time" of every feed entry written so far (the
+// cases stay within one turn of the ring).
+QStringList FeedTexts(const TDataB &db)
+{
+    QStringList out;
+    for (int i = 0; i < db.feedIndex; ++i) {
+        const FeedLap &f = db.feedLaps[size_t(i)];
+        out << QStringLiteral("%1/%2/%3").arg(f.transponder).arg(f.lapNumber).arg(f.lapTime);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstLaps : public QObject {
+    Q_OBJECT
+private slots:
+    // Each passing is "point:transponder@event ms", optionally "+ms" of PC
+    // time before it (1000 when not given).
+    void laps_data()
+    {
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QStringList>("passings");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("feed");
+
+        QTest::newRow("first passing opens, the next closes a lap")
+            << "1" << QStringList{"1:12@1000", "1:12@63500"} << QStringList{"12 0 0 0 - - -", "12 0 1 62500 - - -"}
+            << QStringList{"12/0/0", "12/1/62500"};
+        QTest::newRow("over 15 minutes starts a new run, numbering goes on")
+            << "1" << QStringList{"1:12@1000", "1:12@61000", "1:12@961001", "1:12@1021001"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 0 0 - - -", "12 0 2 60000 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/0/0", "12/2/60000"};
+        QTest::newRow("exactly 15 minutes is still a lap")
+            << "1" << QStringList{"1:12@1000", "1:12@901000"} << QStringList{"12 0 0 0 - - -", "12 0 1 900000 - - -"}
+            << QStringList{"12/0/0", "12/1/900000"};
+        QTest::newRow("a lap across the 24th hour of a session")
+            << "1" << QStringList{"1:12@86370000", "1:12@86431000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 61000 - - -"} << QStringList{"12/0/0", "12/1/61000"};
+        QTest::newRow("session clock restarted: the lap counts without a time")
+            << "1" << QStringList{"1:12@500000", "1:12@560000", "1:12@2000", "1:12@62000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 2 0 - - -", "12 0 3 60000 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/2/0", "12/3/60000"};
+        QTest::newRow("the same time twice")
+            << "1" << QStringList{"1:12@1000", "1:12@1000"} << QStringList{"12 0 0 0 - - -", "12 0 1 0 - - -"}
+            << QStringList{"12/0/0", "12/1/0"};
+        QTest::newRow("two transponders keep their own laps")
+            << "1" << QStringList{"1:12@1000", "1:34@2000", "1:34@62000", "1:12@64000"}
+            << QStringList{"12 0 0 0 - - -", "34 0 0 0 - - -", "34 0 1 60000 - - -", "12 0 1 63000 - - -"}
+            << QStringList{"12/0/0", "34/0/0", "34/1/60000", "12/1/63000"};
+        QTest::newRow("split 1 opens the row, split 2 and the line fill it")
+            << "123" << QStringList{"1:12@1000", "2:12@21000", "3:12@46000", "1:12@71000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 20000 25000 25000"} << QStringList{"12/0/0", "12/1/70000"};
+        QTest::newRow("only split 2: the line row gets the last sector")
+            << "13" << QStringList{"1:12@1000", "3:12@46000", "1:12@71000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 - - 25000"} << QStringList{"12/0/0", "12/1/70000"};
+        QTest::newRow("a missed split 1 leaves the previous lap alone")
+            << "12" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000", "1:12@141000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 20000 0 50000", "12 0 2 70000 - - 70000"}
+            << QStringList{"12/0/0", "12/1/70000", "12/2/70000"};
+        QTest::newRow("a missed split 1 does not move split 2 into the previous lap")
+            << "123" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000", "3:12@116000", "1:12@141000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 20000 0 50000", "12 0 2 70000 - - 25000"}
+            << QStringList{"12/0/0", "12/1/70000", "12/2/70000"};
+        QTest::newRow("split loops never introduce a transponder")
+            << "123" << QStringList{"2:55@1000", "3:55@2000"} << QStringList{} << QStringList{};
+        QTest::newRow("pit rows: a repeat within 5 s is dropped, the other loop is not")
+            << "145" << QStringList{"4:12@1000+0", "4:12@2000+3000", "5:12@3000+0", "4:12@4000+3000"}
+            << QStringList{"12 1 0 - - - -", "12 2 0 - - - -", "12 1 0 - - - -"}
+            << QStringList{"12/0/0", "12/0/0", "12/0/0"};
+        QTest::newRow("after the pits the next finish opens a new run")
+            << "14" << QStringList{"1:12@1000", "1:12@61000", "4:12@90000", "1:12@200000", "1:12@260000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 1 0 - - - -", "12 0 0 0 - - -",
+                           "12 0 2 60000 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/0/0", "12/0/0", "12/2/60000"};
+        QTest::newRow("a damaged time or number makes no lap")
+            << "1" << QStringList{"1:12@1000", "1:0@30000", "1:-7@40000", "1:12@61000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
+    }
+    void laps()
+    {
+        QFETCH(QString, points);
+        QFETCH(QStringList, passings);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, feed);
+        CoreStation s;
+        QVERIFY(s.Open());
+        for (const QChar p : points)
+            s.core->freeLaps.pointConfigured[size_t(p.digitValue() - 1)] = true;
+        s.db->rowCreatingPort = points.contains('2') ? 2 : 1;
+
+        QSignalSpy written(&s.core->freeLaps, &FreeLaps::lapRowWritten);
+        for (const QString &text : passings) {
+            const QStringList pc = text.split('+');
+            const QStringList at = pc[0].split('@');
+            const QStringList pt = at[0].split(':');
+            *s.pcOffsetMs += pc.size() > 1 ? pc[1].toLongLong() : 1000;
+            const PassingOutcome out = s.core->OnPassing(Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), {});
+            QVERIFY(!out.raceStarted && !out.raceActivity);
+        }
+        const QList<LapRow> stored = s.LapRows();
+        QCOMPARE(RowTexts(stored), rows);
+        QCOMPARE(FeedTexts(*s.db), feed);
+        // The grid learns of every row as it is written: the last news of
+        // each idx is what the file holds.
+        QMap<int32_t, LapRow> latest;
+        for (const QList<QVariant> &signal : written) {
+            const auto row = signal.at(0).value<LapRow>();
+            latest[row.idx] = row;
+        }
+        QCOMPARE(RowTexts(latest.values()), rows);
+    }
+
+    void pitRowsCarryThePassingAndThePcTime()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        DecoderEvent pit = Passing(5, 12, 1000);
+        pit.hits = 7;
+        pit.strength = 88;
+        pit.battlow = true;
+        pit.trVolt = 3.5f;
+        pit.trTemp = 21.0f;
+        s.core->OnPassing(pit, {});
+        const QList<LapRow> rows = s.LapRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].tipo, int16_t(2));
+        QCOMPARE(rows[0].data, s.Now());
+        QCOMPARE(rows[0].hits, 7);
+        QCOMPARE(rows[0].strength, 88);
+        QVERIFY(rows[0].battlow);
+        QCOMPARE(rows[0].trVolt, 3.5);
+        QCOMPARE(rows[0].trTemp, 21.0);
+        QVERIFY(rows[0].nome.isEmpty() && !rows[0].tempo && rows[0].nGiro == 0);
+    }
+
+    void feedEntryOfARegisteredDriver()
+    {
+        CoreStation s;
+        QVERIFY(s.Open([](SettingsStore &settings) { settings.WriteInt("lunghezza", 1000); }));
+        QVERIFY(s.AddDriver(12, "Rossi", "Mario", "KZ2", true));
+        s.core->OnPassing(Passing(1, 12, 1000), {});
+        *s.pcOffsetMs = 2500;
+        s.core->OnPassing(Passing(1, 12, 63345), {});
+        const QDateTime lapStored = s.Now();
+        *s.pcOffsetMs = 30000;
+        s.core->OnPassing(Passing(4, 12, 90000), {});
+
+        QCOMPARE(s.db->feedIndex, 3);
+        const FeedLap &lap = s.db->feedLaps[1];
+        QCOMPARE(lap.driverName, QString("Rossi Mario"));
+        QCOMPARE(lap.lapTime, 62345);
+        QCOMPARE(QString::asprintf("%f", double(lap.speed)), QString("57.743202"));
+        QCOMPARE(lap.stamp, lapStored);
+        const FeedLap &pit = s.db->feedLaps[2];
+        QCOMPARE(pit.driverName, QString("Rossi Mario")); // not whatever the slot held before
+        QCOMPARE(pit.speed, 0.0f);
+        // The first passing (lap time 0) sets no record; the lap does.
+        auto records = s.db->dayRecords.Lock();
+        QCOMPARE(records->size(), 1);
+        QCOMPARE(records->at(0).driverName, QString("Rossi Mario"));
+        QCOMPARE(records->at(0).category, QString("KZ2"));
+        QCOMPARE(records->at(0).bestTime, 62345);
+
+        const QList<LapRow> rows = s.LapRows();
+        QCOMPARE(rows[1].cognome, QString("Rossi"));
+        QCOMPARE(rows[1].categ, QString("KZ2"));
+        QVERIFY(rows[1].pagato);
+    }
+
+    void feedAndRecordsSkip_data()
+    {
+        QTest::addColumn<bool>("blacklisted");
+        QTest::addColumn<bool>("onlyRegistered");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<bool>("published");
+        QTest::newRow("open practice") << false << false << false << true;
+        QTest::newRow("disabled transponder") << true << false << true << false;
+        QTest::newRow("only registered: registered driver") << false << true << true << true;
+        QTest::newRow("only registered: unregistered driver") << false << true << false << false;
+    }
+    void feedAndRecordsSkip()
+    {
+        QFETCH(bool, blacklisted);
+        QFETCH(bool, onlyRegistered);
+        QFETCH(bool, registered);
+        QFETCH(bool, published);
+        CoreStation s;
+        QVERIFY(s.Open());
+        QVERIFY(s.AddDriver(12, "Rossi", "Mario", "KZ2", registered));
+        if (blacklisted)
+            s.db->AddToBlacklist(12);
+        s.core->freeLaps.onlyRegistered = onlyRegistered;
+        s.core->OnPassing(Passing(1, 12, 1000), {});
+        s.core->OnPassing(Passing(1, 12, 61000), {});
+        QCOMPARE(RowTexts(s.LapRows()), (QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"}));
+        QCOMPARE(s.db->feedIndex, published ? 2 : 0);
+        QCOMPARE(s.db->dayRecords.Lock()->size(), published ? 1 : 0);
+    }
+
+    void namesAreReadAgainAfterSixMinutes()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        s.core->OnPassing(Passing(1, 12, 1000), {});
+        // Entered at another station: not in this station's list yet.
+        QVERIFY(s.Sql("INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) VALUES (12, 0, 'Mario', 'Rossi', 0, 0)"));
+        *s.tick += FreeLaps::NamesRefreshMs;
+        s.core->OnPassing(Passing(1, 12, 61000), {});
+        *s.tick += 1;
+        s.core->OnPassing(Passing(1, 12, 121000), {});
+        const QList<LapRow> rows = s.LapRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].cognome, QString());
+        QCOMPARE(rows[2].cognome, QString("Rossi"));
+        QCOMPARE(s.db->feedLaps[2].driverName, QString("Rossi Mario"));
+    }
+
+    void fullTransponderTable()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        for (int i = 0; i < TransponderSlots; ++i)
+            s.db->transponderTable[size_t(i)] = TransponderSlot{i + 1, 0, 0, 0, 0};
+        QSignalSpy full(&s.core->freeLaps, &FreeLaps::transponderMemoryFull);
+        s.core->OnPassing(Passing(1, 5000, 1000), {});
+        QCOMPARE(full.size(), 1);
+        QVERIFY(s.LapRows().isEmpty());
+        // The known ones go on lapping.
+        s.core->OnPassing(Passing(1, 2000, 1000), {});
+        s.core->OnPassing(Passing(1, 2000, 61000), {});
+        QCOMPARE(RowTexts(s.LapRows()), (QStringList{"2000 0 0 0 - - -", "2000 0 1 60000 - - -"}));
+        QCOMPARE(full.size(), 1);
+    }
+
+    void lapCountsReloadedFromTheTable()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        s.core->OnPassing(Passing(1, 12, 1000), {});
+        s.core->OnPassing(Passing(1, 12, 61000), {});
+        s.core->OnPassing(Passing(1, 12, 121000), {});
+        // A new start of the station: the counters come back from the table
+        // and the next lap goes on from them.
+        s.db->RefreshLapCounts(-1);
+        s.core->OnPassing(Passing(1, 12, 2000), {});
+        s.core->OnPassing(Passing(1, 12, 62000), {});
+        QCOMPARE(RowTexts(s.LapRows()).mid(3), (QStringList{"12 0 0 0 - - -", "12 0 3 60000 - - -"}));
+    }
+
+    void dayRecords_data()
+    {
+        QTest::addColumn<QStringList>("laps"); // "name|category|ms"
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<QStringList>("records");
+        QTest::newRow("first lap of a category, then a better one")
+            << QStringList{"Rossi Mario|KZ2|62000", "Bianchi Ugo|KZ2|61000"} << QList<int>{0, 0}
+            << QStringList{"Bianchi Ugo|KZ2|61000"};
+        QTest::newRow("an equal lap does not take the record")
+            << QStringList{"Rossi Mario|KZ2|62000", "Bianchi Ugo|KZ2|62000"} << QList<int>{0, -1}
+            << QStringList{"Rossi Mario|KZ2|62000"};
+        QTest::newRow("categories side by side, no category is one too")
+            << QStringList{"Rossi Mario|KZ2|62000", "Verdi Ada|60 Mini|70000", "Neri Eva||65000",
+                           "Gialli Leo|60 Mini|69000"}
+            << QList<int>{0, 1, 2, 1} << QStringList{"Rossi Mario|KZ2|62000", "Gialli Leo|60 Mini|69000", "Neri Eva||65000"};
+        QTest::newRow("no lap time, no name") << QStringList{"Rossi Mario|KZ2|0", "|KZ2|61000"} << QList<int>{-1, -1}
+                                              << QStringList{};
+    }
+    void dayRecords()
+    {
+        QFETCH(QStringList, laps);
+        QFETCH(QList<int>, changed);
+        QFETCH(QStringList, records);
+        DayRecords list;
+        QList<int> got;
+        for (const QString &lap : laps) {
+            const QStringList f = lap.split('|');
+            got << UpdateDayRecord(list, f[0], f[1], f[2].toInt());
+        }
+        QCOMPARE(got, changed);
+        QStringList held;
+        for (const TDatiRecord &r : *list.Lock())
+            held << QStringLiteral("%1|%2|%3").arg(r.driverName, r.category).arg(r.bestTime);
+        QCOMPARE(held, records);
+    }
+
+    void formatLapTime_data()
+    {
+        QTest::addColumn<bool>("alwaysMinutes");
+        QTest::addColumn<bool>("hundredths");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << false << false << qint64(7004) << "07.004";
+        QTest::newRow("minutes") << false << false << qint64(65237) << "1:05.237";
+        QTest::newRow("forced minutes") << true << false << qint64(7004) << "0:07.004";
+        QTest::newRow("hundredths cut, not rounded") << false << true << qint64(59129) << "59.12";
+        QTest::newRow("hours") << false << false << qint64(3723000) << "1:02:03.000";
+        QTest::newRow("past a day") << false << false << qint64(86400000 + 3723000) << "25:02:03.000";
+        QTest::newRow("nothing") << false << false << qint64(0) << "00.000";
+    }
+    void formatLapTime()
+    {
+        QFETCH(bool, alwaysMinutes);
+        QFETCH(bool, hundredths);
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        // A locale whose time separator is a dot must not leak in.
+        QLocale::setDefault(QLocale(QLocale::Finnish));
+        QCOMPARE(FormatLapTime(alwaysMinutes, hundredths, ms), text);
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLaps)
+#include "tst_laps.moc"

@@ -497,6 +497,69 @@ private slots:
         QCOMPARE(db->LookupDriver(77).nome, QString("Annalisa"));
     }
 
+    void siblingArchive()
+    {
+        StationFixture station;
+        // A folder name with a quote and a semicolon: the path is bound.
+        const QString folder = station.Path("arch'ivio;x");
+        QVERIFY(QDir().mkpath(folder));
+        {
+            StoreEngine archive(StoreEngine::Sqlite, "archive");
+            QString error;
+            QVERIFY(archive.OpenFile(folder + "/" + TDataB::ArchiveFileName, &error));
+            for (const char *sql :
+                 {"CREATE TABLE nomi (idx INTEGER PRIMARY KEY, transp INTEGER, transp2 INTEGER, nome CHAR(20), "
+                  "cognome CHAR(20), cat INTEGER, pagato BOOLEAN, freq1 INTEGER)",
+                  "CREATE TABLE cat (num INTEGER PRIMARY KEY, descriz CHAR(10))",
+                  "CREATE TABLE linkTransp (nomeid INTEGER, transp INTEGER)",
+                  "INSERT INTO cat VALUES (3, 'Rotax')",
+                  "INSERT INTO nomi VALUES (1, 101, 102, 'Ada', 'Archivio', 3, 1, 5)",
+                  "INSERT INTO linkTransp VALUES (1, 103)"})
+                archive.Run(QString::fromLatin1(sql));
+        }
+        station.Settings().WriteText("pathDB", folder);
+        std::unique_ptr<TDataB> db = station.OpenClean();
+        QVERIFY(db);
+        QVERIFY(!db->ownNamesTable);
+        for (int transp : {101, 102, 103})
+            QCOMPARE(db->LookupDriver(transp).cognome + " " + db->LookupDriver(transp).categoria, QString("Archivio Rotax"));
+        // Names given here go to the station's own table, never the archive.
+        db->SaveDriverName(200, "Proprio", "Pilota");
+        QCOMPARE(db->LookupDriver(200).cognome, QString());
+        db.reset();
+        station.Settings().WriteText("pathDB", "no");
+        db = station.OpenClean();
+        QVERIFY(db);
+        QVERIFY(db->ownNamesTable);
+        QCOMPARE(db->LookupDriver(200).cognome, QString("Proprio"));
+        QCOMPARE(db->LookupDriver(101).cognome, QString());
+    }
+
+    void archivePathMessages_data()
+    {
+        QTest::addColumn<QString>("pathDB");
+        QTest::addColumn<QString>("message"); // empty: none; %1 the data folder
+        QTest::newRow("no archive wanted") << "No" << "";
+        QTest::newRow("empty, sibling folder without archive") << "" << "";
+        QTest::newRow("folder without archive") << "/nonexistent/piloti" << "\"/nonexistent/piloti\nPercorso archivio piloti non valido!";
+        QTest::newRow("default spelled out") << "DEFAULT" << "\"%1/Dralvine/Vortak5/\nPercorso archivio piloti non valido!";
+    }
+
+    void archivePathMessages()
+    {
+        QFETCH(QString, pathDB);
+        QFETCH(QString, message);
+        StationFixture station;
+        station.Settings().WriteText("pathDB", pathDB);
+        const OpenOutcome out = station.Open();
+        QVERIFY(out.db);
+        QStringList texts;
+        for (const StartupMessage &m : out.messages)
+            texts << m.text;
+        QCOMPARE(texts, message.isEmpty() ? QStringList() : QStringList{QString(message).replace("%1", station.Path("data"))});
+        QVERIFY(out.db->ownNamesTable);
+    }
+
     void lapCounts_data() { freshSchema_data(); }
 
     void lapCounts()

@@ -1,0 +1,158 @@
+// The AMB TranX reader against a decoder played on a pseudo-terminal: the
+// synchronisation record, passings counted from it, status lines, and lines
+// that must be dropped without stopping the reader.
+
+#include "decoders/SerTranX.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingTarget.h"
+
+#include <QTest>
+
+namespace {
+
+// Position 4-5 status, 6-11 transponder, 12-19 time, 20-21 hits, 22-23
+// strength, then the decoder's trailer character.
+QByteArray Passing(const char *status, const char *transponder, const char *time)
+{
+    return QByteArray("$01") + status + transponder + time + "0A3CZ\r\n";
+}
+const QByteArray Sync = Passing("00", "002709", "00001000");
+
+struct Bench {
+    PseudoTerminal pty;
+    RecordingTarget target;
+    std::unique_ptr<TThSerTranX> reader;
+
+    Bench()
+    {
+        reader = std::make_unique<TThSerTranX>(5, 1, pty.comNumber());
+        reader->Launch();
+        reader->SetTargetWindow(&target);
+    }
+    // A status line: once its event is in, everything before it is handled.
+    // Written again while it does not come, since a purge may eat it.
+    bool fence(int statusCount)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            pty.write("#002AZ\r\n");
+            if (target.waitFor(StatusEvent, statusCount, 500))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TstTranX : public QObject {
+    Q_OBJECT
+private slots:
+    void synchronisedPassingsThroughTheManager()
+    {
+        PseudoTerminal pty;
+        RecordingTarget target;
+        TDecoder manager(&target, QString::number(pty.comNumber()), pty.comNumber(), 5, 1, "SF", {}, {});
+        auto *reader = static_cast<TThSerTranX *>(manager.reader());
+        QCOMPARE(manager.GetPortText(), QStringLiteral("Com. %1").arg(pty.comNumber()));
+        QVERIFY(!manager.IsReady());
+        manager.StartSession();
+        QCOMPARE(pty.read(), QByteArray("t\r\n"));
+        pty.write(Sync);
+        QTRY_VERIFY(manager.IsReady());
+        QCOMPARE(reader->DecoderTimeRef.load(), int64_t(4096));
+        pty.write(Passing("00", "0000FF", "00002770"));
+        pty.write(Passing("80", "0000FF", "00003770"));
+        pty.write("#001EZ\r\n");
+        QVERIFY(target.waitFor(StatusEvent, 1));
+        QCOMPARE(target.of(StatusEvent).first().noise, 30);
+        QCOMPARE(target.of(StatusEvent).first().online, true);
+        const QList<DecoderEvent> p = target.passings();
+        QCOMPARE(p.size(), 2);
+        QCOMPARE(p[0].transp, 255);
+        QCOMPARE((QList<int>{p[0].hours, p[0].minutes, p[0].seconds, p[0].millis}), (QList<int>{0, 0, 6, 0}));
+        QCOMPARE(p[0].hits, 10);
+        QCOMPARE(p[0].strength, 60);
+        QCOMPARE(p[0].passingNo, 0);
+        QCOMPARE(p[0].battlow, false);
+        QCOMPARE(p[1].battlow, true);
+        QCOMPARE(p[1].seconds, uint16_t(10));
+    }
+
+    void passingsNeedTheSynchronisation_data()
+    {
+        QTest::addColumn<QByteArrayList>("beforeSession");
+        QTest::addColumn<QByteArrayList>("inSession");
+        QTest::addColumn<QList<int>>("times"); // ms of the passings posted
+        using L = QByteArrayList;
+        using T = QList<int>;
+        const QByteArray at10096 = Passing("00", "0000FF", "00002770");
+        QTest::newRow("synchronised") << L{} << L{Sync, at10096} << T{6000};
+        QTest::newRow("synchronisation before the session")
+            << L{Sync} << L{at10096} << T{};
+        QTest::newRow("no synchronisation") << L{} << L{at10096} << T{};
+        QTest::newRow("at the reference") << L{} << L{Sync, Passing("00", "0000FF", "00001000")} << T{};
+        QTest::newRow("before the reference") << L{} << L{Sync, Passing("00", "0000FF", "00000FFF")} << T{};
+        QTest::newRow("a later synchronisation re-bases")
+            << L{} << L{Sync, Passing("00", "002709", "00002000"), at10096} << T{10096 - 8192};
+        QTest::newRow("negative decoder times") << L{}
+                                                << L{Passing("00", "002709", "FFFFFF00"),
+                                                     Passing("00", "000001", "00000100")}
+                                                << T{512};
+    }
+    void passingsNeedTheSynchronisation()
+    {
+        QFETCH(QByteArrayList, beforeSession);
+        QFETCH(QByteArrayList, inSession);
+        QFETCH(QList<int>, times);
+        Bench b;
+        for (const QByteArray &line : beforeSession)
+            b.pty.write(line);
+        QVERIFY(b.fence(1));
+        b.reader->StartSession();
+        for (const QByteArray &line : inSession)
+            b.pty.write(line);
+        QVERIFY(b.fence(2));
+        QList<int> got;
+        for (const DecoderEvent &p : b.target.passings())
+            got.append(int(codec::JoinMilliseconds({p.hours, p.minutes, p.seconds, p.millis})));
+        QCOMPARE(got, times);
+    }
+
+    void badLinesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("LF without CR") << QByteArray("#001EZ\n");
+        QTest::newRow("another start byte") << QByteArray("@001EZ\r\n");
+        QTest::newRow("garbage") << QByteArray("\xff\x00\r\n zz\r\n", 8);
+        QTest::newRow("garbage past 2000 bytes") << QByteArray(2500, 'z');
+        QTest::newRow("overlong status line") << "#001E" + QByteArray(2100, '1') + "\r\n";
+    }
+    void badLinesAreDropped()
+    {
+        QFETCH(QByteArray, bytes);
+        Bench b;
+        b.reader->StartSession();
+        b.pty.write(Sync);
+        QTRY_VERIFY(b.reader->Ready);
+        b.pty.write(bytes);
+        QVERIFY(b.fence(1));
+        // Only fences came through: noise 0x2A.
+        for (const DecoderEvent &s : b.target.of(StatusEvent))
+            QCOMPARE(s.noise, 42);
+        QCOMPARE(b.target.passings().size(), 0);
+        // The reader goes on.
+        b.pty.write(Passing("00", "0000FF", "00002770"));
+        QVERIFY(b.target.waitFor(PassingEvent, 1));
+    }
+
+    void commandsNeedAPort()
+    {
+        TThSerTranX reader(5, 1, 0);
+        QCOMPARE(reader.GetPortText(), QString());
+        QCOMPARE(reader.StartSession(), qint64(0));
+        QVERIFY(!reader.Running);
+    }
+};
+
+QTEST_MAIN(TstTranX)
+#include "tst_tranx.moc"

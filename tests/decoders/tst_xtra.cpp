@@ -1,0 +1,179 @@
+// The DeHaardt XTra reader against a decoder played on a pseudo-terminal:
+// the time request, passing lines and the repeat filter.
+
+#include "decoders/SerdHXtra.h"
+#include "support/PseudoTerminal.h"
+#include "support/RecordingTarget.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+namespace {
+
+QByteArray Passing(int transponder, int time)
+{
+    return "$1/S" + QByteArray::number(transponder) + ":0\\LAP1,2," + QByteArray::number(time) + ",4,5,6ab\r\n";
+}
+const QByteArray HostTime("#0:2HOST TIME 00:00:00ab\r\n");
+
+int Millis(const DecoderEvent &p) { return int(codec::JoinMilliseconds({p.hours, p.minutes, p.seconds, p.millis})); }
+
+struct Bench {
+    PseudoTerminal pty;
+    RecordingTarget target;
+    std::unique_ptr<TThSerdHXtra> reader;
+    int fences = 0;
+    std::atomic<uint32_t> now{1000};
+
+    Bench()
+    {
+        reader = std::make_unique<TThSerdHXtra>(7, 1, pty.comNumber());
+        reader->SetClock([this] { return now.load(); });
+        reader->Launch();
+        reader->SetTargetWindow(&target);
+    }
+    void startAnswered()
+    {
+        reader->StartSession();
+        pty.write(HostTime);
+        QTRY_COMPARE(reader->TimeReference.load(), 0);
+    }
+    // A passing of a transponder of its own: once it is in, everything
+    // before it has been handled. Needs a session with its time answer.
+    bool fence()
+    {
+        const int transponder = 90000 + fences++;
+        pty.write(Passing(transponder, 1));
+        auto arrived = [&] {
+            const QList<DecoderEvent> all = target.passings();
+            return std::any_of(all.begin(), all.end(), [&](const DecoderEvent &p) { return p.transp == transponder; });
+        };
+        QDeadlineTimer deadline(5000);
+        while (!arrived() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return arrived();
+    }
+    // The passings of the test, fences left out: transponder and time.
+    QList<QList<int>> passings() const
+    {
+        QList<QList<int>> out;
+        for (const DecoderEvent &p : target.passings())
+            if (p.transp < 90000)
+                out.append({p.transp, Millis(p)});
+        return out;
+    }
+};
+
+} // namespace
+
+class TstXTra : public QObject {
+    Q_OBJECT
+private slots:
+    void timeRequestThroughTheManager()
+    {
+        PseudoTerminal pty;
+        RecordingTarget target;
+        TDecoder manager(&target, QString::number(pty.comNumber()), pty.comNumber(), 7, 2, "I1", {}, {});
+        QCOMPARE(manager.GetPortText(), QStringLiteral("Com. %1").arg(pty.comNumber()));
+        manager.StartSession();
+        QCOMPARE(pty.read(), QByteArray("#0:2HOST TIME\r\n"));
+        pty.write(HostTime);
+        QTRY_VERIFY(manager.IsReady());
+        pty.write(Passing(1234, 100000));
+        QVERIFY(target.waitFor(PassingEvent, 1));
+        const DecoderEvent p = target.passings().first();
+        QCOMPARE(p.point, 2);
+        QCOMPARE(p.transp, 1234);
+        QCOMPARE((QList<int>{p.hours, p.minutes, p.seconds, p.millis}), (QList<int>{0, 1, 40, 0}));
+        QCOMPARE(p.hits, 5);
+        QCOMPARE(p.strength, 6);
+        QCOMPARE(p.passingNo, 0);
+        // The decoder has no status of its own.
+        QCOMPARE(target.of(StatusEvent).size(), 0);
+    }
+
+    void repeatFilter_data()
+    {
+        QTest::addColumn<QList<int>>("sent"); // transponder, decoder time, ...
+        QTest::addColumn<QList<QList<int>>>("posted");
+        using S = QList<int>;
+        using P = QList<QList<int>>;
+        QTest::newRow("repeat within 5 s") << S{1234, 100000, 1234, 104999, 1234, 105000}
+                                           << P{{1234, 100000}, {1234, 105000}};
+        QTest::newRow("6 s earlier is accepted")
+            << S{1234, 100000, 1234, 94000, 1234, 98000} << P{{1234, 100000}, {1234, 94000}};
+        QTest::newRow("transponders apart") << S{1, 100000, 2, 100500, 1, 101000, 2, 106000}
+                                            << P{{1, 100000}, {2, 100500}, {2, 106000}};
+        QTest::newRow("time 0 is not posted but counts") << S{5, 0, 5, 3000} << P{};
+    }
+    void repeatFilter()
+    {
+        QFETCH(QList<int>, sent);
+        QFETCH(QList<QList<int>>, posted);
+        Bench b;
+        b.startAnswered();
+        for (qsizetype i = 0; i + 1 < sent.size(); i += 2)
+            b.pty.write(Passing(sent[i], sent[i + 1]));
+        QVERIFY(b.fence());
+        QCOMPARE(b.passings(), posted);
+    }
+
+    void passingsOutsideTheSessionLeaveTheTable()
+    {
+        Bench b;
+        b.startAnswered();
+        b.pty.write(Passing(1234, 100000));
+        QVERIFY(b.fence());
+        b.reader->StopSession();
+        b.now = 5000;
+        b.pty.write(Passing(1234, 200000));
+        QTRY_COMPARE(b.reader->LastDataTime.load(), 5000u);
+        // Without a session the line is ignored, the table keeps 100000 ...
+        b.startAnswered();
+        b.pty.write(Passing(1234, 203000));
+        QVERIFY(b.fence());
+        // ... so 203000 is no repeat of it.
+        QCOMPARE(b.passings(), (QList<QList<int>>{{1234, 100000}, {1234, 203000}}));
+    }
+
+    void passingBeforeTheTimeAnswerIsNotPosted()
+    {
+        Bench b;
+        b.reader->StartSession();
+        b.pty.write(Passing(77, 100000));
+        b.pty.write(HostTime);
+        QVERIFY(b.fence());
+        QCOMPARE(b.passings().size(), 0);
+        // It was still a passing: its repeat stays filtered.
+        b.pty.write(Passing(77, 102000));
+        b.pty.write(Passing(77, 106000));
+        QVERIFY(b.fence());
+        QCOMPARE(b.passings(), (QList<QList<int>>{{77, 106000}}));
+    }
+
+    void badLinesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("no CR") << QByteArray("$1/S55:0\\LAP1,2,100000,4,5,6ab\n");
+        QTest::newRow("no \\LAP") << QByteArray("$1/S55:0,1,2,100000ab\r\n");
+        QTest::newRow("garbage") << QByteArray("\xff\x00\r\n zz\r\n", 8);
+        QTest::newRow("overlong") << "$1/S55:0\\LAP1,2,100000," + QByteArray(2100, '1') + "\r\n";
+        QTest::newRow("unknown line") << QByteArray("#0:2SOMETHING ELSE ab\r\n");
+    }
+    void badLinesAreDropped()
+    {
+        QFETCH(QByteArray, bytes);
+        Bench b;
+        b.startAnswered();
+        b.pty.write(bytes);
+        QVERIFY(b.fence());
+        QCOMPARE(b.passings().size(), 0);
+        // Nothing of the bad line reached the table either.
+        b.pty.write(Passing(55, 101000));
+        QVERIFY(b.fence());
+        QCOMPARE(b.passings(), (QList<QList<int>>{{55, 101000}}));
+    }
+};
+
+QTEST_MAIN(TstXTra)
+#include "tst_xtra.moc"

@@ -1,0 +1,250 @@
+// The lap feed server with real clients on loopback.
+
+#include "feed/DataNetwork.h"
+#include "feed/FeedMessages.h"
+#include "store/StationFixture.h"
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A feed client in the test's thread: collects what arrives, message by
+// message.
+class Client {
+public:
+    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+    // The next count messages (each up to and including its ETX).
+    QList<QByteArray> Take(int count)
+    {
+        // The server lives in this thread too: let both sides run.
+        QList<QByteArray> out;
+        const QDeadlineTimer deadline(10000);
+        for (Split(out, count); out.size() < count && !deadline.hasExpired(); Split(out, count))
+            QTest::qWait(5);
+        return out;
+    }
+    QTcpSocket socket;
+
+private:
+    void Split(QList<QByteArray> &out, int count)
+    {
+        buffer += socket.readAll();
+        qsizetype end;
+        while (out.size() < count && (end = buffer.indexOf(FeedLineEnd)) >= 0) {
+            out << buffer.left(end + 1);
+            buffer.remove(0, end + 1);
+        }
+    }
+    QByteArray buffer;
+};
+
+// A reader on a thread of its own with a plain blocking socket: it keeps
+// reading whatever the test's thread is doing, the way a scoreboard does.
+class ThreadedReader {
+public:
+    explicit ThreadedReader(quint16 port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        worker = std::thread([this] {
+            char chunk[65536];
+            ssize_t n;
+            while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+                std::lock_guard lock(mutex);
+                received.append(chunk, n);
+                messages += int(std::count(chunk, chunk + n, FeedLineEnd));
+            }
+        });
+    }
+    ~ThreadedReader()
+    {
+        ::shutdown(fd, SHUT_RDWR);
+        worker.join();
+        ::close(fd);
+    }
+    QByteArray Received()
+    {
+        std::lock_guard lock(mutex);
+        return received;
+    }
+    bool connected = false;
+    std::atomic<int> messages{0};
+
+private:
+    int fd = -1;
+    std::mutex mutex;
+    QByteArray received;
+    std::thread worker;
+};
+
+// A client that connects and never reads, with a receive buffer kept small
+// so that the station's side has to hold what it cannot send.
+int StalledClient(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray Records(int id, const QList<TDatiRecord> &records = {}) { return EncodeRecordsMessage(records, id); }
+
+void PutLap(TDataB &db, int slot, int transp, int lapNo)
+{
+    db.feedLaps[size_t(slot)] = FeedLap{transp, lapNo, QDateTime(QDate(2026, 12, 14), QTime(12, 0)), 60000,
+                                        QString::number(transp), 60.0f};
+}
+
+} // namespace
+
+class TstFeedServer : public QObject {
+    Q_OBJECT
+private:
+    StationFixture fixture;
+    std::unique_ptr<TDataB> db;
+
+private slots:
+    void init()
+    {
+        db = fixture.OpenClean();
+        QVERIFY(db);
+    }
+    void cleanup() { db.reset(); }
+
+    void recordsBannerAndLapsInOrder()
+    {
+        TDataNet net(*db, QHostAddress::LocalHost, 0);
+        QObject window;
+        net.SetNotifyWindow(&window);
+        QSignalSpy status(&net, &TDataNet::netStatus);
+        QVERIFY(net.SetListening(true));
+
+        Client first(net.ListeningPort());
+        QCOMPARE(first.Take(2), (QList<QByteArray>{Records(0), FeedGreeting()}));
+        QCOMPARE(status.takeFirst(), (QList<QVariant>{1, 1}));
+
+        // A record of the day, then a second client: both get the full
+        // records again, the newcomer before its banner.
+        db->dayRecords.Lock()->append({62345, "Rossi Mario", "KZ2"});
+        Client second(net.ListeningPort());
+        const QByteArray both = Records(1, {{62345, "Rossi Mario", "KZ2"}});
+        QCOMPARE(second.Take(2), (QList<QByteArray>{both, FeedGreeting()}));
+        QCOMPARE(first.Take(1), QList<QByteArray>{both});
+        QCOMPARE(net.ClientCount(), 2);
+
+        // Laps round the ring, one message number each whatever the number
+        // of clients, in the order they were made.
+        QList<QByteArray> expected;
+        for (int i = 0; i < 20; ++i) {
+            const int slot = i % FeedRingSize;
+            PutLap(*db, slot, 100 + i, i);
+            expected << EncodeLapMessage(db->feedLaps[size_t(slot)], 2 + i);
+            net.SendLap(slot);
+        }
+        net.SendRecords(0);
+        expected << Records(22, {{62345, "Rossi Mario", "KZ2"}});
+        QCOMPARE(first.Take(21), expected);
+        QCOMPARE(second.Take(21), expected);
+
+        second.socket.disconnectFromHost();
+        QTRY_COMPARE(net.ClientCount(), 1);
+        QCOMPARE(status.last(), (QList<QVariant>{1, 2}));
+    }
+
+    void thirtyFirstClientIsTurnedAway()
+    {
+        TDataNet net(*db, QHostAddress::LocalHost, 0);
+        QVERIFY(net.SetListening(true));
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < TDataNet::MaxClients; ++i) {
+            clients.push_back(std::make_unique<Client>(net.ListeningPort()));
+            QCOMPARE(clients.back()->Take(2).value(1), FeedGreeting());
+        }
+        Client extra(net.ListeningPort());
+        QCOMPARE(extra.Take(2), (QList<QByteArray>{Records(TDataNet::MaxClients), FeedBusy()}));
+        QTRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(net.ClientCount(), TDataNet::MaxClients);
+
+        // The thirty keep their feed.
+        PutLap(*db, 0, 5, 1);
+        net.SendLap(0);
+        for (auto &c : clients) {
+            const QList<QByteArray> got = c->Take(31 - int(&c - &clients[0]));
+            QVERIFY(got.last().startsWith("<LAP_FREE><Lap = 00:01:00.000"));
+            QCOMPARE(c->socket.state(), QAbstractSocket::ConnectedState);
+        }
+    }
+
+    void stalledClientIsDroppedAndDelaysNobody()
+    {
+        constexpr qint64 backlog = 64 * 1024;
+        TDataNet net(*db, QHostAddress::LocalHost, 0, backlog);
+        QVERIFY(net.SetListening(true));
+        ThreadedReader reader(net.ListeningPort());
+        QVERIFY(reader.connected);
+        QTRY_COMPARE(net.ClientCount(), 1);
+        const int stalled = StalledClient(net.ListeningPort());
+        QVERIFY(stalled >= 0);
+        QTRY_COMPARE(net.ClientCount(), 2);
+
+        // Far more than the kernel buffers and the backlog hold together.
+        int sent = 0;
+        for (; sent < 60000 && net.ClientCount() == 2; ++sent) {
+            PutLap(*db, sent % FeedRingSize, sent, sent);
+            net.SendLap(sent % FeedRingSize);
+        }
+        QCOMPARE(net.ClientCount(), 1);
+        for (int i = 0; i < 100; ++i, ++sent) {
+            PutLap(*db, sent % FeedRingSize, sent, sent);
+            net.SendLap(sent % FeedRingSize);
+        }
+        // The reader was never held up: every message, whole and in order
+        // (two records messages and the banner came first).
+        QTRY_COMPARE_WITH_TIMEOUT(reader.messages.load(), 3 + sent, 30000);
+        const QList<QByteArray> got = reader.Received().split(FeedLineEnd);
+        for (int i = 0; i < sent; ++i) {
+            const QByteArray &m = got.at(3 + i);
+            QVERIFY2(m.startsWith(QStringLiteral("<LAP_FREE><Lap = 00:01:00.000,D46370.500000,T%1,").arg(i).toLatin1()) &&
+                         m.endsWith(QStringLiteral("<id = %1><END_LAP_FREE>").arg(2 + i).toLatin1()),
+                     m.constData());
+        }
+        ::close(stalled);
+    }
+
+    void portInUseLeavesTheStationWithoutAFeed()
+    {
+        TDataNet first(*db, QHostAddress::LocalHost, 0);
+        QVERIFY(first.SetListening(true));
+        TDataNet second(*db, QHostAddress::LocalHost, first.ListeningPort());
+        QVERIFY(!second.SetListening(true));
+        PutLap(*db, 0, 1, 1);
+        second.SendLap(0); // nobody to send to; nothing breaks
+        QCOMPARE(second.ClientCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFeedServer)
+#include "tst_feedserver.moc"

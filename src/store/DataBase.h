@@ -216,6 +216,8 @@ public:
     int32_t AppendLap(const LapRow &row); // returns the new idx
     void UpdateLap(const LapRow &row);    // every field of the row with that idx
     int LapTableCount();
+    // Every row of the lap table in the all-laps grid's order: newest first.
+    QList<LapRow> LapTableRows();
 
     // --- race tables (gara, giriGara) ---
     void ResetRaceTables();

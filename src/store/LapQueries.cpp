@@ -321,6 +321,12 @@ int TDataB::LapTableCount()
     return q.next() ? q.value(0).toInt() : 0;
 }
 
+QList<LapRow> TDataB::LapTableRows()
+{
+    QSqlQuery q = Engine(engine_).Run(LapSql("SELECT * FROM girifree ORDER BY data DESC, transp, idx DESC"));
+    return ReadLaps(q);
+}
+
 void TDataB::ResetRaceTables()
 {
     Engine(engine_).Run(QStringLiteral("DELETE FROM garafree"));

@@ -61,6 +61,16 @@ QByteArray StatusFrame(const QByteArray &bytes13to20)
     return DecoderFrame(81, QByteArray(10, char(0x77)) + bytes13to20, 27);
 }
 
+// The reader's millisecond counter, moved on by the test alone.
+struct ManualClock {
+    std::shared_ptr<std::atomic<uint32_t>> ms = std::make_shared<std::atomic<uint32_t>>(1000000);
+    MillisecondClock function() const
+    {
+        return [ms = ms] { return ms->load(); };
+    }
+    void advance(uint32_t by) { *ms += by; }
+};
+
 // Plays an MCI 330: answers the host's commands and keeps each host frame
 // as it came, byte for byte. It lives on the test's thread, which the
 // reader's callers keep serving while they wait for answers.
@@ -89,12 +99,13 @@ public:
 
     QString portText() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
 
-    std::unique_ptr<TThSerMyWer> makeReader(RecordingTarget &target, const MillisecondClock &clock)
+    // A reader on this decoder, started as the manager starts one.
+    std::unique_ptr<TThSerMyWer> makeReader()
     {
         auto reader = link == Tcp ? std::make_unique<TThSerMyWer>(8, 1, portText())
                                   : std::make_unique<TThSerMyWer>(8, 1, pty.comNumber());
         reader->SetWallClock([] { return PcNow; });
-        reader->SetClock(clock);
+        reader->SetClock(pcClock.function());
         reader->Launch();
         reader->SetTargetWindow(&target);
         if (link == Tcp && !QTest::qWaitFor([this] { return connections > 0; }, 5000))
@@ -132,6 +143,8 @@ public:
     QByteArray text;             // everything the TCP link carried
     int connections = 0;
     PseudoTerminal pty;
+    RecordingTarget target; // where the reader delivers
+    ManualClock pcClock;
 
 private:
     void takeText(const QByteArray &bytes)
@@ -186,19 +199,12 @@ private:
     QByteArray pending;
 };
 
-// The reader's millisecond counter, moved on by the test alone.
-struct ManualClock {
-    std::shared_ptr<std::atomic<uint32_t>> ms = std::make_shared<std::atomic<uint32_t>>(1000000);
-    MillisecondClock function() const
-    {
-        return [ms = ms] { return ms->load(); };
-    }
-    void advance(uint32_t by) { *ms += by; }
-};
-
-void AddLinks()
+// One row per link: the same behaviour over TCP and over the serial line.
+void LinkRows()
 {
     QTest::addColumn<int>("link");
+    QTest::newRow("tcp") << int(FakeMyWer::Tcp);
+    QTest::newRow("serial") << int(FakeMyWer::Serial);
 }
 
 } // namespace
@@ -226,9 +232,7 @@ private slots:
         QFETCH(bool, clockSet);
         FakeMyWer decoder{FakeMyWer::Link(link)};
         decoder.clock = PcNow.addSecs(-60 * offMinutes);
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         reader->InitDecoder();
 
         QVERIFY(!decoder.commands.isEmpty());
@@ -248,22 +252,18 @@ private slots:
 
     void passings_data()
     {
-        AddLinks();
-        QTest::newRow("tcp") << int(FakeMyWer::Tcp);
-        QTest::newRow("serial") << int(FakeMyWer::Serial);
+        LinkRows();
     }
     void passings()
     {
         QFETCH(int, link);
         FakeMyWer decoder{FakeMyWer::Link(link)};
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
 
         // Not running yet: the passing is not counted.
         decoder.send(PassingFrame(PcNow.addSecs(10), 11));
         decoder.send(StatusFrame(Hex("0000000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 1));
+        QVERIFY(decoder.target.waitFor(StatusEvent, 1));
         QCOMPARE(reader->StartSession(), 0);
         QVERIFY(reader->Running);
 
@@ -271,11 +271,11 @@ private slots:
         decoder.send(PassingFrame(zero, 12)); // at the zero point itself: nothing
         decoder.send(PassingFrame(zero.addMSecs(3723456), 0x01020304, 7, true));
         decoder.send(PassingFrame(zero.addDays(1).addSecs(300), 4242));
-        QVERIFY(target.waitFor(PassingEvent, 2));
+        QVERIFY(decoder.target.waitFor(PassingEvent, 2));
         decoder.send(StatusFrame(Hex("0000000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 2));
+        QVERIFY(decoder.target.waitFor(StatusEvent, 2));
 
-        const auto p = target.passings();
+        const auto p = decoder.target.passings();
         QCOMPARE(p.size(), 2);
         QCOMPARE(p[0].point, 1);
         QCOMPARE(p[0].transp, 0x01020304);
@@ -306,16 +306,14 @@ private slots:
         QFETCH(QByteArray, frame);
         FakeMyWer decoder(FakeMyWer::Serial);
         decoder.answerDateTime = answerDateTime;
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         reader->StartSession();
         QVERIFY(reader->Running);
         decoder.send(frame);
         decoder.send(PassingFrame(PcNow.addSecs(1), 77));
         decoder.send(StatusFrame(Hex("0000000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 1));
-        const auto p = target.passings();
+        QVERIFY(decoder.target.waitFor(StatusEvent, 1));
+        const auto p = decoder.target.passings();
         // Without a zero point nothing at all; else only the sound passing.
         QCOMPARE(p.size(), answerDateTime ? 1 : 0);
         if (answerDateTime)
@@ -324,21 +322,17 @@ private slots:
 
     void status_data()
     {
-        AddLinks();
-        QTest::newRow("tcp") << int(FakeMyWer::Tcp);
-        QTest::newRow("serial") << int(FakeMyWer::Serial);
+        LinkRows();
     }
     void status()
     {
         QFETCH(int, link);
         FakeMyWer decoder{FakeMyWer::Link(link)};
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         // noise 40, A 7, B -3, 12.5 V, -12 degrees, C 0
         decoder.send(StatusFrame(Hex("28070103" "7d010c00")));
-        QVERIFY(target.waitFor(StatusEvent, 1));
-        const DecoderEvent s = target.of(StatusEvent).first();
+        QVERIFY(decoder.target.waitFor(StatusEvent, 1));
+        const DecoderEvent s = decoder.target.of(StatusEvent).first();
         QCOMPARE(s.point, 1);
         QCOMPARE(s.online, true);
         QCOMPARE(s.noise, 40);
@@ -372,9 +366,7 @@ private slots:
         QFETCH(int, level);
         QFETCH(QByteArray, frame53);
         FakeMyWer decoder{FakeMyWer::Link(link)};
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         reader->SetReceiverParams(sensitivity, level);
         const QList<QByteArray> set = decoder.commandsOf(53);
         QCOMPARE(set.size(), 2);
@@ -394,9 +386,7 @@ private slots:
         FakeMyWer decoder(FakeMyWer::Serial);
         decoder.sensitivity = 1;
         decoder.level = 5;
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         int s = -1, l = -1;
         reader->GetReceiverParams(s, l);
         QCOMPARE(QList<int>({s, l}), QList<int>({1, 5}));
@@ -410,14 +400,12 @@ private slots:
     void serialFrameWithCrLfInPayload()
     {
         FakeMyWer decoder(FakeMyWer::Serial);
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         reader->StartSession();
         decoder.send(PassingFrame(PcNow.addSecs(65), 0x000D0A01));
-        QVERIFY(target.waitFor(PassingEvent, 1));
-        QCOMPARE(target.passings().first().transp, 0x000D0A01);
-        QCOMPARE(target.passings().first().minutes, 1);
+        QVERIFY(decoder.target.waitFor(PassingEvent, 1));
+        QCOMPARE(decoder.target.passings().first().transp, 0x000D0A01);
+        QCOMPARE(decoder.target.passings().first().minutes, 1);
     }
 
     void tcpText_data()
@@ -432,55 +420,49 @@ private slots:
         // Whatever came before, the next sound frame is read.
         QFETCH(QByteArray, before);
         FakeMyWer decoder(FakeMyWer::Tcp);
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         reader->StartSession();
         decoder.sendText(before);
         decoder.send(PassingFrame(PcNow.addSecs(2), 5));
-        QVERIFY(target.waitFor(PassingEvent, 1));
-        QCOMPARE(target.passings().first().transp, 5);
-        QCOMPARE(target.passings().first().seconds, 2);
+        QVERIFY(decoder.target.waitFor(PassingEvent, 1));
+        QCOMPARE(decoder.target.passings().first().transp, 5);
+        QCOMPARE(decoder.target.passings().first().seconds, 2);
     }
 
     void reconnectsAfterTheLinkDrops()
     {
         FakeMyWer decoder(FakeMyWer::Tcp);
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         QCOMPARE(reader->GetPortText(), decoder.portText());
         decoder.dropLink();
         QVERIFY(QTest::qWaitFor([&] { return decoder.connections == 2; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return !reader->ReconnectPending; }, 5000));
         decoder.send(StatusFrame(Hex("0500000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 1));
-        QCOMPARE(target.of(StatusEvent).first().noise, 5);
+        QVERIFY(decoder.target.waitFor(StatusEvent, 1));
+        QCOMPARE(decoder.target.of(StatusEvent).first().noise, 5);
     }
 
     void silenceAfter40Seconds()
     {
         FakeMyWer decoder(FakeMyWer::Serial);
-        RecordingTarget target;
-        ManualClock clock;
-        auto reader = decoder.makeReader(target, clock.function());
+        auto reader = decoder.makeReader();
         decoder.send(StatusFrame(Hex("0100000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 1));
-        clock.advance(40000);
+        QVERIFY(decoder.target.waitFor(StatusEvent, 1));
+        decoder.pcClock.advance(40000);
         decoder.send(StatusFrame(Hex("0200000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 2));
-        clock.advance(40001);
-        QVERIFY(target.waitFor(StatusEvent, 3));
-        const DecoderEvent silence = target.of(StatusEvent).last();
+        QVERIFY(decoder.target.waitFor(StatusEvent, 2));
+        decoder.pcClock.advance(40001);
+        QVERIFY(decoder.target.waitFor(StatusEvent, 3));
+        const DecoderEvent silence = decoder.target.of(StatusEvent).last();
         QCOMPARE(silence.online, false);
         QCOMPARE(silence.noise, -1);
         QCOMPARE(silence.inputVolt, -1.0f);
         QVERIFY(!reader->IsOnline());
         // Once only: a later turn posts nothing more.
-        clock.advance(100000);
+        decoder.pcClock.advance(100000);
         decoder.send(StatusFrame(Hex("0300000000000000")));
-        QVERIFY(target.waitFor(StatusEvent, 4));
-        QCOMPARE(target.of(StatusEvent).last().noise, 3);
+        QVERIFY(decoder.target.waitFor(StatusEvent, 4));
+        QCOMPARE(decoder.target.of(StatusEvent).last().noise, 3);
     }
 
     void search()
@@ -514,9 +496,7 @@ private slots:
 
     void managerPicksTheForm_data()
     {
-        AddLinks();
-        QTest::newRow("tcp") << int(FakeMyWer::Tcp);
-        QTest::newRow("serial") << int(FakeMyWer::Serial);
+        LinkRows();
     }
     void managerPicksTheForm()
     {

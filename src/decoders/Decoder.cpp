@@ -2,6 +2,7 @@
 
 #include "decoders/SerAMB20.h"
 #include "decoders/SerAMBrc.h"
+#include "decoders/SerAMBrc3.h"
 #include "decoders/SerCompNT.h"
 #include "decoders/SerMyWer.h"
 #include "decoders/SerTranX.h"
@@ -14,7 +15,7 @@ const DecoderFamily families[] = {
     {1, "Compatibile no timer", CreateCompNTReader},
     {2, "AMB20", CreateAMB20Reader},
     {3, "AMBrc", CreateAMBrcReader},
-    {4, "AMBrc3/4 P3", nullptr},
+    {4, "AMBrc3/4 P3", CreateAMBrc3Reader},
     {5, "AMB TranX", CreateTranXReader},
     {6, "MYLAPS X2", nullptr},
     {7, "DeHaardt XTra", CreateXtraReader},

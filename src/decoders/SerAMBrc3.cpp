@@ -1,0 +1,592 @@
+#include "decoders/SerAMBrc3.h"
+
+#include "codec/LineAssembler.h"
+#include "codec/P3Records.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
+#include <QIODevice>
+#include <QNetworkDatagram>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcP3, "kestrino.p3")
+
+using codec::P3PassingOrder;
+namespace Record = codec::P3Type;
+
+namespace {
+
+// Between two connection attempts: a decoder that refuses is asked again at
+// once, but not in a busy loop.
+constexpr int ReconnectPauseMs = 40;
+constexpr int LoopTurnMs = 40;
+
+struct HostPort {
+    QString host;
+    quint16 port;
+};
+
+// "host", "host:port", "[v6]:port" or a bare IPv6 address.
+HostPort SplitHostPort(const QString &text, quint16 defaultPort)
+{
+    QString host = text.trimmed();
+    QString port;
+    if (host.startsWith('[')) {
+        const qsizetype close = host.indexOf(']');
+        port = host.mid(close + 1).startsWith(':') ? host.mid(close + 2) : QString();
+        host = host.mid(1, close - 1);
+    } else if (host.count(':') == 1) {
+        port = host.section(':', 1);
+        host = host.section(':', 0, 0);
+    }
+    if (port.isEmpty())
+        return {host, defaultPort};
+    bool ok = false;
+    const uint number = port.toUInt(&ok);
+    if (!ok || number == 0 || number > 65535)
+        throw DecoderError(QStringLiteral("Invalid port number (%1)!").arg(port));
+    return {host, quint16(number)};
+}
+
+codec::LineAssembler FrameAssembler()
+{
+    return codec::LineAssembler(char(codec::P3Start), char(codec::P3End), codec::P3MaxFrame);
+}
+
+bool IsFrame(const QByteArray &piece) { return !piece.isEmpty() && uint8_t(piece.at(0)) == codec::P3Start; }
+
+void SetKeepAlive(QTcpSocket &socket)
+{
+    // A decoder that loses power leaves a half-open connection; the probes
+    // find it within seconds instead of hours.
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+#ifdef Q_OS_LINUX
+    const int fd = int(socket.socketDescriptor());
+    const int idleSeconds = 8;
+    const int intervalSeconds = 3;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+#endif
+}
+
+std::optional<uint32_t> Ipv4(const QString &text)
+{
+    bool ok = false;
+    const QHostAddress address(text.trimmed());
+    const uint32_t value = address.toIPv4Address(&ok);
+    return ok ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+} // namespace
+
+TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, P3SearchTarget search)
+    : TThSeriale(decoderType, 0, 0, 'N', 0, 0, detectionPoint), TcpMode(true), SearchTarget(search)
+{
+    const HostPort target = SplitHostPort(address, DefaultTcpPort);
+    Address = target.host.toLatin1();
+    TcpPort = target.port;
+}
+
+TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, int comPort)
+    : TThSeriale(decoderType, comPort, 9600, 'n', 8, 1, detectionPoint), ComMode(true)
+{
+}
+
+TThSerAMBrc3::~TThSerAMBrc3() { StopThread(); }
+
+// --- operations, on the caller's thread --------------------------------------
+
+bool TThSerAMBrc3::WaitUntil(const std::function<bool()> &done, int stepMs, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(stepMs);
+    }
+    return true;
+}
+
+void TThSerAMBrc3::InitDecoder()
+{
+    if (TcpMode && Address.isEmpty())
+        return;
+    if (TcpMode && !WaitUntil([this] { return Connected.load(); }, 20, 3000))
+        return;
+    // Each answer normally comes within 200 ms; a decoder that says nothing
+    // is asked again at its next status record.
+    Ready = false;
+    if (SendFrame(codec::P3TimeRequest()))
+        WaitUntil([this] { return Ready.load(); }, 10, 2000);
+    VersionSeen = false;
+    if (SendFrame(codec::P3VersionRequest()))
+        WaitUntil([this] { return VersionSeen.load(); }, 10, 2000);
+    DetailsSeen = false;
+    if (SendFrame(codec::P3DetailsRequest()))
+        WaitUntil([this] { return DetailsSeen.load(); }, 10, 2000);
+}
+
+qint64 TThSerAMBrc3::StartSession()
+{
+    Replaying = false;
+    ReferenceKnown = false;
+    DecoderTimeRef = 0;
+    if (SendFrame(codec::P3TimeRequest()))
+        WaitUntil([this] { return ReferenceKnown.load(); }, 10, 1000);
+    StartPcSession();
+    // A later answer still sets the zero point; passings wait for it.
+    return DecoderTimeRef;
+}
+
+void TThSerAMBrc3::StopSession() { Running = false; }
+
+void TThSerAMBrc3::SendCommand(const QByteArray &text) { SendFrame(text); }
+
+void TThSerAMBrc3::RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream)
+{
+    QByteArray recorded;
+    if (stream) {
+        if (!stream->isSequential())
+            stream->seek(0);
+        recorded = stream->readAll();
+    }
+    DecoderTimeRef = reference;
+    ReferenceKnown = true;
+    Post([this, from, to, hasTo, recorded, replayStream = stream != nullptr] {
+        Replaying = true;
+        ResendFrom = uint32_t(from);
+        ResendTo = uint32_t(to);
+        ResendHasTo = hasTo;
+        Order.Replay(uint32_t(from), Now());
+        if (!replayStream) {
+            WriteNow(codec::P3ResendRequest(uint32_t(from), uint32_t(to), hasTo));
+            return;
+        }
+        codec::LineAssembler frame = FrameAssembler();
+        for (char byte : recorded)
+            if (frame.push(byte) == codec::LineAssembler::Complete)
+                if (const QByteArray piece = frame.take(); IsFrame(piece))
+                    HandleFrame(piece);
+        // A recording has no end-of-resend record: its end is the end.
+        HandleResendEnd();
+    });
+}
+
+QString TThSerAMBrc3::GetPortText()
+{
+    if (TcpMode)
+        return PortTextKnown ? QString::fromLatin1(Address) : QString();
+    return ComPort ? QStringLiteral("Com. %1").arg(ComPort) : QString();
+}
+
+QString TThSerAMBrc3::GetDecoderInfo()
+{
+    QMutexLocker lock(&TextLock);
+    return QString::fromLatin1(DecoderInfo);
+}
+
+QString TThSerAMBrc3::GetDecoderDetails()
+{
+    QMutexLocker lock(&TextLock);
+    return QString::fromLatin1(DecoderDetails);
+}
+
+void TThSerAMBrc3::StartDiscovery()
+{
+    if (!TcpMode || SearchRunning.exchange(true))
+        return;
+    Post([this] { BeginSearch(); });
+}
+
+void TThSerAMBrc3::SetNetworkConfig(const QByteArray &decoderId, const QString &address, const QString &mask)
+{
+    if (!TcpMode)
+        return;
+    const std::optional<uint32_t> ip = Ipv4(address);
+    const std::optional<uint32_t> netmask = Ipv4(mask);
+    if (!ip || !netmask) {
+        qCWarning(lcP3).noquote() << "network settings not sent: bad address" << address << "or mask" << mask;
+        return;
+    }
+    Post([this, requests = codec::P3NetworkConfigRequests(decoderId, *ip, *netmask)] {
+        // A socket of its own, so that a search under way goes on.
+        QUdpSocket socket;
+        for (const QByteArray &payload : requests)
+            socket.writeDatagram(codec::EncodeP3Frame(payload), SearchTarget.address, SearchTarget.decoderPort);
+    });
+}
+
+bool TThSerAMBrc3::SendFrame(const QByteArray &payload)
+{
+    if (TcpMode ? !Connected : !ComHandle)
+        return false;
+    if (QThread::currentThread() == this)
+        WriteNow(payload);
+    else
+        Post([this, payload] { WriteNow(payload); });
+    return true;
+}
+
+void TThSerAMBrc3::Post(Job job)
+{
+    {
+        QMutexLocker lock(&JobLock);
+        Jobs.push_back(std::move(job));
+    }
+    if (QAbstractEventDispatcher *dispatcher = eventDispatcher())
+        dispatcher->wakeUp();
+}
+
+void TThSerAMBrc3::RunJobs()
+{
+    std::vector<Job> due;
+    {
+        QMutexLocker lock(&JobLock);
+        due.swap(Jobs);
+    }
+    for (Job &job : due)
+        job();
+}
+
+// --- the reader's thread -----------------------------------------------------
+
+void TThSerAMBrc3::WriteNow(const QByteArray &payload)
+{
+    const QByteArray wire = codec::EncodeP3Frame(payload);
+    if (DataSocket && DataSocket->state() == QAbstractSocket::ConnectedState) {
+        if (DataSocket->write(wire) < 0)
+            qCWarning(lcP3) << "send to the decoder failed:" << DataSocket->errorString();
+    } else if (ComHandle) {
+        ComHandle->write(wire);
+        ComHandle->flush();
+    }
+}
+
+void TThSerAMBrc3::run()
+{
+    LastDataTime = Now();
+    Online = !(TcpMode && Address.isEmpty());
+    if (TcpMode)
+        RunTcp();
+    else
+        RunCom();
+}
+
+void TThSerAMBrc3::RunCom()
+{
+    codec::LineAssembler frame = FrameAssembler();
+    while (!Terminated() && !ComGone()) {
+        RunJobs();
+        char byte = 0;
+        if (ReadComByte(byte, LoopTurnMs)) {
+            const auto result = frame.push(byte);
+            if (result == codec::LineAssembler::Complete) {
+                if (const QByteArray piece = frame.take(); IsFrame(piece))
+                    HandleFrame(piece);
+            } else if (result == codec::LineAssembler::Overflow) {
+                // 2000 bytes without a frame end: line noise or a wrong baud
+                // rate. Start afresh from what arrives next.
+                qCWarning(lcP3) << "no frame end in" << codec::P3MaxFrame << "bytes on COM" << ComPort << "; input purged";
+                ComHandle->clear(QSerialPort::Input);
+            }
+        }
+        Apply(Order.Expire(Now(), ResendPatienceMs));
+        ReaderLoopDuties(SilenceMs);
+    }
+}
+
+void TThSerAMBrc3::RunTcp()
+{
+    QTcpSocket data;
+    QUdpSocket search;
+    DataSocket = &data;
+    SearchSocket = &search;
+    codec::LineAssembler frame = FrameAssembler();
+    QObject::connect(&data, &QTcpSocket::connected, &data, [this, &frame] {
+        frame.take(); // a frame cut by the last connection is gone
+        OnConnected();
+    });
+    QObject::connect(&data, &QTcpSocket::disconnected, &data, [this] {
+        Connected = false;
+        qCWarning(lcP3).noquote() << "connection to" << Address << "closed; reconnecting";
+    });
+    QObject::connect(&data, &QTcpSocket::readyRead, &data, [this, &data, &frame] {
+        for (char byte : data.readAll())
+            if (frame.push(byte) == codec::LineAssembler::Complete)
+                if (const QByteArray piece = frame.take(); IsFrame(piece))
+                    HandleFrame(piece);
+    });
+    QObject::connect(&search, &QUdpSocket::readyRead, &search, [this] { ReceiveSearchAnswers(); });
+
+    QTimer turn;
+    turn.start(LoopTurnMs);
+    QDeadlineTimer nextAttempt(0);
+    QAbstractEventDispatcher *dispatcher = eventDispatcher();
+    while (!Terminated()) {
+        RunJobs();
+        if (!Address.isEmpty() && data.state() == QAbstractSocket::UnconnectedState && nextAttempt.hasExpired()) {
+            nextAttempt.setRemainingTime(ReconnectPauseMs);
+            PortTextKnown = true;
+            data.connectToHost(QString::fromLatin1(Address), TcpPort);
+        }
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        if (SearchRunning && search.state() == QAbstractSocket::BoundState && uint32_t(Now() - SearchStart) > SearchMs)
+            EndSearch();
+        Apply(Order.Expire(Now(), ResendPatienceMs));
+        ReaderLoopDuties(SilenceMs);
+    }
+    Connected = false;
+    DataSocket = nullptr;
+    SearchSocket = nullptr;
+    data.abort();
+}
+
+void TThSerAMBrc3::OnConnected()
+{
+    SetKeepAlive(*DataSocket);
+    Connected = true;
+    // Whatever the decoder numbered while the connection was down is asked
+    // for now, before the next live passing goes out.
+    if (EverConnected)
+        Apply(Order.Reconnected(Now()));
+    EverConnected = true;
+}
+
+void TThSerAMBrc3::BeginSearch()
+{
+    SearchSocket->close();
+    SearchResults.clear();
+    if (!SearchSocket->bind(QHostAddress::AnyIPv4, SearchTarget.localPort)) {
+        qCWarning(lcP3) << "network search not started: UDP port" << SearchTarget.localPort << "-"
+                        << SearchSocket->errorString();
+        SearchRunning = false;
+        return;
+    }
+    for (const QByteArray &payload : codec::P3SearchRequests())
+        if (SearchSocket->writeDatagram(codec::EncodeP3Frame(payload), SearchTarget.address,
+                                        SearchTarget.decoderPort) < 0)
+            qCWarning(lcP3) << "search request not sent:" << SearchSocket->errorString();
+    SearchStart = Now();
+}
+
+void TThSerAMBrc3::ReceiveSearchAnswers()
+{
+    while (SearchSocket->hasPendingDatagrams()) {
+        const QByteArray datagram = SearchSocket->receiveDatagram().data();
+        codec::LineAssembler frame = FrameAssembler();
+        for (char byte : datagram) {
+            if (frame.push(byte) != codec::LineAssembler::Complete)
+                continue;
+            const codec::P3Decoded answer = codec::DecodeP3Frame(frame.take());
+            if (!answer.ok())
+                continue;
+            if (const std::optional<QString> line = codec::P3DiscoveryLine(answer.frame, QLocale::system()))
+                SearchResults.append(*line);
+        }
+    }
+}
+
+void TThSerAMBrc3::EndSearch()
+{
+    SearchSocket->close();
+    SearchRunning = false;
+    PostDiscovery(DetectionPoint, SearchResults);
+}
+
+void TThSerAMBrc3::HandleFrame(const QByteArray &wire)
+{
+    MarkDataSeen();
+    const codec::P3Decoded decoded = codec::DecodeP3Frame(wire);
+    if (decoded.error == codec::P3Error::BadCrc)
+        ErrorCode = ErrBadCrc;
+    if (!decoded.ok()) {
+        qCWarning(lcP3) << (decoded.error == codec::P3Error::BadCrc ? "frame with a bad CRC dropped:"
+                                                                    : "malformed frame dropped:")
+                        << wire.toHex(' ');
+        return;
+    }
+    const codec::P3Frame &f = decoded.frame;
+    if (DebugDump)
+        PostDebug(DetectionPoint, f.recordType, codec::P3DebugText(f), f.bytes, int(f.bytes.size()));
+    switch (f.recordType) {
+    case Record::Passing:
+        HandlePassing(f);
+        break;
+    case Record::Status:
+        HandleStatus(f);
+        break;
+    case Record::Version: {
+        QMutexLocker lock(&TextLock);
+        const codec::P3Version received = codec::ReadP3Version(f);
+        LastVersion = codec::P3Version{received.decoderId, received.type, received.version,
+                                       received.buildDate ? received.buildDate : LastVersion.buildDate};
+        DecoderInfo = codec::P3DecoderInfo(LastVersion, QLocale::system());
+        VersionSeen = true;
+        break;
+    }
+    case Record::Resend:
+        HandleResendEnd();
+        break;
+    case Record::Time:
+        HandleTime(f);
+        break;
+    case Record::Details: {
+        QMutexLocker lock(&TextLock);
+        DecoderDetails = codec::P3DecoderDetails(codec::ReadP3Details(f));
+        DetailsSeen = true;
+        break;
+    }
+    case Record::Error:
+        // The decoder refuses what it cannot do; a resend it refuses is over.
+        if (Order.Waiting()) {
+            qCWarning(lcP3) << "decoder refused the resend, code" << f.number(0x01) << f.text(0x02);
+            HandleResendEnd();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TThSerAMBrc3::HandlePassing(const codec::P3Frame &frame)
+{
+    const codec::P3Passing passing = codec::ReadP3Passing(frame);
+    if (!passing.passingNo) {
+        Forward(passing);
+        return;
+    }
+    Apply(Order.Offer(passing, Now()));
+}
+
+void TThSerAMBrc3::HandleStatus(const codec::P3Frame &frame)
+{
+    const codec::P3Status status = codec::ReadP3Status(frame);
+    if (status.gpsSync)
+        LastGpsSync = *status.gpsSync;
+    if (status.satellites)
+        LastSatellites = *status.satellites;
+    PostStatus(DetectionPoint, Online, status.noise, status.temperature, status.inputVolt, LastGpsSync,
+               LastSatellites);
+    if (!Ready) {
+        WriteNow(codec::P3TimeRequest());
+        WriteNow(codec::P3VersionRequest());
+        WriteNow(codec::P3DetailsRequest());
+    } else if (!ReferenceKnown) {
+        // A session whose zero point never came asks again.
+        WriteNow(codec::P3TimeRequest());
+    }
+}
+
+void TThSerAMBrc3::HandleTime(const codec::P3Frame &frame)
+{
+    DecoderTimeRef = int64_t(frame.number(0x01));
+    ReferenceKnown = true;
+    Ready = true;
+    FlushAwaitingReference();
+}
+
+void TThSerAMBrc3::HandleResendEnd()
+{
+    Apply(Order.ResendEnded());
+    Replaying = false;
+}
+
+void TThSerAMBrc3::Apply(P3PassingOrder::Step step)
+{
+    if (step.verdict == P3PassingOrder::Verdict::Renumbered)
+        qCWarning(lcP3) << "the decoder numbers its passings afresh from" << *Order.Last();
+    for (const P3PassingOrder::Range &lost : step.lost)
+        qCWarning(lcP3) << "passings" << lost.from << "to" << lost.to << "were not resent by the decoder: lost";
+    if (step.ask) {
+        const P3PassingOrder::Range &r = *step.ask;
+        if (r.hasTo)
+            qCInfo(lcP3) << "asking the decoder for passings" << r.from << "to" << r.to;
+        else
+            qCInfo(lcP3) << "asking the decoder for passings from" << r.from << "on";
+        WriteNow(codec::P3ResendRequest(r.from, r.to, r.hasTo));
+    }
+    for (const codec::P3Passing &passing : step.released)
+        Forward(passing);
+}
+
+bool TThSerAMBrc3::WantedNow(const codec::P3Passing &passing) const
+{
+    if (Running)
+        return true;
+    // Outside a session only a replay asked for delivers, within its range.
+    const uint32_t n = passing.passingNo.value_or(ResendFrom);
+    return Replaying && n >= ResendFrom && (!ResendHasTo || n <= ResendTo);
+}
+
+void TThSerAMBrc3::Forward(const codec::P3Passing &passing)
+{
+    if (!WantedNow(passing))
+        return;
+    if (!ReferenceKnown) {
+        AwaitingReference.push_back(passing);
+        return;
+    }
+    FlushAwaitingReference();
+    PostP3Passing(passing);
+}
+
+void TThSerAMBrc3::FlushAwaitingReference()
+{
+    while (ReferenceKnown && !AwaitingReference.empty()) {
+        const codec::P3Passing passing = AwaitingReference.front();
+        AwaitingReference.pop_front();
+        PostP3Passing(passing);
+    }
+}
+
+void TThSerAMBrc3::PostP3Passing(const codec::P3Passing &p)
+{
+    const codec::P3EventTime time = codec::P3PassingTime(p.timeUs, DecoderTimeRef);
+    if (time.where == codec::P3EventTime::BeyondRange) {
+        qCWarning(lcP3) << "passing" << p.passingNo.value_or(0) << "lies years from the time reference; dropped";
+        return;
+    }
+    if (time.where == codec::P3EventTime::AtOrBefore)
+        return;
+    DecoderEvent e;
+    e.point = DetectionPoint;
+    e.transp = p.transp;
+    e.hours = time.at.hours;
+    e.minutes = time.at.minutes;
+    e.seconds = time.at.seconds;
+    e.millis = time.at.millis;
+    e.passingNo = p.passingNo ? int32_t(*p.passingNo) : -1;
+    e.hits = p.hits;
+    e.strength = p.strength;
+    e.battlow = (p.flags & 1) != 0;
+    e.flags = p.flags;
+    e.trVolt = p.trVolt;
+    e.trTemp = p.trTemp;
+    e.extra = p.extra;
+    PostPassing(e);
+}
+
+std::unique_ptr<TThSeriale> CreateAMBrc3Reader(const DecoderPort &port)
+{
+    if (port.transport == DecoderTransport::Com)
+        return std::make_unique<TThSerAMBrc3>(port.decoderType, port.point, port.comNumber);
+    // Stations on odd networks, and demonstrations on one machine, point the
+    // search somewhere else than the broadcast address.
+    P3SearchTarget search;
+    if (const QString target = qEnvironmentVariable("KESTRINO_P3_SEARCH"); !target.isEmpty()) {
+        const HostPort where = SplitHostPort(target, search.decoderPort);
+        search.address = QHostAddress(where.host);
+        search.decoderPort = where.port;
+    }
+    return std::make_unique<TThSerAMBrc3>(port.decoderType, port.point,
+                                          port.transport == DecoderTransport::Tcp ? port.portText : QString(), search);
+}

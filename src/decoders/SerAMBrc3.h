@@ -1,0 +1,135 @@
+#pragma once
+// P3 decoders (AMBrc3/4 and later AMB/MYLAPS decoders): over TCP, with
+// reconnection and keep-alive; over a serial line at 9600 8N1; and, with no
+// address, as the network search of the settings dialog.
+
+#include "codec/P3PassingOrder.h"
+#include "decoders/Decoder.h"
+
+#include <QHostAddress>
+#include <QMutex>
+
+#include <deque>
+
+class QTcpSocket;
+class QUdpSocket;
+
+Q_DECLARE_LOGGING_CATEGORY(lcP3)
+
+// Where the network search and the network settings go. Decoders listen on
+// 5403 and answer to 5303 of the sender.
+struct P3SearchTarget {
+    QHostAddress address{QHostAddress::Broadcast};
+    quint16 decoderPort = 5403;
+    quint16 localPort = 5303; // 0: any free port (decoders answer the sender's port)
+};
+
+class TThSerAMBrc3 : public TThSeriale {
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultTcpPort = 5403;
+    // A decoder that stays silent this long is reported silent.
+    static constexpr uint32_t SilenceMs = 7000;
+    // Decoders answer a search within a second; slow links get three.
+    static constexpr uint32_t SearchMs = 3000;
+    // A resend that brings nothing for this long is given up: whatever the
+    // decoder did not send by then it no longer keeps.
+    static constexpr uint32_t ResendPatienceMs = 5000;
+
+    // TCP form: "address" or "address:port" ("[v6]:port"); an empty address
+    // gives the network-search form. Raises DecoderError for a bad port.
+    TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, P3SearchTarget search = {});
+    // COM form, 9600 8N1.
+    TThSerAMBrc3(int decoderType, int detectionPoint, int comPort);
+    ~TThSerAMBrc3() override;
+
+    void InitDecoder() override;
+    qint64 StartSession() override;
+    void StopSession() override;
+    void SendCommand(const QByteArray &text) override;
+    void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream) override;
+    QString GetPortText() override;
+    QString GetDecoderInfo() override;
+    QString GetDecoderDetails() override;
+    void StartDiscovery() override;
+    void SetNetworkConfig(const QByteArray &decoderId, const QString &address, const QString &mask) override;
+
+    bool IsSearchRunning() const { return SearchRunning; }
+
+protected:
+    void run() override;
+
+private:
+    using Job = std::function<void()>;
+
+    void RunTcp();
+    void RunCom();
+    void ConnectDataSocket();
+    void OnConnected();
+    void ReceiveBytes(const QByteArray &bytes);
+    void ReceiveSearchAnswers();
+    void BeginSearch();
+    void EndSearch();
+    void OpenSearchSocket();
+    void SendSearchFrame(const QByteArray &payload);
+
+    // Queues a frame for the reader's thread, which owns the socket or port;
+    // false when there is no connection to send it on.
+    bool SendFrame(const QByteArray &payload);
+    void WriteNow(const QByteArray &payload);
+    void Post(Job job);
+    void RunJobs();
+    // Blocks the caller until `done` holds, checking every stepMs.
+    static bool WaitUntil(const std::function<bool()> &done, int stepMs, int limitMs);
+
+    void HandleFrame(const QByteArray &wire);
+    void HandlePassing(const codec::P3Frame &frame);
+    void HandleStatus(const codec::P3Frame &frame);
+    void HandleTime(const codec::P3Frame &frame);
+    void HandleResendEnd();
+    void Apply(codec::P3PassingOrder::Step step);
+    void Forward(const codec::P3Passing &passing);
+    void FlushAwaitingReference();
+    void PostP3Passing(const codec::P3Passing &passing);
+    bool WantedNow(const codec::P3Passing &passing) const;
+
+    bool TcpMode = false;
+    bool ComMode = false;
+    QByteArray Address;
+    quint16 TcpPort = DefaultTcpPort;
+    P3SearchTarget SearchTarget;
+    QTcpSocket *DataSocket = nullptr;   // lives in run()
+    QUdpSocket *SearchSocket = nullptr; // lives in run()
+    bool EverConnected = false;
+    std::atomic<bool> Connected{false};
+    std::atomic<bool> PortTextKnown{false};
+
+    std::atomic<int64_t> DecoderTimeRef{0};
+    // The zero point of passing times is known: passings that arrive before
+    // it wait for it, since against a zero reference their times (the
+    // decoder counts from 1970) overflow the events' hours.
+    std::atomic<bool> ReferenceKnown{false};
+    std::deque<codec::P3Passing> AwaitingReference;
+
+    codec::P3PassingOrder Order;
+    std::atomic<bool> Replaying{false};
+    uint32_t ResendFrom = 0;
+    uint32_t ResendTo = 0;
+    bool ResendHasTo = false;
+
+    bool LastGpsSync = false;
+    int32_t LastSatellites = 0;
+    std::atomic<bool> VersionSeen{false};
+    std::atomic<bool> DetailsSeen{false};
+    codec::P3Version LastVersion; // the build date survives a record without one
+    mutable QMutex TextLock;  // DecoderInfo and DecoderDetails are read from other threads
+
+    DiscoveryList SearchResults;
+    std::atomic<bool> SearchRunning{false};
+    uint32_t SearchStart = 0;
+
+    QMutex JobLock;
+    std::vector<Job> Jobs;
+};
+
+std::unique_ptr<TThSeriale> CreateAMBrc3Reader(const DecoderPort &port);

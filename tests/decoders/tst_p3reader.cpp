@@ -1,0 +1,253 @@
+// The P3 reader over TCP and UDP against the P3 decoder simulator, a real
+// server on loopback: replayed captures, connections dropped mid-session,
+// the network search and the network settings.
+
+#include "codec/P3Records.h"
+#include "decoders/SerAMBrc3.h"
+#include "support/P3Capture.h"
+#include "support/RecordingTarget.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+
+namespace {
+
+const QString SimulatorPath = QStringLiteral(KESTRINO_BUILD_DIR "/tools/p3sim/kestrino-p3sim");
+
+// The simulator as a process of its own, listening on free loopback ports.
+class Simulator {
+public:
+    explicit Simulator(const QStringList &arguments)
+    {
+        process.start(SimulatorPath, QStringList{"--listen", "127.0.0.1:0"} + arguments);
+        while (process.waitForReadyRead(5000) || process.canReadLine()) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromLatin1(process.readLine()).trimmed();
+                if (line.startsWith("listening "))
+                    tcpPort = quint16(line.section(':', -1).toUInt());
+                else if (line.startsWith("search "))
+                    searchPort = quint16(line.section(':', -1).toUInt());
+            }
+            if (tcpPort && (searchPort || !arguments.contains("--search-port")))
+                break;
+        }
+        if (!tcpPort)
+            qWarning() << "simulator did not start:" << process.readAllStandardError();
+    }
+    ~Simulator()
+    {
+        Command("quit");
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+    void Command(const QByteArray &line) { process.write(line + '\n'); }
+    // Waits for a line of the simulator that starts with `prefix`.
+    QString AwaitLine(const QString &prefix)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            while (process.canReadLine())
+                if (const QString line = QString::fromLatin1(process.readLine()).trimmed(); line.startsWith(prefix))
+                    return line;
+            QTest::qWait(10);
+        }
+        return {};
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(tcpPort); }
+
+    QProcess process;
+    quint16 tcpPort = 0;
+    quint16 searchPort = 0;
+};
+
+template <typename F> auto OffThread(F f)
+{
+    auto result = std::async(std::launch::async, std::move(f));
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(5);
+    return result.get();
+}
+
+QString TimeOf(const DecoderEvent &e) { return EventTimeText({e.hours, e.minutes, e.seconds, e.millis}); }
+
+QString DateText(qint64 seconds)
+{
+    return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).date(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+class TstP3Reader : public QObject {
+    Q_OBJECT
+
+    RecordingTarget target;
+
+    // The reader has handled everything the simulator sent before this.
+    void Sync(Simulator &sim)
+    {
+        const int before = target.of(StatusEvent).size();
+        sim.Command("status");
+        QVERIFY(target.waitFor(StatusEvent, before + 1, 10000));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(QFile::exists(SimulatorPath), "build the target kestrino-p3sim first"); }
+    void init() { target.clear(); }
+    void cleanup() { QCoreApplication::processEvents(); }
+
+    void replayedCapturesGiveTheirPassings_data()
+    {
+        QTest::addColumn<QString>("capture");
+        QTest::addColumn<int>("statusRecords");
+        QTest::newRow("short") << "capture-short" << 288;
+        QTest::newRow("long") << "capture-long" << 1304;
+    }
+    void replayedCapturesGiveTheirPassings()
+    {
+        QFETCH(QString, capture);
+        QFETCH(int, statusRecords);
+        const QList<ExpectedPassing> expected =
+            ReadExpectedPassings(QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.passings.csv").arg(capture));
+        Simulator sim({"--replay", QStringLiteral(KESTRINO_SHARED_FIXTURES "/p3/%1.hex").arg(capture), "--speed", "0",
+                       "--wait-start"});
+        QVERIFY(sim.tcpPort);
+        // As the station makes it: through the manager, which initialises it.
+        TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
+        QCOMPARE(decoder.GetPortText(), QString("127.0.0.1"));
+        QVERIFY(decoder.IsReady());
+        QCOMPARE(decoder.GetDecoderInfo(), "0x41813 \"P3 simulator\" \"1.0\" " + DateText(1700000000));
+        QCOMPARE(decoder.GetDecoderDetails(), QString("0x2a \"Kestrino sim\" 1"));
+        const qint64 reference = OffThread([&] { return decoder.StartSession(); });
+        QCOMPARE(reference, qint64(expected.first().decoderTimeUs) - 1000000);
+
+        sim.Command("start");
+        QVERIFY(target.waitFor(PassingEvent, int(expected.size()), 20000));
+        QVERIFY(target.waitFor(StatusEvent, statusRecords, 20000));
+        Sync(sim);
+        const QList<DecoderEvent> passings = target.passings();
+        QCOMPARE(passings.size(), expected.size());
+        for (int i = 0; i < passings.size(); ++i) {
+            const DecoderEvent &e = passings[i];
+            const ExpectedPassing &x = expected[i];
+            QCOMPARE(e.point, 1);
+            QCOMPARE(uint32_t(e.passingNo), x.passingNo);
+            QCOMPARE(e.transp, x.transponder);
+            QCOMPARE(TimeOf(e), x.eventTime);
+            QCOMPARE(e.hits, x.hits);
+            QCOMPARE(e.strength, x.strength);
+            QCOMPARE(e.flags, x.flags);
+            QCOMPARE(e.battlow, false);
+        }
+    }
+
+    void droppedConnectionLosesAndRepeatsNothing_data()
+    {
+        QTest::addColumn<QString>("outageMs");
+        QTest::addColumn<bool>("decoderResends");
+        QTest::newRow("reconnect at once") << "0" << true;
+        QTest::newRow("outage") << "800" << true;
+        QTest::newRow("decoder without memory") << "800" << false;
+    }
+    void droppedConnectionLosesAndRepeatsNothing()
+    {
+        QFETCH(QString, outageMs);
+        QFETCH(bool, decoderResends);
+        constexpr int total = 60;
+        QTemporaryDir dir;
+        const QString log = dir.filePath("passings.csv");
+        QStringList arguments{"--karts", "4", "--lap-ms", "250", "--passings", QString::number(total),
+                              "--wait-start", "--status-ms", "0", "--log", log};
+        if (!decoderResends)
+            arguments << "--no-resend";
+        Simulator sim(arguments);
+        QVERIFY(sim.tcpPort);
+        TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
+        const qint64 reference = OffThread([&] { return decoder.StartSession(); });
+        QVERIFY(reference > 0);
+        sim.Command("start");
+        QVERIFY(target.waitFor(PassingEvent, 12, 10000));
+        sim.Command("drop " + outageMs.toLatin1());
+
+        // The last passing comes after the outage, whatever became of the others.
+        const QDeadlineTimer deadline(30000);
+        while (target.passings().isEmpty() || target.passings().last().passingNo != total) {
+            QVERIFY2(!deadline.hasExpired(), "the passings after the outage never came");
+            QTest::qWait(10);
+        }
+        Sync(sim);
+
+        const QList<ExpectedPassing> sent = ReadExpectedPassings(log);
+        QCOMPARE(sent.size(), total);
+        const QList<DecoderEvent> got = target.passings();
+        if (decoderResends)
+            QCOMPARE(got.size(), sent.size());
+        int previous = 0;
+        for (const DecoderEvent &e : got) {
+            QVERIFY2(e.passingNo > previous, "passings out of order or repeated");
+            previous = e.passingNo;
+            const ExpectedPassing &x = sent[e.passingNo - 1];
+            QCOMPARE(e.transp, x.transponder);
+            QCOMPARE(TimeOf(e), EventTimeText(codec::SplitMilliseconds((x.decoderTimeUs - reference) / 1000)));
+            QCOMPARE(e.hits, x.hits);
+            QCOMPARE(e.strength, x.strength);
+            QCOMPARE(e.battlow, x.flags == 1);
+        }
+    }
+
+    void searchCollectsTheThreeAnswers()
+    {
+        Simulator sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
+        QVERIFY(sim.searchPort);
+        TThSerAMBrc3 search(4, 0, QString(), P3SearchTarget{QHostAddress::LocalHost, sim.searchPort, 0});
+        search.SetTargetWindow(&target);
+        search.Launch();
+        QCOMPARE(search.GetPortText(), QString());
+        search.StartDiscovery();
+        QVERIFY(target.waitFor(DiscoveryEvent, 1, 10000));
+        const QString mac = "MAC: 00-04-B7-0A-C0-DE; ";
+        const QStringList expected{mac + "Desc: \"P3 simulator\"; Ver: \"1.0\"; Rel: " + DateText(1700000000),
+                                   mac + "Name: \"Kestrino sim\"; Index: 1",
+                                   mac + "Active IP: 127.0.0.1; Active Subnet: 255.0.0.0; Obtained: DHCP"};
+        QCOMPARE(target.entries.last().discovery, expected);
+        QVERIFY(!search.IsSearchRunning());
+
+        // The decoder takes new network settings and shows them at the next search.
+        search.SetNetworkConfig(QByteArray::fromHex("dec00a"), "127.0.0.2", "255.255.0.0");
+        QCOMPARE(sim.AwaitLine("network"), QString("network 127.0.0.2/255.255.0.0"));
+        search.StartDiscovery();
+        QVERIFY(target.waitFor(DiscoveryEvent, 2, 10000));
+        QCOMPARE(target.entries.last().discovery.value(2),
+                 mac + "Active IP: 127.0.0.2; Active Subnet: 255.255.0.0; Obtained: Static");
+    }
+
+    void searchAddressFromTheEnvironment()
+    {
+        Simulator sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
+        QVERIFY(sim.searchPort);
+        qputenv("KESTRINO_P3_SEARCH", QStringLiteral("127.0.0.1:%1").arg(sim.searchPort).toLatin1());
+        TDecoder dialog(&target, QString(), -1, 4, 0, QString(), {}, {});
+        qunsetenv("KESTRINO_P3_SEARCH");
+        dialog.StartDiscovery();
+        QVERIFY(target.waitFor(DiscoveryEvent, 1, 10000));
+        QCOMPARE(target.entries.last().discovery.size(), 3);
+    }
+
+    void badAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("port not a number") << "127.0.0.1:x";
+        QTest::newRow("port too large") << "127.0.0.1:70000";
+        QTest::newRow("port zero") << "[::1]:0";
+    }
+    void badAddresses()
+    {
+        QFETCH(QString, address);
+        QVERIFY_THROWS_EXCEPTION(DecoderError, TThSerAMBrc3(4, 1, address));
+    }
+};
+
+QTEST_MAIN(TstP3Reader)
+#include "tst_p3reader.moc"

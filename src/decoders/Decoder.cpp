@@ -6,6 +6,7 @@
 #include "decoders/SerCompNT.h"
 #include "decoders/SerMyWer.h"
 #include "decoders/SerTranX.h"
+#include "decoders/SerX2.h"
 #include "decoders/SerdHXtra.h"
 #include "decoders/Tastiera.h"
 
@@ -17,7 +18,7 @@ const DecoderFamily families[] = {
     {3, "AMBrc", CreateAMBrcReader},
     {4, "AMBrc3/4 P3", CreateAMBrc3Reader},
     {5, "AMB TranX", CreateTranXReader},
-    {6, "MYLAPS X2", nullptr},
+    {6, "MYLAPS X2", CreateX2Reader},
     {7, "DeHaardt XTra", CreateXtraReader},
     {8, "MyWer MCI 330", CreateMyWerReader},
 };

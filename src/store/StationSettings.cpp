@@ -93,6 +93,7 @@ StationSettings SettingsStore::Load() const
     s.istanza = ReadInt("istanza", s.istanza);
     s.client = ReadBool("client", s.client);
     s.addrMaster = ReadText("addrMaster", s.addrMaster);
+    s.addrFeed = ReadText("addrFeed", s.addrFeed);
     s.manpit = ReadBool("manpit", s.manpit);
     s.pathStampe = ReadText("pathStampe", s.pathStampe);
     s.stampante = ReadText("stampante", s.stampante);

@@ -26,6 +26,9 @@ struct StationSettings {
     int istanza = 0;
     bool client = false;
     QString addrMaster;
+    // "address[:port]" the lap feed listens on; empty: every interface, 6648.
+    // Lets a second station or a test run its feed on loopback.
+    QString addrFeed;
     bool manpit = false;
     QString pathStampe;
     QString stampante;

@@ -4,21 +4,51 @@
 
 #include <exception>
 
-LineReader::LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits,
-                       const QByteArray &startBytes, uint32_t silenceLimitMs)
-    : TThSeriale(decoderType, comPort, baud, 'N', 8, stopBits, detectionPoint),
-      StartBytes(startBytes),
-      SilenceLimit(silenceLimitMs)
+LineReader::LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits, LineRules rules)
+    : TThSeriale(decoderType, comPort, baud, 'N', 8, stopBits, detectionPoint), Rules(std::move(rules))
 {
+}
+
+qint64 LineReader::StartSession()
+{
+    if (!ComHandle)
+        return 0;
+    if (Rules.rtsWhileRunning)
+        RequestRts(true);
+    ForgetTimeReference();
+    if (!Rules.sessionCommand.isEmpty())
+        SendCommand(Rules.sessionCommand);
+    StartPcSession();
+    return 0;
+}
+
+void LineReader::StopSession()
+{
+    if (!ComHandle)
+        return;
+    if (Rules.rtsWhileRunning)
+        RequestRts(false);
+    Running = false;
+}
+
+void LineReader::SendCommand(const QByteArray &text)
+{
+    if (!ComHandle)
+        return;
+    if (const std::optional<QByteArray> bytes = EncodeCommand(text))
+        QueueWrite(*bytes);
+    else
+        qCWarning(lcDecoder) << "point" << DetectionPoint << "command not sent, the decoder cannot take it:"
+                             << text.left(40);
 }
 
 void LineReader::run()
 {
-    codec::LineAssembler line(StartBytes, '\n');
+    codec::LineAssembler line(Rules.startBytes, '\n');
     while (!Terminated() && !ComGone()) {
         DrainOutbox();
         char byte = 0;
-        if (!ReadComByte(byte, IdleMs)) {
+        if (!ReadComByte(byte, Rules.idleMs)) {
             IdleDuties();
             continue;
         }

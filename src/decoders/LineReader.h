@@ -1,8 +1,9 @@
 #pragma once
-// The loop the serial line families share: one byte at a time into a line
-// that a start byte restarts and LF completes, the idle duties whenever
-// nothing waits, and the commands the other threads asked for written by
-// this thread, which owns the port.
+// What the serial line families share: the loop that reads one byte at a
+// time into a line that a start byte restarts and LF completes, runs the
+// idle duties whenever nothing waits, and writes the commands the other
+// threads asked for (this thread owns the port); and the session start and
+// stop, which differ only in RTS and the decoder's time request.
 
 #include "codec/LineAssembler.h"
 #include "decoders/Seriale.h"
@@ -10,23 +11,42 @@
 #include <QList>
 
 #include <mutex>
+#include <optional>
+
+struct LineRules {
+    QByteArray startBytes;        // each one restarts the line
+    int idleMs = 40;              // pause between polls of a quiet port
+    uint32_t silenceLimitMs = 0;  // 0: the family has no silence watch
+    bool rtsWhileRunning = false; // the decoder sends only while RTS is raised
+    QByteArray sessionCommand;    // the time request sent at every session start; empty: none
+};
 
 class LineReader : public TThSeriale {
     Q_OBJECT
+public:
+    // Without an open port these change nothing and send nothing.
+    qint64 StartSession() override;
+    void StopSession() override;
+    void SendCommand(const QByteArray &text) override;
+
 protected:
-    // Opens the port at 8 data bits, no parity. silenceLimitMs 0: the family
-    // has no silence watch.
-    LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits, const QByteArray &startBytes,
-               uint32_t silenceLimitMs);
+    // Opens the port at 8 data bits, no parity (COM number 0: no port).
+    LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits, LineRules rules);
 
     void run() override;
 
     // A completed line, from its start byte (if one arrived) through the LF.
     virtual void HandleLine(const QByteArray &line) = 0;
-    // Nothing waited for IdleMs: clock tick, marker and silence by default.
-    virtual void IdleDuties() { ReaderLoopDuties(SilenceLimit); }
+    // Nothing waited: clock tick, marker and silence by default.
+    virtual void IdleDuties() { ReaderLoopDuties(Rules.silenceLimitMs); }
     // A line ran to the buffer's end without its LF; it is already dropped.
     virtual void LineOverflowed() {}
+    // The family's form of a command; nothing when the decoder takes no
+    // such command (too long for its buffer, or no commands at all).
+    virtual std::optional<QByteArray> EncodeCommand(const QByteArray &) const { return std::nullopt; }
+    // A session starts: the old time reference is void until the decoder
+    // answers the session command.
+    virtual void ForgetTimeReference() {}
 
     // Any thread: the bytes go out, whole and in order, at the reader's next
     // turn (or as the loop ends, for a farewell command).
@@ -35,15 +55,10 @@ protected:
     // "Com. %d", or nothing without a port.
     QString DottedPortText() const;
 
-    // The decoders answer within a few characters' time; this is their idle
-    // pause between polls of the port.
-    static constexpr int IdleMs = 40;
-
 private:
     void DrainOutbox();
 
-    QByteArray StartBytes;
-    uint32_t SilenceLimit;
+    const LineRules Rules;
     std::mutex OutboxLock;
     QList<QByteArray> Outbox;
     std::atomic<bool> OutboxPending{false};

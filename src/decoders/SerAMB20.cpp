@@ -8,7 +8,7 @@ constexpr int ProbeWaitMs = 2400;
 } // namespace
 
 TThSerAMB20::TThSerAMB20(int decoderType, int detectionPoint, int comPort)
-    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, "@", 0)
+    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, LineRules{"@", 40, 0, true, {}})
 {
     Ready = true;
 }
@@ -26,23 +26,6 @@ void TThSerAMB20::InitDecoder()
     RequestRts(false);
     PostStatus(DetectionPoint, Online, -1, -1.0f, -1.0f, false, -1);
     Probing = false;
-}
-
-qint64 TThSerAMB20::StartSession()
-{
-    if (!ComHandle)
-        return 0;
-    RequestRts(true);
-    StartPcSession();
-    return 0;
-}
-
-void TThSerAMB20::StopSession()
-{
-    if (!ComHandle)
-        return;
-    RequestRts(false);
-    Running = false;
 }
 
 void TThSerAMB20::IdleDuties()

@@ -14,8 +14,6 @@ public:
 
     // Raises RTS for up to 2.4 s and reports whether the decoder spoke.
     void InitDecoder() override;
-    qint64 StartSession() override;
-    void StopSession() override;
 
     std::atomic<bool> Probing{false}; // records are only counted, not turned into events
 

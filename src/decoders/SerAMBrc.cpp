@@ -3,35 +3,36 @@
 #include <QDir>
 #include <QSerialPort>
 
-Q_LOGGING_CATEGORY(lcAMBrc, "kestrino.ambrc")
-
 namespace {
-constexpr char Soh = 0x01;
-// The decoder falls silent only when it is gone: it sends status records
-// all the time.
-constexpr uint32_t SilenceLimitMs = 7000;
 constexpr int SetupWaitMs = 3000;
+
+LineRules AMBrcRules()
+{
+    // Records start with SOH. The decoder falls silent only when it is gone:
+    // it sends status records all the time. "10" asks for its time reference.
+    return LineRules{QByteArray(1, '\x01'), 40, 7000, false, "10"};
+}
 } // namespace
 
 TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, int comPort)
-    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, QByteArray(1, Soh), SilenceLimitMs)
+    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, AMBrcRules())
 {
     SendCommand("37;0");
 }
 
 TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, const QString &usbNode)
-    : LineReader(decoderType, detectionPoint, 0, 0, 0, QByteArray(1, Soh), SilenceLimitMs)
+    : LineReader(decoderType, detectionPoint, 0, 0, 0, AMBrcRules())
 {
     UsbMode = true;
     if (usbNode.isEmpty()) {
-        qCWarning(lcAMBrc) << "no AMBrc decoder found on USB";
+        qCWarning(lcDecoder) << "no AMBrc decoder found on USB";
         return;
     }
     // The USB interface is a serial node of its own whose line settings mean
     // nothing to the decoder: it is opened raw, as it stands.
     ComHandle = new QSerialPort(usbNode);
     if (!ComHandle->open(QIODevice::ReadWrite)) {
-        qCWarning(lcAMBrc) << "cannot open the AMBrc USB device" << usbNode << ComHandle->errorString();
+        qCWarning(lcDecoder) << "cannot open the AMBrc USB device" << usbNode << ComHandle->errorString();
         delete ComHandle;
         ComHandle = nullptr;
         return;
@@ -57,30 +58,9 @@ void TThSerAMBrc::InitDecoder()
     SendCommand("10");
 }
 
-qint64 TThSerAMBrc::StartSession()
+std::optional<QByteArray> TThSerAMBrc::EncodeCommand(const QByteArray &text) const
 {
-    if (!ComHandle)
-        return 0;
-    TimeReference = -1;
-    SendCommand("10");
-    StartPcSession();
-    return 0;
-}
-
-void TThSerAMBrc::StopSession()
-{
-    if (ComHandle)
-        Running = false;
-}
-
-void TThSerAMBrc::SendCommand(const QByteArray &text)
-{
-    if (!ComHandle)
-        return;
-    if (const auto frame = codec::BuildAMBrcCommand(DecoderId, text))
-        QueueWrite(*frame);
-    else
-        qCWarning(lcAMBrc) << "command too long for the decoder, not sent:" << text.left(40) << "...";
+    return codec::BuildAMBrcCommand(DecoderId, text);
 }
 
 QString TThSerAMBrc::GetPortText() { return UsbMode ? QStringLiteral("USB") : DottedPortText(); }

@@ -19,9 +19,6 @@ public:
     ~TThSerAMBrc() override;
 
     void InitDecoder() override;
-    qint64 StartSession() override;
-    void StopSession() override;
-    void SendCommand(const QByteArray &text) override;
     QString GetPortText() override;
     QString GetDecoderInfo() override;
 
@@ -32,6 +29,8 @@ public:
 
 protected:
     void HandleLine(const QByteArray &line) override;
+    std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
+    void ForgetTimeReference() override { TimeReference = -1; }
 
 private:
     void HandleAnswer(const codec::AMBrcRecord &record);

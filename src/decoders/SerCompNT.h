@@ -3,18 +3,16 @@
 // transponder, stamped with the PC session clock.
 
 #include "decoders/Decoder.h"
+#include "decoders/LineReader.h"
 
-class TThSerCompNT : public TThSeriale {
+class TThSerCompNT : public LineReader {
     Q_OBJECT
 public:
     TThSerCompNT(int decoderType, int detectionPoint, int comPort);
     ~TThSerCompNT() override;
 
-    qint64 StartSession() override;
-    void StopSession() override;
-
 protected:
-    void run() override;
+    void HandleLine(const QByteArray &line) override;
 };
 
 std::unique_ptr<TThSeriale> CreateCompNTReader(const DecoderPort &port);

@@ -4,44 +4,18 @@
 
 #include <QSerialPort>
 
-Q_LOGGING_CATEGORY(lcTranX, "kestrino.tranx")
-
-namespace {
-// The decoder sends a status line every few seconds while it is alive.
-constexpr uint32_t SilenceLimitMs = 7000;
-} // namespace
-
 TThSerTranX::TThSerTranX(int decoderType, int detectionPoint, int comPort)
-    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, "$#", SilenceLimitMs)
+    // The decoder sends a status line every few seconds while it is alive;
+    // t asks for its synchronisation record.
+    : LineReader(decoderType, detectionPoint, comPort, 9600, 2, LineRules{"$#", 40, 7000, false, "t"})
 {
 }
 
 TThSerTranX::~TThSerTranX() { StopThread(); }
 
-qint64 TThSerTranX::StartSession()
+std::optional<QByteArray> TThSerTranX::EncodeCommand(const QByteArray &text) const
 {
-    if (!ComHandle)
-        return 0;
-    DecoderTimeRef = -1;
-    SendCommand("t");
-    StartPcSession();
-    return 0;
-}
-
-void TThSerTranX::StopSession()
-{
-    if (ComHandle)
-        Running = false;
-}
-
-void TThSerTranX::SendCommand(const QByteArray &text)
-{
-    if (!ComHandle)
-        return;
-    if (const auto line = codec::BuildTranXCommand(text))
-        QueueWrite(*line);
-    else
-        qCWarning(lcTranX) << "command too long for the decoder, not sent:" << text.left(40) << "...";
+    return codec::BuildTranXCommand(text);
 }
 
 void TThSerTranX::LineOverflowed()

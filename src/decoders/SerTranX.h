@@ -12,9 +12,6 @@ public:
     TThSerTranX(int decoderType, int detectionPoint, int comPort);
     ~TThSerTranX() override;
 
-    qint64 StartSession() override;
-    void StopSession() override;
-    void SendCommand(const QByteArray &text) override;
     QString GetPortText() override { return DottedPortText(); }
 
     std::atomic<int64_t> DecoderTimeRef{-1}; // decoder ms of the last synchronisation, -1: none yet
@@ -22,6 +19,8 @@ public:
 protected:
     void HandleLine(const QByteArray &line) override;
     void LineOverflowed() override;
+    std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
+    void ForgetTimeReference() override { DecoderTimeRef = -1; }
 };
 
 std::unique_ptr<TThSeriale> CreateTranXReader(const DecoderPort &port);

@@ -2,39 +2,16 @@
 
 #include "codec/XTraLine.h"
 
-Q_LOGGING_CATEGORY(lcXTra, "kestrino.xtra")
-
 TThSerdHXtra::TThSerdHXtra(int decoderType, int detectionPoint, int comPort)
-    : LineReader(decoderType, detectionPoint, comPort, 19200, 1, "$#", 0)
+    : LineReader(decoderType, detectionPoint, comPort, 19200, 1, LineRules{"$#", 40, 0, false, "HOST TIME"})
 {
 }
 
 TThSerdHXtra::~TThSerdHXtra() { StopThread(); }
 
-qint64 TThSerdHXtra::StartSession()
+std::optional<QByteArray> TThSerdHXtra::EncodeCommand(const QByteArray &text) const
 {
-    if (!ComHandle)
-        return 0;
-    TimeReference = -1;
-    SendCommand("HOST TIME");
-    StartPcSession();
-    return 0;
-}
-
-void TThSerdHXtra::StopSession()
-{
-    if (ComHandle)
-        Running = false;
-}
-
-void TThSerdHXtra::SendCommand(const QByteArray &text)
-{
-    if (!ComHandle)
-        return;
-    if (const auto line = codec::BuildXTraCommand(text))
-        QueueWrite(*line);
-    else
-        qCWarning(lcXTra) << "command too long for the decoder, not sent:" << text.left(40) << "...";
+    return codec::BuildXTraCommand(text);
 }
 
 void TThSerdHXtra::HandleLine(const QByteArray &line)

@@ -14,15 +14,14 @@ public:
     TThSerdHXtra(int decoderType, int detectionPoint, int comPort);
     ~TThSerdHXtra() override;
 
-    qint64 StartSession() override;
-    void StopSession() override;
-    void SendCommand(const QByteArray &text) override;
     QString GetPortText() override { return DottedPortText(); }
 
     std::atomic<int32_t> TimeReference{-1}; // -1: the decoder has not answered the time request
 
 protected:
     void HandleLine(const QByteArray &line) override;
+    std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
+    void ForgetTimeReference() override { TimeReference = -1; }
 
 private:
     codec::XTraRepeatFilter TTransp; // the reader's thread only

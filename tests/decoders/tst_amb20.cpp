@@ -2,8 +2,7 @@
 // start-up probe, passings and time records, markers on the PC clock.
 
 #include "decoders/SerAMB20.h"
-#include "support/PseudoTerminal.h"
-#include "support/RecordingTarget.h"
+#include "support/ReaderBench.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -14,20 +13,7 @@ namespace {
 
 QList<int> TimeOf(const DecoderEvent &e) { return {e.hours, e.minutes, e.seconds, e.millis}; }
 
-struct Bench {
-    PseudoTerminal pty;
-    RecordingTarget target;
-    std::atomic<uint32_t> now{1000};
-    std::unique_ptr<TThSerAMB20> reader;
-
-    Bench()
-    {
-        reader = std::make_unique<TThSerAMB20>(2, 1, pty.comNumber());
-        reader->SetClock([this] { return now.load(); });
-        reader->Launch();
-        reader->SetTargetWindow(&target);
-    }
-};
+using Bench = ReaderBench<TThSerAMB20>;
 
 } // namespace
 
@@ -36,7 +22,7 @@ class TstAMB20 : public QObject {
 private slots:
     void probeSeesTheDecoder()
     {
-        Bench b;
+        Bench b(2);
         // The decoder answers the raised RTS; the record counts for the
         // probe and is not an event of its own.
         std::thread decoder([&] {
@@ -99,7 +85,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QList<int>, kinds);
         QFETCH(QList<QList<int>>, times);
-        Bench b;
+        Bench b(2);
         b.pty.write(bytes + "@00000001\r\n"); // a last time record closes the row
         QVERIFY(b.target.waitFor(ClockEvent, int(kinds.count(ClockEvent)) + 1));
         QCOMPARE(b.target.entries.size(), kinds.size() + 1);
@@ -119,7 +105,7 @@ private slots:
 
     void markersUseThePcSessionClock()
     {
-        Bench b;
+        Bench b(2);
         // Asked for while stopped: dropped, and not posted later either.
         b.reader->RequestMarker(-1);
         QTRY_COMPARE(b.reader->MarkerId.load(), 0);

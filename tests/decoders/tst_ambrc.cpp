@@ -4,8 +4,7 @@
 #include "codec/AMBrcRecord.h"
 #include "codec/Crc16.h"
 #include "decoders/SerAMBrc.h"
-#include "support/PseudoTerminal.h"
-#include "support/RecordingTarget.h"
+#include "support/ReaderBench.h"
 #include "support/ScriptedDecoder.h"
 
 #include <QFile>
@@ -27,26 +26,8 @@ const QByteArray ReferenceAnswer("\x01$\t1\t0\t10\t10000\tx2BFB\r\n");
 const QByteArray PassingRecord("\x01@\t1\t15\t1234\t12345\t5\t120\t0\txB96C\r\n");
 const QByteArray StatusRecord("\x01#\t1\t0\t25\txEF09\r\n");
 
-// A reader on its own pseudo-terminal with a clock the test moves.
-struct Bench {
-    PseudoTerminal pty;
-    RecordingTarget target;
-    std::atomic<uint32_t> now{1000};
-    std::unique_ptr<TThSerAMBrc> reader;
-
-    Bench()
-    {
-        reader = std::make_unique<TThSerAMBrc>(3, 1, pty.comNumber());
-        reader->SetClock([this] { return now.load(); });
-        reader->Launch();
-        reader->SetTargetWindow(&target);
-    }
-    // Starts a session and answers its time request with the reference.
-    void startWithReference()
-    {
-        reader->StartSession();
-        pty.write(ReferenceAnswer);
-    }
+struct Bench : ReaderBench<TThSerAMBrc> {
+    Bench() : ReaderBench(3) {}
     // A status record of a noise nothing else uses: once its event is in,
     // everything written before it has been handled.
     bool fence(int statusCount)

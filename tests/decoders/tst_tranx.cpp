@@ -3,8 +3,7 @@
 // that must be dropped without stopping the reader.
 
 #include "decoders/SerTranX.h"
-#include "support/PseudoTerminal.h"
-#include "support/RecordingTarget.h"
+#include "support/ReaderBench.h"
 
 #include <QTest>
 
@@ -18,17 +17,8 @@ QByteArray Passing(const char *status, const char *transponder, const char *time
 }
 const QByteArray Sync = Passing("00", "002709", "00001000");
 
-struct Bench {
-    PseudoTerminal pty;
-    RecordingTarget target;
-    std::unique_ptr<TThSerTranX> reader;
-
-    Bench()
-    {
-        reader = std::make_unique<TThSerTranX>(5, 1, pty.comNumber());
-        reader->Launch();
-        reader->SetTargetWindow(&target);
-    }
+struct Bench : ReaderBench<TThSerTranX> {
+    Bench() : ReaderBench(5) {}
     // A status line: once its event is in, everything before it is handled.
     // Written again while it does not come, since a purge may eat it.
     bool fence(int statusCount)

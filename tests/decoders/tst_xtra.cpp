@@ -2,8 +2,7 @@
 // the time request, passing lines and the repeat filter.
 
 #include "decoders/SerdHXtra.h"
-#include "support/PseudoTerminal.h"
-#include "support/RecordingTarget.h"
+#include "support/ReaderBench.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -18,20 +17,10 @@ const QByteArray HostTime("#0:2HOST TIME 00:00:00ab\r\n");
 
 int Millis(const DecoderEvent &p) { return int(codec::JoinMilliseconds({p.hours, p.minutes, p.seconds, p.millis})); }
 
-struct Bench {
-    PseudoTerminal pty;
-    RecordingTarget target;
-    std::unique_ptr<TThSerdHXtra> reader;
+struct Bench : ReaderBench<TThSerdHXtra> {
     int fences = 0;
-    std::atomic<uint32_t> now{1000};
 
-    Bench()
-    {
-        reader = std::make_unique<TThSerdHXtra>(7, 1, pty.comNumber());
-        reader->SetClock([this] { return now.load(); });
-        reader->Launch();
-        reader->SetTargetWindow(&target);
-    }
+    Bench() : ReaderBench(7) {}
     void startAnswered()
     {
         reader->StartSession();

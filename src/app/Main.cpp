@@ -1,17 +1,21 @@
 #include "app/Main.h"
 
+#include "app/LapTableModel.h"
 #include "app/OperatorPrompts.h"
+#include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
 #include "decoders/ComPorts.h"
+#include "feed/DataNetwork.h"
+#include "feed/MasterLink.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -26,8 +30,9 @@ namespace {
 enum Page { PageTutti, PagePilota, PageOggi, PageMigliori, PageBlackList, PageGara };
 } // namespace
 
-TFormMain::TFormMain(std::function<MainSettings()> readSettings, OperatorPrompts &prompts, QWidget *parent)
-    : QMainWindow(parent), readSettings(std::move(readSettings)), prompts(prompts)
+TFormMain::TFormMain(TDataB &db, TDataNet &net, OperatorPrompts &prompts, const StationClock &clock, QWidget *parent)
+    : QMainWindow(parent), db(db), net(net), prompts(prompts), clock(clock), formState(db.folders.config),
+      core(db, net, clock)
 {
     setObjectName(QStringLiteral("FormMain"));
     BuildWindow();
@@ -57,8 +62,8 @@ void TFormMain::BuildWindow()
         const char *caption;
     } pageDefs[] = {{"PAG_tutti", QT_TR_NOOP("Tutti")},        {"PAG_pilota", QT_TR_NOOP("Pilota")},
                     {"PAG_oggi", QT_TR_NOOP("Oggi")},          {"PAG_migliori", QT_TR_NOOP("Migliori")},
-                    {"PAG_blackList", QT_TR_NOOP("Disabilitati")}, {"PAG_gara", QT_TR_NOOP("Gara")}};
-    for (int i = 0; i < 6; ++i) {
+                    {"PAG_blackList", QT_TR_NOOP("Disabilitati")}};
+    for (int i = 0; i < PageGara; ++i) {
         auto *page = new QWidget(pages);
         page->setObjectName(QLatin1String(pageDefs[i].name));
         auto *layout = new QVBoxLayout(page);
@@ -71,8 +76,21 @@ void TFormMain::BuildWindow()
         layout->addWidget(grids[size_t(i)]);
         pages->addTab(page, tr(pageDefs[i].caption));
     }
+    lapTable = new LapTableModel(this);
+    lapTable->SetTrackLength(db.settings.lunghezza);
+    grids[PageTutti]->setModel(lapTable);
+
+    PAG_gara = new RacePage(db, core.race, prompts, formState, [this] { return decoder(1); }, pages);
+    PAG_gara->setObjectName(QStringLiteral("PAG_gara"));
+    grids[PageGara] = PAG_gara->XDBGrid6;
+    pages->addTab(PAG_gara, tr("Gara"));
     // The race page's tab is shown only on a station with its own decoders.
     pages->setTabVisible(PageGara, false);
+    addAction(PAG_gara->ACT_gara);
+    connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == PageGara)
+            PAG_gara->RefreshStandings();
+    });
     row->addWidget(pages, 1);
 
     auto *right = new QWidget(central);
@@ -88,14 +106,6 @@ void TFormMain::BuildWindow()
     clockFont.setBold(true);
     LAB_ora->setFont(clockFont);
     side->addWidget(LAB_ora);
-    LAB_stato = new QLabel(QStringLiteral("-"), right);
-    LAB_stato->setObjectName(QStringLiteral("LAB_stato"));
-    LAB_stato->setAlignment(Qt::AlignCenter);
-    side->addWidget(LAB_stato);
-    raceProgress = new QProgressBar(right);
-    raceProgress->setTextVisible(false);
-    raceProgress->setMaximumHeight(8);
-    side->addWidget(raceProgress);
     BUT_cancella = new QPushButton(tr("Cancella"), right);
     BUT_cancella->setObjectName(QStringLiteral("BUT_cancella"));
     side->addWidget(BUT_cancella);
@@ -103,17 +113,22 @@ void TFormMain::BuildWindow()
         PAN_rx[size_t(k - 1)] = new ReceiverPanel(k, right);
         side->addWidget(PAN_rx[size_t(k - 1)]);
     }
+    CHB_pagato = new QCheckBox(tr("Solo Iscritti"), right);
+    CHB_pagato->setObjectName(QStringLiteral("CHB_pagato"));
+    CHB_pagato->setToolTip(tr("Visualizza i tempi solo se confermati in gara"));
+    CHB_pagato->setChecked(formState.Value(CHB_pagato->objectName(), false).toBool());
+    core.freeLaps.onlyRegistered = CHB_pagato->isChecked();
+    connect(CHB_pagato, &QCheckBox::toggled, this, [this](bool on) {
+        core.freeLaps.onlyRegistered = on;
+        formState.SetValue(CHB_pagato->objectName(), on);
+    });
+    side->addWidget(CHB_pagato);
     side->addStretch(1);
     BBT_setup = new QPushButton(tr("Configura"), right);
     BBT_setup->setObjectName(QStringLiteral("BBT_setup"));
     side->addWidget(BBT_setup);
     row->addWidget(right);
     setCentralWidget(central);
-
-    ACT_gara = new QAction(tr("Start (F9)"), this);
-    ACT_gara->setObjectName(QStringLiteral("ACT_gara"));
-    ACT_gara->setShortcut(Qt::Key_F9);
-    addAction(ACT_gara);
 
     const int widths[] = {100, 100, 250, 60, 60, 0};
     for (int i = 0; i < 6; ++i) {
@@ -122,6 +137,26 @@ void TFormMain::BuildWindow()
             statusPanels[size_t(i)]->setFixedWidth(widths[i]);
         statusBar()->addWidget(statusPanels[size_t(i)], widths[i] ? 0 : 1);
     }
+
+    connect(&core.freeLaps, &FreeLaps::transponderSeen, this,
+            [this](int point, int transponder) { PAN_rx[size_t(point - 1)]->ShowTransponder(transponder); });
+    connect(&core.freeLaps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) {
+        lapTable->OnLapRowWritten(row);
+        ShowLapCount();
+    });
+    connect(&core.freeLaps, &FreeLaps::transponderMemoryFull, this, [this] {
+        // The box waits for the operator while passings go on arriving; one
+        // box at a time, not one more per passing.
+        if (memoryFullShown)
+            return;
+        memoryFullShown = true;
+        prompts.warning(this, tr("Memoria transponder piena!"));
+        memoryFullShown = false;
+    });
+    connect(&net, &TDataNet::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
+    master = new MasterLink(this);
+    connect(master, &MasterLink::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
+    connect(master, &MasterLink::masterLap, this, [this] { OnMasterLap(1); }, Qt::QueuedConnection);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -133,39 +168,54 @@ void TFormMain::BuildWindow()
 void TFormMain::FormCreate()
 {
     startupFailed = false;
-    settings = readSettings();
-    if (!settings.client) {
+    const StationSettings &s = db.settings;
+    if (!s.client) {
         pages->setTabVisible(PageGara, true);
         CreateDecoders();
+        // Client stations read what this station times with.
+        db.WriteStationValue(QStringLiteral("typeD"), QString::number(s.tipoTransp));
+        for (int k = 1; k <= Points; ++k)
+            db.WriteStationValue(QStringLiteral("ser%1").arg(k - 1), decoder(k) ? QStringLiteral("1") : QStringLiteral("0"));
     } else {
         for (ReceiverPanel *panel : PAN_rx)
             panel->hide();
+        for (int k = 1; k <= Points; ++k)
+            masterPorts[size_t(k - 1)] = db.ReadStationValue(QStringLiteral("ser%1").arg(k - 1), QStringLiteral("0")) != QLatin1String("0");
+        bool number = false;
+        masterDecoderType = db.ReadStationValue(QStringLiteral("typeD"), QStringLiteral("0")).toInt(&number);
+        if (!number)
+            masterDecoderType = 3;
         setWindowTitle(windowTitle() + QStringLiteral(" - Client"));
-        statusPanels[4]->setText(QStringLiteral("Client"));
+        // A client has no race of its own: it shares the master's tables.
+        PAG_gara->ACT_gara->setEnabled(false);
     }
-    LAB_stato->setText(QStringLiteral("-"));
+    if (s.client)
+        statusPanels[4]->setText(QStringLiteral("Client"));
+    else if (!db.serverName.isEmpty())
+        statusPanels[4]->setText(db.serverName);
+    master->ConnectMaster(s.client, s.addrMaster);
+    PAG_gara->SetStateText(QStringLiteral("-"));
 }
 
 void TFormMain::CreateDecoders()
 {
-    settings = readSettings();
+    const StationSettings &s = db.settings;
     for (auto &d : decoders)
         d.reset();
-    rowCreating = 1;
+    db.rowCreatingPort = 1;
     for (int k = 1; k <= Points; ++k) {
-        const QString text = settings.porta[size_t(k - 1)].trimmed();
+        const QString text = s.porta[size_t(k - 1)].trimmed();
         const int com = ComNumberFromSetting(text);
         // "0" is how an unused point is stored.
         if (com == 0 && (text.isEmpty() || text == QLatin1String("0")))
             continue;
         try {
-            auto d = std::make_unique<TDecoder>(this, text, com, settings.tipoTransp, k,
-                                                settings.dname[size_t(k - 1)], settings.x2User,
-                                                settings.x2Password);
+            auto d = std::make_unique<TDecoder>(this, text, com, s.tipoTransp, k, s.dname[size_t(k - 1)], s.x2User,
+                                                s.x2Password);
             const QString openError = d->OpenError();
             decoders[size_t(k - 1)] = std::move(d);
             if (k == 2)
-                rowCreating = 2; // a split-1 point exists
+                db.rowCreatingPort = 2; // a split-1 point exists
             if (!openError.isEmpty())
                 prompts.error(this, openError);
         } catch (const std::exception &e) {
@@ -173,6 +223,7 @@ void TFormMain::CreateDecoders()
         }
     }
     for (int k = 1; k <= Points; ++k) {
+        core.freeLaps.pointConfigured[size_t(k - 1)] = decoder(k) != nullptr;
         ReceiverPanel *panel = PAN_rx[size_t(k - 1)];
         if (TDecoder *d = decoder(k)) {
             panel->addressLabel()->setText(d->GetPortText());
@@ -194,28 +245,60 @@ void TFormMain::showEvent(QShowEvent *event)
 
 void TFormMain::FormShow()
 {
+    db.highlightBestTime = 0;
     try {
         pages->setCurrentIndex(PageTutti);
+        UpdateColumnVisibility();
+        ReloadLaps();
+        db.RefreshLapCounts(-1);
+        core.race.ResetRace();
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "lap views could not be opened:" << e.what();
         startupFailed = true;
     }
-    if (settings.pubblic != 0) {
+    if (db.settings.pubblic != 0) {
         // A public display: nothing may be deleted or reconfigured here.
         BUT_cancella->setEnabled(false);
         BBT_setup->setEnabled(false);
     }
+    PAG_gara->BUT_stampaGara->setToolTip(db.settings.stampanteGara);
     if (startupFailed) {
         prompts.warning(this, tr("Verificare il percorso degli archivi"));
         CloseWithoutAsking();
         return;
     }
-    if (!settings.client)
+    if (!db.settings.client) {
         for (auto &d : decoders)
             if (d)
                 d->StartSession();
-    BBT_setup->setToolTip(tr("Versione: %1  Build: %2")
-                              .arg(QApplication::applicationVersion(), QStringLiteral(__DATE__ " " __TIME__)));
+        net.SetNotifyWindow(this);
+        net.SetListening(true);
+    }
+    BBT_setup->setToolTip(tr("Versione: %1  Build: %2").arg(db.versionText, db.buildText));
+}
+
+void TFormMain::UpdateColumnVisibility()
+{
+    const auto present = [this](int point) { return decoder(point) || masterPorts[size_t(point - 1)]; };
+    const bool p3 = db.settings.tipoTransp == 4 || masterDecoderType == 4;
+    QTableView *grid = grids[PageTutti];
+    grid->setColumnHidden(LapTableModel::ColInterm1, !present(2));
+    grid->setColumnHidden(LapTableModel::ColInterm2, !present(3));
+    grid->setColumnHidden(LapTableModel::ColInterm3, !present(3));
+    grid->setColumnHidden(LapTableModel::ColTemp, !p3);
+    grid->setColumnHidden(LapTableModel::ColVolt, !p3);
+    grid->setColumnHidden(LapTableModel::ColPit, !present(4) && !present(5));
+}
+
+void TFormMain::ReloadLaps()
+{
+    lapTable->Reload(db.LapTableRows());
+    ShowLapCount();
+}
+
+void TFormMain::ShowLapCount()
+{
+    statusPanels[0]->setText(QStringLiteral("Laps: %1").arg(lapTable->rowCount()));
 }
 
 void TFormMain::OnDecoderMessage(int kind, const void *record)
@@ -225,6 +308,7 @@ void TFormMain::OnDecoderMessage(int kind, const void *record)
     try {
         if (kind == PassingEvent) {
             const auto &passing = *static_cast<const DecoderEvent *>(record);
+            PAG_gara->AfterPassing(core.OnPassing(passing, PAG_gara->Controls()));
             emit passingReceived(passing);
         } else if (kind == StatusEvent) {
             const auto &status = *static_cast<const DecoderEvent *>(record);
@@ -238,16 +322,47 @@ void TFormMain::OnDecoderMessage(int kind, const void *record)
     }
 }
 
+void TFormMain::OnNetStatus(int wParam, int lParam)
+{
+    if (lParam == 1 || lParam == 2) {
+        statusPanels[3]->setText(QStringLiteral("Nw: %1").arg(net.ClientCount()));
+    } else if (lParam == 3) {
+        statusPanels[4]->setStyleSheet(wParam != 0 ? QStringLiteral("color: green") : QStringLiteral("color: red"));
+    }
+}
+
+void TFormMain::OnMasterLap(int lParam)
+{
+    if (lParam != 1)
+        return;
+    const uint32_t now = clock.tick();
+    if (uint32_t(now - uint32_t(db.lastMasterRefresh)) <= MasterRefreshMs || pages->currentIndex() != PageTutti)
+        return;
+    try {
+        ReloadLaps();
+        grids[PageTutti]->scrollToTop();
+        grids[PageTutti]->selectRow(0);
+        db.lastMasterRefresh = now;
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "laps of the master not shown:" << e.what();
+    }
+}
+
 QString TFormMain::clockText() const { return LAB_ora->text(); }
 
-void TFormMain::Timer1Timer() { LAB_ora->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))); }
+void TFormMain::Timer1Timer()
+{
+    PAG_gara->ShowRaceClock();
+    LAB_ora->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+}
 
 bool TFormMain::FormCloseQuery() { return prompts.confirm(this, tr("Confermi l'uscita dal programma?")); }
 
 void TFormMain::FormClose()
 {
-    if (settings.client)
+    if (db.settings.client)
         return;
+    net.SetListening(false);
     for (auto &d : decoders)
         d.reset(); // stops its reader thread, with a bound
 }

@@ -5,16 +5,14 @@
 #include "app/SingleInstance.h"
 #include "app/TermSignals.h"
 #include "dialogs/StartApp.h"
+#include "feed/DataNetwork.h"
+#include "store/DataBase.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTranslator>
 
 namespace {
 
@@ -24,26 +22,6 @@ QString StationDataFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("Dralvine/VortakKestrino"));
-}
-
-MainSettings ReadMainSettings()
-{
-    QSettings s;
-    MainSettings m;
-    for (int k = 0; k < 5; ++k) {
-        m.porta[size_t(k)] = s.value(QStringLiteral("porta%1").arg(k + 1), m.porta[size_t(k)]).toString();
-        m.dname[size_t(k)] = s.value(QStringLiteral("dname%1").arg(k + 1), m.dname[size_t(k)]).toString();
-    }
-    auto number = [&](const char *key, int fallback) {
-        bool ok = false;
-        const int v = s.value(QLatin1String(key)).toString().toInt(&ok);
-        return ok ? v : fallback;
-    };
-    m.tipoTransp = number("tipoTransp", 3);
-    m.pubblic = number("pubblic", 0);
-    m.comScanner = number("comScanner", 0);
-    m.client = number("client", 0) != 0;
-    return m;
 }
 
 } // namespace
@@ -66,8 +44,23 @@ int RunStation(int argc, char *argv[])
     splash->show();
     app.processEvents();
 
+    // The lap store, the feed, the main window: the window starts with the
+    // database open and the settings read.
     OperatorPrompts prompts;
-    TFormMain main(ReadMainSettings, prompts);
+    const StoreFolders folders = StoreFolders::Standard();
+    OpenOutcome opened = TDataB::Open(folders);
+    for (const StartupMessage &m : opened.messages)
+        prompts.error(splash.get(), m.text);
+    if (!opened.db) {
+        // The database server did not answer: the user may fall back to the
+        // local database for the next start.
+        if (prompts.confirm(splash.get(), TDataB::GiveUpServerQuestion()))
+            SettingsStore(folders.config).GiveUpServer();
+        return 1;
+    }
+    const FeedListenAddress feedAt(opened.db->settings.addrFeed);
+    TDataNet net(*opened.db, feedAt.address, feedAt.port);
+    TFormMain main(*opened.db, net, prompts);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();

@@ -3,11 +3,24 @@
 #include "feed/FeedLog.h"
 #include "feed/FeedMessages.h"
 #include "store/DataBase.h"
+#include "store/ServerAddress.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+
+FeedListenAddress::FeedListenAddress(const QString &addrFeed)
+    : address(QHostAddress::AnyIPv4), port(TDataNet::DefaultPort)
+{
+    const ServerAddress where = ParseServerAddress(addrFeed.trimmed());
+    if (where.host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!where.address.isEmpty() || !where.host.isEmpty())
+        address = QHostAddress(where.address); // stays null for a name: no feed rather than a wrong one
+    if (where.port > 0 && where.port < 65536)
+        port = quint16(where.port);
+}
 
 TDataNet::TDataNet(TDataB &db, const QHostAddress &address, quint16 port, qint64 clientBacklog, QObject *parent)
     : QObject(parent), db(db), address(address), port(port), clientBacklog(clientBacklog),
@@ -39,6 +52,10 @@ bool TDataNet::SetListening(bool on)
     }
     if (server->isListening())
         return true;
+    if (address.isNull()) {
+        qCWarning(lcFeed) << "lap feed address is not an address; the station runs without a feed";
+        return false;
+    }
     if (!server->listen(address, port)) {
         qCWarning(lcFeed).noquote() << "lap feed cannot listen on" << address.toString() << port << "-"
                                     << server->errorString() << "- the station runs without a feed";

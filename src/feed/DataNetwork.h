@@ -14,6 +14,14 @@ class QTcpServer;
 class QTcpSocket;
 class TDataB;
 
+// The addrFeed setting as the place to listen: "address[:port]"; empty is
+// every IPv4 interface on the feed's port.
+struct FeedListenAddress {
+    QHostAddress address;
+    quint16 port;
+    explicit FeedListenAddress(const QString &addrFeed);
+};
+
 class TDataNet : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "feed/FeedLog.h"
 #include "feed/FeedMessages.h"
 #include "feed/DataNetwork.h"
+#include "store/ServerAddress.h"
 
 #include <QTcpSocket>
 
@@ -19,16 +20,8 @@ void MasterLink::ConnectMaster(bool clientStation, const QString &addrMaster)
     const QString address = addrMaster.trimmed();
     if (!clientStation || address.isEmpty() || socket)
         return;
-    QString host = address;
-    quint16 port = TDataNet::DefaultPort;
-    if (const qsizetype colon = address.lastIndexOf(QLatin1Char(':')); colon > 0 && address.count(':') == 1) {
-        bool ok = false;
-        const uint p = address.mid(colon + 1).toUInt(&ok);
-        if (ok && p > 0 && p < 65536) {
-            host = address.left(colon);
-            port = quint16(p);
-        }
-    }
+    const ServerAddress where = ParseServerAddress(address);
+    const quint16 port = where.port > 0 && where.port < 65536 ? quint16(where.port) : TDataNet::DefaultPort;
     socket = new QTcpSocket(this);
     connect(socket, &QTcpSocket::connected, this, [this] { emit netStatus(1, 3); });
     connect(socket, &QTcpSocket::disconnected, this, [this] { emit netStatus(0, 3); });
@@ -39,7 +32,7 @@ void MasterLink::ConnectMaster(bool clientStation, const QString &addrMaster)
             emit netStatus(0, 3);
     });
     connect(socket, &QTcpSocket::readyRead, this, &MasterLink::DataAvailable);
-    socket->connectToHost(host, port);
+    socket->connectToHost(where.address.isEmpty() ? where.host : where.address, port);
 }
 
 void MasterLink::DataAvailable()

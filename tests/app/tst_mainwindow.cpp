@@ -4,12 +4,16 @@
 #include "app/Main.h"
 #include "app/OperatorPrompts.h"
 #include "app/ReceiverPanel.h"
+#include "feed/DataNetwork.h"
+#include "store/StationFixture.h"
 #include "support/PseudoTerminal.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,15 +33,23 @@ public:
     bool answer = false;
 };
 
-MainSettings compatibleOn(std::initializer_list<QString> ports)
-{
-    MainSettings s;
-    s.tipoTransp = 1;
-    int k = 0;
-    for (const QString &p : ports)
-        s.porta[size_t(k++)] = p;
-    return s;
-}
+// A station on its own SQLite file in a temporary folder, with compatible
+// no-timer decoders on the given ports, and a feed on loopback.
+struct Station {
+    explicit Station(std::initializer_list<QString> ports = {})
+    {
+        fixture.Settings().WriteInt("tipoTransp", 1);
+        int k = 0;
+        for (const QString &p : ports)
+            fixture.Settings().WriteText(QStringLiteral("porta%1").arg(++k), p);
+        db = fixture.OpenClean();
+        if (db)
+            net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
+    }
+    StationFixture fixture;
+    std::unique_ptr<TDataB> db;
+    std::unique_ptr<TDataNet> net;
+};
 
 QString stationBinary() { return QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"); }
 } // namespace
@@ -49,8 +61,9 @@ private slots:
     {
         PseudoTerminal finish, split;
         ScriptedPrompts prompts;
-        const MainSettings s = compatibleOn({finish.slavePath(), split.slavePath(), "0"});
-        TFormMain main([s] { return s; }, prompts);
+        Station s({finish.slavePath(), split.slavePath(), "0"});
+        QVERIFY(s.db);
+        TFormMain main(*s.db, *s.net, prompts);
         QVERIFY(prompts.errors.isEmpty());
         QVERIFY(main.decoder(1) && main.decoder(2));
         QVERIFY(!main.decoder(3));
@@ -80,8 +93,9 @@ private slots:
     {
         PseudoTerminal third;
         ScriptedPrompts prompts;
-        const MainSettings s = compatibleOn({"97", "usb", third.slavePath()});
-        TFormMain main([s] { return s; }, prompts);
+        Station s({"97", "usb", third.slavePath()});
+        QVERIFY(s.db);
+        TFormMain main(*s.db, *s.net, prompts);
         QCOMPARE(prompts.errors,
                  QStringList({"Error opening COM (97).\nInvalid Handle!", "Porta transponder 2\nInvalid port number (0)!"}));
         QVERIFY(main.decoder(1)); // kept, delivers nothing
@@ -93,8 +107,9 @@ private slots:
     void noPortConfigured()
     {
         ScriptedPrompts prompts;
-        const MainSettings s;
-        TFormMain main([s] { return s; }, prompts);
+        Station s;
+        QVERIFY(s.db);
+        TFormMain main(*s.db, *s.net, prompts);
         main.show();
         for (int k = 1; k <= TFormMain::Points; ++k) {
             QVERIFY(!main.decoder(k));
@@ -106,8 +121,9 @@ private slots:
     {
         PseudoTerminal finish;
         ScriptedPrompts prompts;
-        const MainSettings s = compatibleOn({finish.slavePath()});
-        TFormMain main([s] { return s; }, prompts);
+        Station s({finish.slavePath()});
+        QVERIFY(s.db);
+        TFormMain main(*s.db, *s.net, prompts);
         main.show();
         prompts.answer = false;
         QVERIFY(!main.close());
@@ -123,9 +139,17 @@ private slots:
         QTemporaryDir home;
         PseudoTerminal finish;
         QDir(home.path()).mkpath("config/Dralvine");
-        QFile ini(home.filePath("config/Dralvine/VortakFree.conf"));
+        QFile ini(home.filePath("config/Dralvine/VortakFree.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[General]\nporta1=%1\ntipoTransp=1\n").arg(finish.slavePath()).toUtf8());
+        // The feed on loopback, on a port nobody else uses.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 feedPort = probe.serverPort();
+        probe.close();
+        ini.write(QStringLiteral("[General]\nporta1=%1\ntipoTransp=1\naddrFeed=127.0.0.1:%2\n")
+                      .arg(finish.slavePath())
+                      .arg(feedPort)
+                      .toUtf8());
         ini.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -148,6 +172,12 @@ private slots:
         QCOMPARE(station.state(), QProcess::Running);
 
         QTest::qWait(3500); // past the splash, reader running
+        // Shown: the lap feed is up where the settings said.
+        QTcpSocket feed;
+        feed.connectToHost(QHostAddress::LocalHost, feedPort);
+        QByteArray greeting;
+        QTRY_VERIFY_WITH_TIMEOUT((greeting += feed.readAll()).contains("Welcome to VortakKestrino\r\n\x03"), 10000);
+        QVERIFY(greeting.startsWith("<RECORD_FREE><id = 0><END_RECORD_FREE>\x03"));
         ::kill(pid_t(station.processId()), SIGTERM);
         QVERIFY(station.waitForFinished(20000));
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);

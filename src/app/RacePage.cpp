@@ -1,0 +1,277 @@
+#include "app/RacePage.h"
+
+#include "app/OperatorPrompts.h"
+#include "core/LapTimeText.h"
+#include "decoders/Decoder.h"
+#include "store/FormState.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMain)
+
+namespace {
+enum StandingsColumn { ColPos, ColTransp, ColCognome, ColNome, ColGiri, ColTotale, ColGiro, ColBest, ColCateg,
+                       ColHits, ColStrength, ColBattery, StandingsColumns };
+
+QString BarStyle(const QColor &colour)
+{
+    return QStringLiteral("QProgressBar { text-align: center; } QProgressBar::chunk { background: %1; }")
+        .arg(colour.name());
+}
+} // namespace
+
+RacePage::RacePage(TDataB &db, RaceMode &race, OperatorPrompts &prompts, FormStateStore &formState,
+                   std::function<TDecoder *()> finishLine, QWidget *parent)
+    : QWidget(parent), db(db), race(race), prompts(prompts), formState(formState), finishLine(std::move(finishLine))
+{
+    BuildControls();
+    connect(&race, &RaceMode::standingsChanged, this, [this] {
+        if (isVisible())
+            RefreshStandings();
+    });
+    connect(&race, &RaceMode::resetFailed, this,
+            [this] { this->prompts.error(this, tr("Errore nell'azzeramento della gara!")); });
+}
+
+void RacePage::BuildControls()
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto *left = new QWidget(this);
+    left->setFixedWidth(170);
+    auto *column = new QVBoxLayout(left);
+    auto *form = new QFormLayout;
+    column->addLayout(form);
+
+    EDI_tDurata = new QSpinBox(left);
+    EDI_tDurata->setObjectName(QStringLiteral("EDI_tDurata"));
+    EDI_tDurata->setRange(0, 5000);
+    KeepAcrossRuns(EDI_tDurata, 5);
+    form->addRow(tr("durata Minuti"), EDI_tDurata);
+    EDI_gDurata = new QSpinBox(left);
+    EDI_gDurata->setObjectName(QStringLiteral("EDI_gDurata"));
+    EDI_gDurata->setRange(0, 99999);
+    KeepAcrossRuns(EDI_gDurata, 0);
+    form->addRow(tr("durata Giri"), EDI_gDurata);
+    EDI_chiusura = new QSpinBox(left);
+    EDI_chiusura->setObjectName(QStringLiteral("EDI_chiusura"));
+    EDI_chiusura->setRange(0, 900);
+    KeepAcrossRuns(EDI_chiusura, 0);
+    form->addRow(tr("Chiudi dopo"), EDI_chiusura);
+
+    CHB_stampaAuto = new QCheckBox(tr("Stampa Auto"), left);
+    CHB_stampaAuto->setObjectName(QStringLiteral("CHB_stampaAuto"));
+    KeepAcrossRuns(CHB_stampaAuto, true);
+    CHB_anteprima = new QCheckBox(tr("Anteprima"), left);
+    CHB_anteprima->setObjectName(QStringLiteral("CHB_anteprima"));
+    KeepAcrossRuns(CHB_anteprima, false);
+    CHB_autostart = new QCheckBox(tr("Autostart"), left);
+    CHB_autostart->setObjectName(QStringLiteral("CHB_autostart"));
+    KeepAcrossRuns(CHB_autostart, false);
+    CHB_seGaraFinita = new QCheckBox(tr("Se gara finita"), left);
+    CHB_seGaraFinita->setObjectName(QStringLiteral("CHB_seGaraFinita"));
+    KeepAcrossRuns(CHB_seGaraFinita, false);
+    for (QCheckBox *box : {CHB_stampaAuto, CHB_anteprima, CHB_autostart, CHB_seGaraFinita})
+        column->addWidget(box);
+
+    ACT_gara = new QAction(tr("Start (F9)"), this);
+    ACT_gara->setObjectName(QStringLiteral("ACT_gara"));
+    ACT_gara->setShortcut(Qt::Key_F9);
+    ACT_gara->setShortcutContext(Qt::ApplicationShortcut);
+    connect(ACT_gara, &QAction::triggered, this, [this] { ACT_garaExecute(); });
+    auto *button2 = new QPushButton(ACT_gara->text(), left);
+    button2->setObjectName(QStringLiteral("Button2"));
+    connect(button2, &QPushButton::clicked, ACT_gara, &QAction::trigger);
+    connect(ACT_gara, &QAction::changed, button2, [this, button2] {
+        button2->setText(ACT_gara->text());
+        button2->setEnabled(ACT_gara->isEnabled());
+    });
+    column->addWidget(button2);
+    BUT_stampaGara = new QPushButton(tr("Stampa"), left);
+    BUT_stampaGara->setObjectName(QStringLiteral("BUT_stampaGara"));
+    connect(BUT_stampaGara, &QPushButton::clicked, this, [this] { emit printRace(CHB_anteprima->isChecked()); });
+    column->addWidget(BUT_stampaGara);
+
+    LAB_stato = new QProgressBar(left);
+    LAB_stato->setObjectName(QStringLiteral("LAB_stato"));
+    LAB_stato->setTextVisible(true);
+    LAB_stato->setRange(0, 1);
+    LAB_stato->setValue(0);
+    SetStateText(QStringLiteral("00:00:00"));
+    column->addWidget(LAB_stato);
+    column->addStretch(1);
+    row->addWidget(left);
+
+    standings = new QStandardItemModel(0, StandingsColumns, this);
+    standings->setHorizontalHeaderLabels({tr("Pos."), tr("Transp."), tr("Cognome"), tr("Nome"), tr("Giri"),
+                                          tr("T.Totale"), tr("T.Giro"), tr("Best"), tr("Categ."), tr("Hits"),
+                                          tr("Strength"), tr("Battery")});
+    XDBGrid6 = new QTableView(this);
+    XDBGrid6->setObjectName(QStringLiteral("XDBGrid6"));
+    XDBGrid6->setModel(standings);
+    XDBGrid6->setSelectionBehavior(QAbstractItemView::SelectRows);
+    XDBGrid6->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    XDBGrid6->verticalHeader()->hide();
+    connect(XDBGrid6->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // Laps and total time rank by the race; any other title by best lap.
+        order = (column == ColGiri || column == ColTotale) ? RaceOrder::ByLaps : RaceOrder::ByBest;
+        RefreshStandings();
+    });
+    row->addWidget(XDBGrid6, 1);
+
+    TIM_chiudi = new QTimer(this);
+    TIM_chiudi->setInterval(1000);
+    connect(TIM_chiudi, &QTimer::timeout, this, &RacePage::TIM_chiudiTimer);
+}
+
+void RacePage::KeepAcrossRuns(QSpinBox *spin, int defaultValue)
+{
+    spin->setValue(formState.Value(spin->objectName(), defaultValue).toInt());
+    connect(spin, &QSpinBox::valueChanged, this,
+            [this, spin](int value) { formState.SetValue(spin->objectName(), value); });
+}
+
+void RacePage::KeepAcrossRuns(QCheckBox *box, bool defaultValue)
+{
+    box->setChecked(formState.Value(box->objectName(), defaultValue).toBool());
+    connect(box, &QCheckBox::toggled, this, [this, box](bool on) { formState.SetValue(box->objectName(), on); });
+}
+
+RaceControls RacePage::Controls() const
+{
+    // A race is timed on the finish line: without its decoder nothing would
+    // ever count, so nothing starts by itself either.
+    return {EDI_tDurata->value(), EDI_gDurata->value(), CHB_autostart->isChecked() && finishLine() != nullptr};
+}
+
+void RacePage::AfterPassing(const PassingOutcome &out)
+{
+    if (out.raceStarted)
+        ACT_gara->setText(tr("Stop"));
+    if (out.clockStarted) {
+        const int laps = EDI_gDurata->value();
+        LAB_stato->setRange(0, std::max(1, laps != 0 ? laps : EDI_tDurata->value() * 60));
+        LAB_stato->setValue(0);
+    }
+    if (out.raceFinished) {
+        TIM_chiudi->stop();
+        ACT_gara->setText(tr("Start (F9)"));
+        if (CHB_stampaAuto->isChecked())
+            emit printRace(CHB_anteprima->isChecked());
+    } else if (out.raceActivity) {
+        TIM_chiudi->start();
+    }
+    if (out.raceFinished || out.raceActivity)
+        UpdateRaceState();
+}
+
+void RacePage::ACT_garaExecute(bool automaticClose)
+{
+    if (race.raceRunning) {
+        if (!automaticClose && !prompts.confirm(this, tr("Confermi lo stop della gara in corso?"))) {
+            UpdateRaceState();
+            return;
+        }
+        TIM_chiudi->stop();
+        race.Stop();
+        ACT_gara->setText(tr("Start (F9)"));
+        // Stopped by hand, the race is printed only when asked for.
+        if (CHB_stampaAuto->isChecked() && automaticClose)
+            emit printRace(CHB_anteprima->isChecked());
+    } else {
+        TDecoder *finish = finishLine();
+        if (!finish) {
+            prompts.warning(this, tr("Nessun decoder sulla linea d'arrivo: la gara non puo' partire."));
+            return;
+        }
+        race.Start();
+        // The finish-line reader answers with a start marker on its own
+        // session clock; the race time runs from that.
+        finish->RequestMarker(-1);
+        ACT_gara->setText(tr("Stop"));
+    }
+    UpdateRaceState();
+}
+
+void RacePage::TIM_chiudiTimer()
+{
+    if (race.AutoCloseDue(EDI_chiusura->value(), CHB_seGaraFinita->isChecked()))
+        ACT_garaExecute(true);
+}
+
+void RacePage::UpdateRaceState()
+{
+    switch (race.RaceState()) {
+    case RaceMode::State::Stopped:
+        SetStateText(tr("FINE!"));
+        LAB_stato->setValue(0);
+        LAB_stato->setStyleSheet(BarStyle(Qt::black));
+        break;
+    case RaceMode::State::Ending:
+        SetStateText(tr("In Stop"));
+        LAB_stato->setStyleSheet(BarStyle(QColor(255, 128, 0)));
+        break;
+    case RaceMode::State::Running:
+        LAB_stato->setStyleSheet(BarStyle(Qt::green));
+        break;
+    }
+}
+
+void RacePage::ShowRaceClock()
+{
+    if (!race.raceRunning)
+        return;
+    const uint32_t elapsed = race.ElapsedMs();
+    SetStateText(QTime::fromMSecsSinceStartOfDay(int(elapsed % 86400000u)).toString(QStringLiteral("hh:mm:ss")));
+    if (EDI_gDurata->value() > 0)
+        LAB_stato->setValue(std::min(race.leaderLaps, LAB_stato->maximum()));
+    else if (EDI_tDurata->value() > 0)
+        LAB_stato->setValue(std::min(int(elapsed / 1000), LAB_stato->maximum()));
+}
+
+void RacePage::SetStateText(const QString &text) { LAB_stato->setFormat(text); }
+
+QString RacePage::RaceTimeText(const std::optional<int32_t> &ms, bool lap) const
+{
+    if (!ms || *ms == 0 || *ms == NoLapYetMs)
+        return {};
+    if (lap && *ms < db.settings.tMinimo * 1000)
+        return QStringLiteral("cut"); // under the minimum lap time: not counted
+    return FormatLapTime(false, false, *ms);
+}
+
+void RacePage::RefreshStandings()
+{
+    QList<RaceRow> rows;
+    try {
+        rows = db.RaceRows(order);
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "race standings not shown:" << e.what();
+    }
+    standings->setRowCount(0);
+    for (const RaceRow &r : rows) {
+        const QStringList texts{QString::number(standings->rowCount() + 1), QString::number(r.transp), r.cognome,
+                                r.nome, r.nGiro < 1 ? QString() : QString::number(r.nGiro),
+                                RaceTimeText(r.tTotale, false), RaceTimeText(r.tempo, true), RaceTimeText(r.best, true), r.categ,
+                                r.hits < 0 ? QString() : QString::number(r.hits),
+                                r.strength < 0 ? QString() : QString::number(r.strength),
+                                r.battlow ? QStringLiteral("low") : QString()};
+        QList<QStandardItem *> items;
+        for (const QString &t : texts)
+            items << new QStandardItem(t);
+        standings->appendRow(items);
+    }
+}

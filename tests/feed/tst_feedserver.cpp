@@ -3,8 +3,8 @@
 #include "feed/DataNetwork.h"
 #include "feed/FeedMessages.h"
 #include "store/StationFixture.h"
+#include "support/FeedClient.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -18,36 +18,6 @@
 #include <thread>
 
 namespace {
-
-// A feed client in the test's thread: collects what arrives, message by
-// message.
-class Client {
-public:
-    explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-    // The next count messages (each up to and including its ETX).
-    QList<QByteArray> Take(int count)
-    {
-        // The server lives in this thread too: let both sides run.
-        QList<QByteArray> out;
-        const QDeadlineTimer deadline(10000);
-        for (Split(out, count); out.size() < count && !deadline.hasExpired(); Split(out, count))
-            QTest::qWait(5);
-        return out;
-    }
-    QTcpSocket socket;
-
-private:
-    void Split(QList<QByteArray> &out, int count)
-    {
-        buffer += socket.readAll();
-        qsizetype end;
-        while (out.size() < count && (end = buffer.indexOf(FeedLineEnd)) >= 0) {
-            out << buffer.left(end + 1);
-            buffer.remove(0, end + 1);
-        }
-    }
-    QByteArray buffer;
-};
 
 // A reader on a thread of its own with a plain blocking socket: it keeps
 // reading whatever the test's thread is doing, the way a scoreboard does.
@@ -142,14 +112,14 @@ private slots:
         QSignalSpy status(&net, &TDataNet::netStatus);
         QVERIFY(net.SetListening(true));
 
-        Client first(net.ListeningPort());
+        FeedClient first(net.ListeningPort());
         QCOMPARE(first.Take(2), (QList<QByteArray>{Records(0), FeedGreeting()}));
         QCOMPARE(status.takeFirst(), (QList<QVariant>{1, 1}));
 
         // A record of the day, then a second client: both get the full
         // records again, the newcomer before its banner.
         db->dayRecords.Lock()->append({62345, "Rossi Mario", "KZ2"});
-        Client second(net.ListeningPort());
+        FeedClient second(net.ListeningPort());
         const QByteArray both = Records(1, {{62345, "Rossi Mario", "KZ2"}});
         QCOMPARE(second.Take(2), (QList<QByteArray>{both, FeedGreeting()}));
         QCOMPARE(first.Take(1), QList<QByteArray>{both});
@@ -178,12 +148,12 @@ private slots:
     {
         TDataNet net(*db, QHostAddress::LocalHost, 0);
         QVERIFY(net.SetListening(true));
-        std::vector<std::unique_ptr<Client>> clients;
+        std::vector<std::unique_ptr<FeedClient>> clients;
         for (int i = 0; i < TDataNet::MaxClients; ++i) {
-            clients.push_back(std::make_unique<Client>(net.ListeningPort()));
+            clients.push_back(std::make_unique<FeedClient>(net.ListeningPort()));
             QCOMPARE(clients.back()->Take(2).value(1), FeedGreeting());
         }
-        Client extra(net.ListeningPort());
+        FeedClient extra(net.ListeningPort());
         QCOMPARE(extra.Take(2), (QList<QByteArray>{Records(TDataNet::MaxClients), FeedBusy()}));
         QTRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(net.ClientCount(), TDataNet::MaxClients);
@@ -232,6 +202,28 @@ private slots:
                      m.constData());
         }
         ::close(stalled);
+    }
+
+    void listenAddress_data()
+    {
+        QTest::addColumn<QString>("addrFeed");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("not set: every interface") << "" << "0.0.0.0" << 6648;
+        QTest::newRow("loopback and a port") << "127.0.0.1:7000" << "127.0.0.1" << 7000;
+        QTest::newRow("localhost") << "localhost" << "127.0.0.1" << 6648;
+        QTest::newRow("a name is no place to listen") << "scoreboard.local" << "" << 6648;
+    }
+    void listenAddress()
+    {
+        QFETCH(QString, addrFeed);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        const FeedListenAddress at(addrFeed);
+        QCOMPARE(at.address.toString(), address);
+        QCOMPARE(int(at.port), port);
+        if (at.address.isNull())
+            QVERIFY(!TDataNet(*db, at.address, at.port).SetListening(true));
     }
 
     void portInUseLeavesTheStationWithoutAFeed()

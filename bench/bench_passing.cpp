@@ -1,0 +1,180 @@
+// The road of one passing through the station: the timing core computes the
+// lap, the row is committed to the SQLite file, the lap message goes out on
+// the feed and arrives at a scoreboard on loopback. Reports passings per
+// second and the latency from passing in to message received, by percentile.
+// Run: build/bench/bench_passing
+
+#include "core/TimingCore.h"
+#include "feed/DataNetwork.h"
+#include "store/DataBase.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A scoreboard on its own thread: notes when each lap message arrived.
+class Scoreboard {
+public:
+    explicit Scoreboard(quint16 port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        worker = std::thread([this] { Read(); });
+    }
+    ~Scoreboard()
+    {
+        ::shutdown(fd, SHUT_RDWR);
+        worker.join();
+        ::close(fd);
+    }
+    size_t Laps()
+    {
+        std::lock_guard lock(mutex);
+        return arrivals.size();
+    }
+    std::vector<Clock::time_point> Arrivals()
+    {
+        std::lock_guard lock(mutex);
+        return arrivals;
+    }
+    bool connected = false;
+
+private:
+    void Read()
+    {
+        QByteArray pending;
+        char chunk[65536];
+        ssize_t n;
+        while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
+            const Clock::time_point now = Clock::now();
+            pending.append(chunk, n);
+            qsizetype end;
+            while ((end = pending.indexOf('\x03')) >= 0) {
+                if (pending.startsWith("<LAP_FREE>")) {
+                    std::lock_guard lock(mutex);
+                    arrivals.push_back(now);
+                }
+                pending.remove(0, end + 1);
+            }
+        }
+    }
+    int fd = -1;
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
+    std::thread worker;
+};
+
+DecoderEvent Passing(int point, int transp, int64_t ms)
+{
+    DecoderEvent e;
+    e.point = point;
+    e.transp = transp;
+    e.hours = uint16_t(ms / 3600000);
+    e.minutes = uint16_t(ms / 60000 % 60);
+    e.seconds = uint16_t(ms / 1000 % 60);
+    e.millis = uint16_t(ms % 1000);
+    e.hits = 40;
+    e.strength = 120;
+    return e;
+}
+
+double Percentile(std::vector<double> sorted, double p)
+{
+    if (sorted.empty())
+        return 0.0;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[size_t(p * double(sorted.size() - 1))];
+}
+
+// Arg 0: finish line only. Arg 1: split 1 opens each lap's row, the finish
+// completes it (a row read and an update besides the insert).
+void PassingToScoreboard(benchmark::State &state)
+{
+    const bool splits = state.range(0) == 1;
+    QTemporaryDir dir;
+    const StoreFolders folders{dir.filePath("config"), dir.filePath("data"), dir.filePath("temp"), dir.filePath("program")};
+    OpenOptions options;
+    options.useKeychain = false;
+    OpenOutcome opened = TDataB::Open(folders, options);
+    if (!opened.db || !opened.messages.isEmpty()) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    TDataB &db = *opened.db;
+    TDataNet net(db, QHostAddress::LocalHost, 0);
+    net.SetListening(true);
+    TimingCore core(db, net);
+    core.freeLaps.pointConfigured = {true, splits, false, false, false};
+    db.rowCreatingPort = splits ? 2 : 1;
+
+    Scoreboard scoreboard(net.ListeningPort());
+    while (net.ClientCount() < 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    // 40 karts, one passing every 750 ms of event time: each kart's lap is
+    // 30 s (60 s with a split passing between).
+    constexpr int karts = 40;
+    std::vector<Clock::time_point> sent;
+    int64_t eventMs = 1000;
+    int i = 0;
+    for (auto _ : state) {
+        const int kart = i % karts + 1;
+        const bool split = splits && (i / karts) % 2 == 1;
+        if (!split)
+            sent.push_back(Clock::now());
+        core.OnPassing(Passing(split ? 2 : 1, kart, eventMs), {});
+        eventMs += 750;
+        ++i;
+    }
+    // Wait for the last messages outside the timed loop.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    while (scoreboard.Laps() < sent.size() && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const std::vector<Clock::time_point> arrived = scoreboard.Arrivals();
+    if (arrived.size() != sent.size()) {
+        state.SkipWithError("lap messages went missing");
+        return;
+    }
+    std::vector<double> us;
+    us.reserve(sent.size());
+    for (size_t k = 0; k < sent.size(); ++k)
+        us.push_back(std::chrono::duration<double, std::micro>(arrived[k] - sent[k]).count());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["p50_us"] = Percentile(us, 0.50);
+    state.counters["p90_us"] = Percentile(us, 0.90);
+    state.counters["p99_us"] = Percentile(us, 0.99);
+    state.counters["max_us"] = Percentile(us, 1.0);
+}
+BENCHMARK(PassingToScoreboard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

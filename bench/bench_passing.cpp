@@ -7,97 +7,22 @@
 #include "core/TimingCore.h"
 #include "feed/DataNetwork.h"
 #include "store/DataBase.h"
+// Shared with the tests: a scoreboard on its own thread, passings by time.
+#include "../tests/support/LoopbackReader.h"
+#include "../tests/support/Passings.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A scoreboard on its own thread: notes when each lap message arrived.
-class Scoreboard {
-public:
-    explicit Scoreboard(quint16 port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        worker = std::thread([this] { Read(); });
-    }
-    ~Scoreboard()
-    {
-        ::shutdown(fd, SHUT_RDWR);
-        worker.join();
-        ::close(fd);
-    }
-    size_t Laps()
-    {
-        std::lock_guard lock(mutex);
-        return arrivals.size();
-    }
-    std::vector<Clock::time_point> Arrivals()
-    {
-        std::lock_guard lock(mutex);
-        return arrivals;
-    }
-    bool connected = false;
-
-private:
-    void Read()
-    {
-        QByteArray pending;
-        char chunk[65536];
-        ssize_t n;
-        while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
-            const Clock::time_point now = Clock::now();
-            pending.append(chunk, n);
-            qsizetype end;
-            while ((end = pending.indexOf('\x03')) >= 0) {
-                if (pending.startsWith("<LAP_FREE>")) {
-                    std::lock_guard lock(mutex);
-                    arrivals.push_back(now);
-                }
-                pending.remove(0, end + 1);
-            }
-        }
-    }
-    int fd = -1;
-    std::mutex mutex;
-    std::vector<Clock::time_point> arrivals;
-    std::thread worker;
-};
-
-DecoderEvent Passing(int point, int transp, int64_t ms)
-{
-    DecoderEvent e;
-    e.point = point;
-    e.transp = transp;
-    e.hours = uint16_t(ms / 3600000);
-    e.minutes = uint16_t(ms / 60000 % 60);
-    e.seconds = uint16_t(ms / 1000 % 60);
-    e.millis = uint16_t(ms % 1000);
-    e.hits = 40;
-    e.strength = 120;
-    return e;
-}
 
 double Percentile(std::vector<double> sorted, double p)
 {
@@ -128,7 +53,7 @@ void PassingToScoreboard(benchmark::State &state)
     core.freeLaps.pointConfigured = {true, splits, false, false, false};
     db.rowCreatingPort = splits ? 2 : 1;
 
-    Scoreboard scoreboard(net.ListeningPort());
+    LoopbackReader scoreboard(net.ListeningPort());
     while (net.ClientCount() < 1)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
@@ -147,19 +72,21 @@ void PassingToScoreboard(benchmark::State &state)
         eventMs += 750;
         ++i;
     }
-    // Wait for the last messages outside the timed loop.
+    // Wait for the last messages outside the timed loop; the first two are
+    // the records and the banner.
+    const size_t expected = 2 + sent.size();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    while (scoreboard.Laps() < sent.size() && Clock::now() < deadline)
+    while (scoreboard.Count() < expected && Clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const std::vector<Clock::time_point> arrived = scoreboard.Arrivals();
-    if (arrived.size() != sent.size()) {
+    const std::vector<LoopbackReader::Message> got = scoreboard.Messages();
+    if (got.size() != expected) {
         state.SkipWithError("lap messages went missing");
         return;
     }
     std::vector<double> us;
     us.reserve(sent.size());
     for (size_t k = 0; k < sent.size(); ++k)
-        us.push_back(std::chrono::duration<double, std::micro>(arrived[k] - sent[k]).count());
+        us.push_back(std::chrono::duration<double, std::micro>(got[2 + k].arrived - sent[k]).count());
     state.SetItemsProcessed(state.iterations());
     state.counters["p50_us"] = Percentile(us, 0.50);
     state.counters["p90_us"] = Percentile(us, 0.90);

@@ -1,11 +1,9 @@
 // The main window's start-up, dispatch and shutdown with real readers on
 // pseudo-terminals, and the station process itself.
 
+#include "AppStation.h"
 #include "app/Main.h"
-#include "app/OperatorPrompts.h"
 #include "app/ReceiverPanel.h"
-#include "feed/DataNetwork.h"
-#include "store/StationFixture.h"
 #include "support/PseudoTerminal.h"
 
 #include <QLabel>
@@ -20,37 +18,6 @@
 #include <csignal>
 
 namespace {
-class ScriptedPrompts : public OperatorPrompts {
-public:
-    void error(QWidget *, const QString &text) override { errors << text; }
-    void warning(QWidget *, const QString &text) override { warnings << text; }
-    bool confirm(QWidget *, const QString &text) override
-    {
-        questions << text;
-        return answer;
-    }
-    QStringList errors, warnings, questions;
-    bool answer = false;
-};
-
-// A station on its own SQLite file in a temporary folder, with compatible
-// no-timer decoders on the given ports, and a feed on loopback.
-struct Station {
-    explicit Station(std::initializer_list<QString> ports = {})
-    {
-        fixture.Settings().WriteInt("tipoTransp", 1);
-        int k = 0;
-        for (const QString &p : ports)
-            fixture.Settings().WriteText(QStringLiteral("porta%1").arg(++k), p);
-        db = fixture.OpenClean();
-        if (db)
-            net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
-    }
-    StationFixture fixture;
-    std::unique_ptr<TDataB> db;
-    std::unique_ptr<TDataNet> net;
-};
-
 QString stationBinary() { return QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"); }
 } // namespace
 
@@ -60,11 +27,10 @@ private slots:
     void passingsReachTheDispatch()
     {
         PseudoTerminal finish, split;
-        ScriptedPrompts prompts;
-        Station s({finish.slavePath(), split.slavePath(), "0"});
+        Station s({{1, finish.slavePath()}, {2, split.slavePath()}, {3, "0"}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, prompts);
-        QVERIFY(prompts.errors.isEmpty());
+        TFormMain main(*s.db, *s.net, s.prompts);
+        QVERIFY(s.prompts.errors.isEmpty());
         QVERIFY(main.decoder(1) && main.decoder(2));
         QVERIFY(!main.decoder(3));
         QCOMPARE(main.rowCreatingPort(), 2);
@@ -92,11 +58,10 @@ private slots:
     void failingPointsAreReportedAndTheRestCreated()
     {
         PseudoTerminal third;
-        ScriptedPrompts prompts;
-        Station s({"97", "usb", third.slavePath()});
+        Station s({{1, "97"}, {2, "usb"}, {3, third.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, prompts);
-        QCOMPARE(prompts.errors,
+        TFormMain main(*s.db, *s.net, s.prompts);
+        QCOMPARE(s.prompts.errors,
                  QStringList({"Error opening COM (97).\nInvalid Handle!", "Porta transponder 2\nInvalid port number (0)!"}));
         QVERIFY(main.decoder(1)); // kept, delivers nothing
         QVERIFY(!main.decoder(2));
@@ -106,10 +71,9 @@ private slots:
 
     void noPortConfigured()
     {
-        ScriptedPrompts prompts;
         Station s;
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, prompts);
+        TFormMain main(*s.db, *s.net, s.prompts);
         main.show();
         for (int k = 1; k <= TFormMain::Points; ++k) {
             QVERIFY(!main.decoder(k));
@@ -120,16 +84,15 @@ private slots:
     void closeAsksAndStopsReaders()
     {
         PseudoTerminal finish;
-        ScriptedPrompts prompts;
-        Station s({finish.slavePath()});
+        Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, prompts);
+        TFormMain main(*s.db, *s.net, s.prompts);
         main.show();
-        prompts.answer = false;
+        s.prompts.answer = false;
         QVERIFY(!main.close());
-        QCOMPARE(prompts.questions, QStringList{"Confermi l'uscita dal programma?"});
+        QCOMPARE(s.prompts.questions, QStringList{"Confermi l'uscita dal programma?"});
         QVERIFY(main.decoder(1) && main.decoder(1)->reader()->isRunning());
-        prompts.answer = true;
+        s.prompts.answer = true;
         QVERIFY(main.close());
         QVERIFY(!main.decoder(1));
     }

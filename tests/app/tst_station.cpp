@@ -2,14 +2,12 @@
 // window, the lap table in the SQLite file and the lap feed on loopback; the
 // race run with F9; a client station refreshed by its master's feed.
 
+#include "AppStation.h"
 #include "app/LapTableModel.h"
 #include "app/Main.h"
-#include "app/OperatorPrompts.h"
 #include "app/RacePage.h"
-#include "feed/DataNetwork.h"
 #include "feed/FeedMessages.h"
 #include "feed/MasterLink.h"
-#include "store/StationFixture.h"
 #include "support/FeedClient.h"
 #include "support/PseudoTerminal.h"
 
@@ -25,37 +23,6 @@
 #include <atomic>
 
 namespace {
-
-class ScriptedPrompts : public OperatorPrompts {
-public:
-    void error(QWidget *, const QString &text) override { errors << text; }
-    void warning(QWidget *, const QString &text) override { warnings << text; }
-    bool confirm(QWidget *, const QString &text) override
-    {
-        questions << text;
-        return answer;
-    }
-    QStringList errors, warnings, questions;
-    bool answer = true;
-};
-
-// A station with compatible no-timer decoders on the given points.
-struct Station {
-    explicit Station(const QMap<int, QString> &ports, const std::function<void(SettingsStore &)> &more = {})
-    {
-        fixture.Settings().WriteInt("tipoTransp", 1);
-        for (auto it = ports.cbegin(); it != ports.cend(); ++it)
-            fixture.Settings().WriteText(QStringLiteral("porta%1").arg(it.key()), it.value());
-        if (more)
-            more(fixture.Settings());
-        db = fixture.OpenClean();
-        if (db)
-            net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
-    }
-    StationFixture fixture;
-    std::unique_ptr<TDataB> db;
-    std::unique_ptr<TDataNet> net;
-};
 
 // The lap table as another program reads it from the station's file.
 QStringList LapsInFile(const TDataB &db)
@@ -86,10 +53,9 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        ScriptedPrompts prompts;
-        TFormMain main(*s.db, *s.net, prompts);
+        TFormMain main(*s.db, *s.net, s.prompts);
         main.show();
-        QVERIFY(prompts.errors.isEmpty());
+        QVERIFY(s.prompts.errors.isEmpty());
         FeedClient scoreboard(s.net->ListeningPort());
         QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
         QTRY_COMPARE(main.statusPanel(3)->text(), QString("Nw: 1"));
@@ -118,8 +84,9 @@ private slots:
         QCOMPARE(s.db->ReadStationValue("ser1", "-"), QString("0"));
 
         // A new start of the window finds the laps again.
-        main.close();
-        TFormMain again(*s.db, *s.net, prompts);
+        s.prompts.answer = true;
+        QVERIFY(main.close());
+        TFormMain again(*s.db, *s.net, s.prompts);
         again.show();
         QCOMPARE(again.lapModel()->rowCount(), 2);
     }
@@ -136,11 +103,10 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        ScriptedPrompts prompts;
         auto tick = std::make_shared<std::atomic<uint32_t>>(100000);
         StationClock clock;
         clock.tick = [tick] { return tick->load(); };
-        TFormMain main(*s.db, *s.net, prompts, clock);
+        TFormMain main(*s.db, *s.net, s.prompts, clock);
         main.show();
         RacePage *race = main.racePage();
         race->EDI_tDurata->setValue(0);
@@ -174,7 +140,7 @@ private slots:
         }
         QVERIFY(!main.timing().race.raceRunning);
         QVERIFY(!race->TIM_chiudi->isActive());
-        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(s.prompts.questions.isEmpty());
         QCOMPARE(print.size(), 1);
         QCOMPARE(print[0][0].toBool(), false);
         QCOMPARE(race->ACT_gara->text(), QString("Start (F9)"));
@@ -186,21 +152,20 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        ScriptedPrompts prompts;
-        TFormMain main(*s.db, *s.net, prompts);
+        TFormMain main(*s.db, *s.net, s.prompts);
         main.show();
         RacePage *race = main.racePage();
         race->CHB_stampaAuto->setChecked(true);
         QSignalSpy print(race, &RacePage::printRace);
         race->ACT_gara->trigger();
         QVERIFY(main.timing().race.raceRunning);
-        prompts.answer = false;
+        s.prompts.answer = false;
         race->ACT_gara->trigger();
         QVERIFY(main.timing().race.raceRunning);
-        prompts.answer = true;
+        s.prompts.answer = true;
         race->ACT_gara->trigger();
         QVERIFY(!main.timing().race.raceRunning);
-        QCOMPARE(prompts.questions,
+        QCOMPARE(s.prompts.questions,
                  QStringList(2, "Confermi lo stop della gara in corso?"));
         QCOMPARE(print.size(), 0);
     }
@@ -210,12 +175,11 @@ private slots:
         PseudoTerminal split;
         Station s({{2, split.slavePath()}});
         QVERIFY(s.db);
-        ScriptedPrompts prompts;
-        TFormMain main(*s.db, *s.net, prompts);
+        TFormMain main(*s.db, *s.net, s.prompts);
         main.show();
         RacePage *race = main.racePage();
         race->ACT_gara->trigger();
-        QCOMPARE(prompts.warnings.size(), 1);
+        QCOMPARE(s.prompts.warnings.size(), 1);
         QVERIFY(!main.timing().race.raceRunning);
         QCOMPARE(race->ACT_gara->text(), QString("Start (F9)"));
         // Autostart has nothing to start either; the laps go on.
@@ -225,11 +189,10 @@ private slots:
 
     void raceControlsKeptAcrossRuns()
     {
-        Station s({});
+        Station s;
         QVERIFY(s.db);
-        ScriptedPrompts prompts;
         {
-            TFormMain main(*s.db, *s.net, prompts);
+            TFormMain main(*s.db, *s.net, s.prompts);
             RacePage *race = main.racePage();
             QCOMPARE(race->EDI_tDurata->value(), 5);
             QVERIFY(race->CHB_stampaAuto->isChecked());
@@ -238,7 +201,7 @@ private slots:
             race->CHB_stampaAuto->setChecked(false);
             race->CHB_seGaraFinita->setChecked(true);
         }
-        TFormMain main(*s.db, *s.net, prompts);
+        TFormMain main(*s.db, *s.net, s.prompts);
         RacePage *race = main.racePage();
         QCOMPARE(race->EDI_tDurata->value(), 12);
         QCOMPARE(race->EDI_gDurata->value(), 30);
@@ -249,7 +212,7 @@ private slots:
     void clientStationFollowsItsMaster()
     {
         // The master: its own decoders (split 1 and a P3 family), its feed.
-        Station master({});
+        Station master;
         QVERIFY(master.db);
         QVERIFY(master.net->SetListening(true));
         master.db->WriteStationValue("typeD", "4");
@@ -263,11 +226,10 @@ private slots:
         std::unique_ptr<TDataB> db = master.fixture.OpenClean();
         QVERIFY(db && db->settings.client);
         TDataNet net(*db, QHostAddress::LocalHost, 0);
-        ScriptedPrompts prompts;
         auto tick = std::make_shared<std::atomic<uint32_t>>(10000);
         StationClock clock;
         clock.tick = [tick] { return tick->load(); };
-        TFormMain client(*db, net, prompts, clock);
+        TFormMain client(*db, net, master.prompts, clock);
         client.show();
         QVERIFY(client.windowTitle().endsWith(" - Client"));
         QVERIFY(!client.decoder(1));

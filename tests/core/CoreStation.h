@@ -5,6 +5,7 @@
 #include "core/TimingCore.h"
 #include "feed/DataNetwork.h"
 #include "store/StationFixture.h"
+#include "support/Passings.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -85,17 +86,3 @@ struct CoreStation {
         return ok;
     }
 };
-
-inline DecoderEvent Passing(int point, int transp, int64_t atMs)
-{
-    DecoderEvent e;
-    e.point = point;
-    e.transp = transp;
-    e.hours = uint16_t(atMs / 3600000);
-    e.minutes = uint16_t(atMs / 60000 % 60);
-    e.seconds = uint16_t(atMs / 1000 % 60);
-    e.millis = uint16_t(atMs % 1000);
-    e.hits = 40;
-    e.strength = 120;
-    return e;
-}

@@ -4,81 +4,15 @@
 #include "feed/FeedMessages.h"
 #include "store/StationFixture.h"
 #include "support/FeedClient.h"
+#include "support/LoopbackReader.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <thread>
 
 namespace {
-
-// A reader on a thread of its own with a plain blocking socket: it keeps
-// reading whatever the test's thread is doing, the way a scoreboard does.
-class ThreadedReader {
-public:
-    explicit ThreadedReader(quint16 port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        worker = std::thread([this] {
-            char chunk[65536];
-            ssize_t n;
-            while ((n = ::recv(fd, chunk, sizeof chunk, 0)) > 0) {
-                std::lock_guard lock(mutex);
-                received.append(chunk, n);
-                messages += int(std::count(chunk, chunk + n, FeedLineEnd));
-            }
-        });
-    }
-    ~ThreadedReader()
-    {
-        ::shutdown(fd, SHUT_RDWR);
-        worker.join();
-        ::close(fd);
-    }
-    QByteArray Received()
-    {
-        std::lock_guard lock(mutex);
-        return received;
-    }
-    bool connected = false;
-    std::atomic<int> messages{0};
-
-private:
-    int fd = -1;
-    std::mutex mutex;
-    QByteArray received;
-    std::thread worker;
-};
-
-// A client that connects and never reads, with a receive buffer kept small
-// so that the station's side has to hold what it cannot send.
-int StalledClient(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 QByteArray Records(int id, const QList<TDatiRecord> &records = {}) { return EncodeRecordsMessage(records, id); }
 
@@ -173,10 +107,12 @@ private slots:
         constexpr qint64 backlog = 64 * 1024;
         TDataNet net(*db, QHostAddress::LocalHost, 0, backlog);
         QVERIFY(net.SetListening(true));
-        ThreadedReader reader(net.ListeningPort());
-        QVERIFY(reader.connected);
+        LoopbackReader reader(net.ListeningPort());
+        QVERIFY(reader.Connected());
         QTRY_COMPARE(net.ClientCount(), 1);
-        const int stalled = StalledClient(net.ListeningPort());
+        // A client that never reads, with a small receive buffer so that the
+        // station's side has to hold what it cannot send.
+        const int stalled = LoopbackReader::Connect(net.ListeningPort(), 4096);
         QVERIFY(stalled >= 0);
         QTRY_COMPARE(net.ClientCount(), 2);
 
@@ -193,10 +129,10 @@ private slots:
         }
         // The reader was never held up: every message, whole and in order
         // (two records messages and the banner came first).
-        QTRY_COMPARE_WITH_TIMEOUT(reader.messages.load(), 3 + sent, 30000);
-        const QList<QByteArray> got = reader.Received().split(FeedLineEnd);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.Count(), size_t(3 + sent), 30000);
+        const std::vector<LoopbackReader::Message> got = reader.Messages();
         for (int i = 0; i < sent; ++i) {
-            const QByteArray &m = got.at(3 + i);
+            const QByteArray &m = got.at(size_t(3 + i)).bytes;
             QVERIFY2(m.startsWith(QStringLiteral("<LAP_FREE><Lap = 00:01:00.000,D46370.500000,T%1,").arg(i).toLatin1()) &&
                          m.endsWith(QStringLiteral("<id = %1><END_LAP_FREE>").arg(2 + i).toLatin1()),
                      m.constData());

@@ -1,0 +1,42 @@
+#pragma once
+// A station for the window tests: its own SQLite file in a temporary folder,
+// compatible no-timer decoders on the given detection points, a feed on
+// loopback, and the operator's answers scripted.
+
+#include "app/OperatorPrompts.h"
+#include "feed/DataNetwork.h"
+#include "store/StationFixture.h"
+
+#include <QMap>
+
+class ScriptedPrompts : public OperatorPrompts {
+public:
+    void error(QWidget *, const QString &text) override { errors << text; }
+    void warning(QWidget *, const QString &text) override { warnings << text; }
+    bool confirm(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    QStringList errors, warnings, questions;
+    bool answer = false;
+};
+
+struct Station {
+    // ports: detection point -> porta setting; more: further settings.
+    explicit Station(const QMap<int, QString> &ports = {}, const std::function<void(SettingsStore &)> &more = {})
+    {
+        fixture.Settings().WriteInt("tipoTransp", 1);
+        for (auto it = ports.cbegin(); it != ports.cend(); ++it)
+            fixture.Settings().WriteText(QStringLiteral("porta%1").arg(it.key()), it.value());
+        if (more)
+            more(fixture.Settings());
+        db = fixture.OpenClean();
+        if (db)
+            net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
+    }
+    StationFixture fixture;
+    std::unique_ptr<TDataB> db;
+    std::unique_ptr<TDataNet> net;
+    ScriptedPrompts prompts;
+};

@@ -42,10 +42,9 @@ TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, const QString &usb
 
 TThSerAMBrc::~TThSerAMBrc()
 {
-    // The decoder's "bye": it stops sending until it is set up again.
+    // Signs off with the decoder; the loop writes it as it ends.
     SendCommand("0");
     StopThread();
-    SetupConfirmed = false;
 }
 
 void TThSerAMBrc::InitDecoder()
@@ -132,7 +131,7 @@ void TThSerAMBrc::HandlePassing(const codec::AMBrcRecord &record)
     const int64_t reference = TimeReference;
     // Until the decoder has told its time reference a passing has no time
     // in this session.
-    if (reference < 0)
+    if (reference == -1)
         return;
     const codec::AMBrcPassing p = codec::ReadAMBrcPassing(record);
     const int64_t d = p.time - reference;

@@ -96,6 +96,38 @@ private slots:
         QCOMPARE(decoder.received(), sent);
     }
 
+    void identityIsLearntOnce_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QByteArray>("sentAfter"); // what the answer makes the reader send
+        QTest::newRow("decoder 5") << 5 << Command(5, "37;0");
+        QTest::newRow("decoder 261 keeps its low byte") << 261 << Command(5, "37;0");
+        // Asking again would bring the same answer back, for ever.
+        QTest::newRow("decoder 0 is not asked again") << 0 << QByteArray();
+    }
+    void identityIsLearntOnce()
+    {
+        QFETCH(int, id);
+        QFETCH(QByteArray, sentAfter);
+        Bench b;
+        QCOMPARE(b.pty.read(), Command(0, "37;0"));
+        const QByteArray answer = Record("$\t" + QByteArray::number(id) + "\t0\t37\t0\t");
+        b.pty.write(answer);
+        QVERIFY(b.fence(1));
+        // Commands go out before the reader takes its next byte: all that
+        // the answer caused is out by now.
+        QCOMPARE(b.pty.read(0), sentAfter);
+        QVERIFY(b.reader->SetupConfirmed);
+        QCOMPARE(int(b.reader->DecoderId), id % 256);
+        if (id % 256 == 0)
+            return;
+        // Once known, later answers do not change the id.
+        b.pty.write(Record("$\t9\t0\t37\t0\t"));
+        QVERIFY(b.fence(2));
+        QCOMPARE(b.pty.read(0), QByteArray());
+        QCOMPARE(int(b.reader->DecoderId), id % 256);
+    }
+
     void badRecordsAreDropped_data()
     {
         QTest::addColumn<QByteArray>("bytes");

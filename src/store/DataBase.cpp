@@ -22,6 +22,7 @@ QString WithSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// The keyed texts of the store; QT_TRANSLATE_NOOP marks them for lupdate.
 QString Translated(const char *text)
 {
     return QCoreApplication::translate("TDataB", text);
@@ -45,8 +46,8 @@ TDataB::~TDataB()
 
 QString TDataB::GiveUpServerQuestion()
 {
-    return Translated("Confermi la cancellazione dell'indirizzo del DBServer?") + QLatin1Char('\n') +
-           Translated("Il programma ripartira' con il DB locale.");
+    return Translated(QT_TRANSLATE_NOOP("TDataB", "Confermi la cancellazione dell'indirizzo del DBServer?")) + QLatin1Char('\n') +
+           Translated(QT_TRANSLATE_NOOP("TDataB", "Il programma ripartira' con il DB locale."));
 }
 
 OpenOutcome TDataB::Open(const StoreFolders &folders, const OpenOptions &options)
@@ -127,7 +128,7 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
                    settings.pathDB.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0) {
             messages.append({StartupMessage::DriversArchivePath,
                              QLatin1Char('"') + namesFolder + QLatin1Char('\n') +
-                                 Translated("Percorso archivio piloti non valido!")});
+                                 Translated(QT_TRANSLATE_NOOP("TDataB", "Percorso archivio piloti non valido!"))});
         }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
@@ -155,7 +156,7 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "opening the tables failed:" << e.what();
         messages.append({StartupMessage::DriversOpen,
-                         Translated("Errore nell'apertura del database concorrenti!") + QLatin1Char('\n') +
+                         Translated(QT_TRANSLATE_NOOP("TDataB", "Errore nell'apertura del database concorrenti!")) + QLatin1Char('\n') +
                              namesFolder});
     }
 }

@@ -3,7 +3,6 @@
 // same bytes as the payload of a well-framed record, through the field walk,
 // every record reader, the texts and the passing order.
 
-#include "codec/LineAssembler.h"
 #include "codec/P3PassingOrder.h"
 #include "codec/P3Records.h"
 
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     codec::P3PassingOrder order;
     uint32_t now = 0;
 
-    codec::LineAssembler frame(char(codec::P3Start), char(codec::P3End), codec::P3MaxFrame);
+    codec::LineAssembler frame = codec::P3FrameAssembler();
     for (char b : bytes) {
         if (frame.push(b) != codec::LineAssembler::Complete)
             continue;

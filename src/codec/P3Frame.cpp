@@ -46,6 +46,8 @@ std::vector<P3Field> walkFields(const QByteArray &frame, bool wideLengths)
 
 } // namespace
 
+LineAssembler P3FrameAssembler() { return LineAssembler(char(P3Start), char(P3End), P3MaxFrame); }
+
 uint64_t P3Field::number() const { return littleEndian(value.constData(), value.size()); }
 
 const P3Field *P3Frame::find(uint8_t id) const

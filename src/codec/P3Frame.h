@@ -4,6 +4,8 @@
 // and 8F never appear inside a frame on the wire: they travel as 8D and the
 // value + 0x20, so a receiver can resynchronise on any 8E.
 
+#include "codec/LineAssembler.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -49,6 +51,10 @@ struct P3Decoded {
     P3Frame frame;
     bool ok() const { return error == P3Error::None; }
 };
+
+// Assembles what arrives, byte by byte, into pieces from an 8E to the next
+// 8F (an 8E restarts), on a serial line, a TCP stream or a datagram alike.
+LineAssembler P3FrameAssembler();
 
 // Escapes the bytes between the first and the last byte of a frame.
 QByteArray P3Escape(const QByteArray &frame);

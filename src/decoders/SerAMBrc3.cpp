@@ -1,6 +1,5 @@
 #include "decoders/SerAMBrc3.h"
 
-#include "codec/LineAssembler.h"
 #include "codec/P3Records.h"
 
 #include <QAbstractEventDispatcher>
@@ -57,11 +56,6 @@ HostPort SplitHostPort(const QString &text, quint16 defaultPort)
     return {host, quint16(number)};
 }
 
-codec::LineAssembler FrameAssembler()
-{
-    return codec::LineAssembler(char(codec::P3Start), char(codec::P3End), codec::P3MaxFrame);
-}
-
 bool IsFrame(const QByteArray &piece) { return !piece.isEmpty() && uint8_t(piece.at(0)) == codec::P3Start; }
 
 void SetKeepAlive(QTcpSocket &socket)
@@ -97,7 +91,7 @@ TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, const QString &a
 }
 
 TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, int comPort)
-    : TThSeriale(decoderType, comPort, 9600, 'n', 8, 1, detectionPoint), ComMode(true)
+    : TThSeriale(decoderType, comPort, 9600, 'n', 8, 1, detectionPoint)
 {
 }
 
@@ -171,11 +165,8 @@ void TThSerAMBrc3::RequestResend(int from, int to, bool hasTo, qint64 reference,
             WriteNow(codec::P3ResendRequest(uint32_t(from), uint32_t(to), hasTo));
             return;
         }
-        codec::LineAssembler frame = FrameAssembler();
-        for (char byte : recorded)
-            if (frame.push(byte) == codec::LineAssembler::Complete)
-                if (const QByteArray piece = frame.take(); IsFrame(piece))
-                    HandleFrame(piece);
+        codec::LineAssembler frame = codec::P3FrameAssembler();
+        Receive(frame, recorded);
         // A recording has no end-of-resend record: its end is the end.
         HandleResendEnd();
     });
@@ -283,7 +274,7 @@ void TThSerAMBrc3::run()
 
 void TThSerAMBrc3::RunCom()
 {
-    codec::LineAssembler frame = FrameAssembler();
+    codec::LineAssembler frame = codec::P3FrameAssembler();
     while (!Terminated() && !ComGone()) {
         RunJobs();
         char byte = 0;
@@ -295,7 +286,8 @@ void TThSerAMBrc3::RunCom()
             } else if (result == codec::LineAssembler::Overflow) {
                 // 2000 bytes without a frame end: line noise or a wrong baud
                 // rate. Start afresh from what arrives next.
-                qCWarning(lcP3) << "no frame end in" << codec::P3MaxFrame << "bytes on COM" << ComPort << "; input purged";
+                qCWarning(lcP3) << "no frame end in" << codec::P3MaxFrame << "bytes on COM" << ComPort
+                                << "; input purged";
                 ComHandle->clear(QSerialPort::Input);
             }
         }
@@ -310,7 +302,7 @@ void TThSerAMBrc3::RunTcp()
     QUdpSocket search;
     DataSocket = &data;
     SearchSocket = &search;
-    codec::LineAssembler frame = FrameAssembler();
+    codec::LineAssembler frame = codec::P3FrameAssembler();
     QObject::connect(&data, &QTcpSocket::connected, &data, [this, &frame] {
         frame.take(); // a frame cut by the last connection is gone
         OnConnected();
@@ -319,12 +311,7 @@ void TThSerAMBrc3::RunTcp()
         Connected = false;
         qCWarning(lcP3).noquote() << "connection to" << Address << "closed; reconnecting";
     });
-    QObject::connect(&data, &QTcpSocket::readyRead, &data, [this, &data, &frame] {
-        for (char byte : data.readAll())
-            if (frame.push(byte) == codec::LineAssembler::Complete)
-                if (const QByteArray piece = frame.take(); IsFrame(piece))
-                    HandleFrame(piece);
-    });
+    QObject::connect(&data, &QTcpSocket::readyRead, &data, [this, &data, &frame] { Receive(frame, data.readAll()); });
     QObject::connect(&search, &QUdpSocket::readyRead, &search, [this] { ReceiveSearchAnswers(); });
 
     QTimer turn;
@@ -339,7 +326,8 @@ void TThSerAMBrc3::RunTcp()
             data.connectToHost(QString::fromLatin1(Address), TcpPort);
         }
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-        if (SearchRunning && search.state() == QAbstractSocket::BoundState && uint32_t(Now() - SearchStart) > SearchMs)
+        const bool searching = SearchRunning && search.state() == QAbstractSocket::BoundState;
+        if (searching && uint32_t(Now() - SearchStart) > SearchMs)
             EndSearch();
         Apply(Order.Expire(Now(), ResendPatienceMs));
         ReaderLoopDuties(SilenceMs);
@@ -348,6 +336,14 @@ void TThSerAMBrc3::RunTcp()
     DataSocket = nullptr;
     SearchSocket = nullptr;
     data.abort();
+}
+
+void TThSerAMBrc3::Receive(codec::LineAssembler &frame, const QByteArray &bytes)
+{
+    for (char byte : bytes)
+        if (frame.push(byte) == codec::LineAssembler::Complete)
+            if (const QByteArray piece = frame.take(); IsFrame(piece))
+                HandleFrame(piece);
 }
 
 void TThSerAMBrc3::OnConnected()
@@ -382,7 +378,7 @@ void TThSerAMBrc3::ReceiveSearchAnswers()
 {
     while (SearchSocket->hasPendingDatagrams()) {
         const QByteArray datagram = SearchSocket->receiveDatagram().data();
-        codec::LineAssembler frame = FrameAssembler();
+        codec::LineAssembler frame = codec::P3FrameAssembler();
         for (char byte : datagram) {
             if (frame.push(byte) != codec::LineAssembler::Complete)
                 continue;

@@ -66,12 +66,11 @@ private:
     void RunCom();
     void ConnectDataSocket();
     void OnConnected();
-    void ReceiveBytes(const QByteArray &bytes);
+    // Hands every frame completed by `bytes` to HandleFrame.
+    void Receive(codec::LineAssembler &frame, const QByteArray &bytes);
     void ReceiveSearchAnswers();
     void BeginSearch();
     void EndSearch();
-    void OpenSearchSocket();
-    void SendSearchFrame(const QByteArray &payload);
 
     // Queues a frame for the reader's thread, which owns the socket or port;
     // false when there is no connection to send it on.
@@ -93,8 +92,7 @@ private:
     void PostP3Passing(const codec::P3Passing &passing);
     bool WantedNow(const codec::P3Passing &passing) const;
 
-    bool TcpMode = false;
-    bool ComMode = false;
+    bool TcpMode = false; // else the COM form
     QByteArray Address;
     quint16 TcpPort = DefaultTcpPort;
     P3SearchTarget SearchTarget;

@@ -3,6 +3,7 @@
 
 #include "codec/P3Records.h"
 #include "decoders/SerAMBrc3.h"
+#include "support/OffThread.h"
 #include "support/P3Capture.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
@@ -34,18 +35,6 @@ QByteArray PassingFrame(uint32_t number, int64_t afterReferenceUs, int transpond
                     .add(0x03, uint64_t(transponder), 4)
                     .add(0x04, uint64_t(Reference + afterReferenceUs), 8));
 }
-
-// Runs f on a thread of its own while this thread goes on handling the
-// reader's events, as a window would while an operation waits.
-template <typename F> auto OffThread(F f)
-{
-    auto result = std::async(std::launch::async, std::move(f));
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QTest::qWait(5);
-    return result.get();
-}
-
-QString TimeOf(const DecoderEvent &e) { return EventTimeText({e.hours, e.minutes, e.seconds, e.millis}); }
 
 QList<int> NumbersOf(const QList<DecoderEvent> &passings)
 {
@@ -90,6 +79,15 @@ class TstP3Com : public QObject {
         return got;
     }
 
+    // The reader wrote these requests, and nothing else, since the last look.
+    void ExpectSent(std::initializer_list<QByteArray> payloads)
+    {
+        QByteArray wire;
+        for (const QByteArray &payload : payloads)
+            wire += EncodeP3Frame(payload);
+        QCOMPARE(Received(wire).toHex(' '), wire.toHex(' '));
+    }
+
     // The reader has handled everything the decoder sent before this.
     void Sync()
     {
@@ -101,7 +99,7 @@ class TstP3Com : public QObject {
     void StartSession()
     {
         auto session = std::async(std::launch::async, [this] { return reader->StartSession(); });
-        QCOMPARE(Received(EncodeP3Frame(P3TimeRequest())).toHex(' '), EncodeP3Frame(P3TimeRequest()).toHex(' '));
+        ExpectSent({P3TimeRequest()});
         line->write(TimeAnswer(Reference));
         while (session.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QTest::qWait(5);
@@ -121,15 +119,15 @@ private slots:
     void initDecoderAsksTimeVersionDetails()
     {
         auto init = std::async(std::launch::async, [this] { reader->InitDecoder(); });
-        QCOMPARE(Received(EncodeP3Frame(P3TimeRequest())).toHex(' '), EncodeP3Frame(P3TimeRequest()).toHex(' '));
+        ExpectSent({P3TimeRequest()});
         line->write(TimeAnswer(Reference));
-        QCOMPARE(Received(EncodeP3Frame(P3VersionRequest())).toHex(' '), EncodeP3Frame(P3VersionRequest()).toHex(' '));
+        ExpectSent({P3VersionRequest()});
         line->write(Wire(P3Payload(P3Type::Version)
                              .add(0x01, 0x41813, 4)
                              .add(0x02, QByteArray("ProChip"))
                              .add(0x03, QByteArray("4.2"))
                              .add(0x04, 1551571199, 4)));
-        QCOMPARE(Received(EncodeP3Frame(P3DetailsRequest())).toHex(' '), EncodeP3Frame(P3DetailsRequest()).toHex(' '));
+        ExpectSent({P3DetailsRequest()});
         line->write(
             Wire(P3Payload(P3Type::Details).add(0x01, QByteArray("Finish")).add(0x02, 0x2A, 4).add(0x04, 3, 4)));
         init.get();
@@ -155,9 +153,7 @@ private slots:
                              .add(0x0C, 124, 1)));
         QVERIFY(target.waitFor(StatusEvent, 1));
         // The decoder never answered: each status record asks for all three again.
-        const QByteArray requests = EncodeP3Frame(P3TimeRequest()) + EncodeP3Frame(P3VersionRequest()) +
-                                    EncodeP3Frame(P3DetailsRequest());
-        QCOMPARE(Received(requests).toHex(' '), requests.toHex(' '));
+        ExpectSent({P3TimeRequest(), P3VersionRequest(), P3DetailsRequest()});
         // GPS state and satellites stay until a record carries them again.
         line->write(StatusFrame(31));
         QVERIFY(target.waitFor(StatusEvent, 2));
@@ -195,7 +191,7 @@ private slots:
         const QList<DecoderEvent> passings = target.passings();
         QCOMPARE(passings.size(), time.isEmpty() ? 0 : 1);
         if (!time.isEmpty())
-            QCOMPARE(TimeOf(passings.first()), time);
+            QCOMPARE(EventTimeText(passings.first()), time);
     }
 
     void passingFields()
@@ -217,7 +213,7 @@ private slots:
         QCOMPARE(e.point, 1);
         QCOMPARE(e.transp, 77);
         QCOMPARE(e.passingNo, 157777);
-        QCOMPARE(TimeOf(e), QString("0:00:01.500"));
+        QCOMPARE(EventTimeText(e), QString("0:00:01.500"));
         QCOMPARE(e.strength, 178);
         QCOMPARE(e.hits, 52);
         QCOMPARE(e.battlow, true);
@@ -234,19 +230,17 @@ private slots:
         // a zero point the passing's time (counted from 1970) would not fit
         // the event, so it waits instead of being lost or garbled.
         QCOMPARE(OffThread([this] { return reader->StartSession(); }), qint64(0));
-        Received(EncodeP3Frame(P3TimeRequest()));
+        ExpectSent({P3TimeRequest()});
         line->write(PassingFrame(1, 5000000));
         line->write(PassingFrame(2, 6000000));
         Sync();
         QCOMPARE(target.passings().size(), 0);
         // The status record made the reader ask once more.
-        const QByteArray requests = EncodeP3Frame(P3TimeRequest()) + EncodeP3Frame(P3VersionRequest()) +
-                                    EncodeP3Frame(P3DetailsRequest());
-        QCOMPARE(Received(requests).toHex(' '), requests.toHex(' '));
+        ExpectSent({P3TimeRequest(), P3VersionRequest(), P3DetailsRequest()});
         line->write(TimeAnswer(Reference));
         QVERIFY(target.waitFor(PassingEvent, 2));
-        QCOMPARE(TimeOf(target.passings()[0]), QString("0:00:05.000"));
-        QCOMPARE(TimeOf(target.passings()[1]), QString("0:00:06.000"));
+        QCOMPARE(EventTimeText(target.passings()[0]), QString("0:00:05.000"));
+        QCOMPARE(EventTimeText(target.passings()[1]), QString("0:00:06.000"));
     }
 
     void passingsOutsideASessionAreDropped()
@@ -292,7 +286,7 @@ private slots:
         line->write(EncodeP3Frame(wide, true));
         QVERIFY(target.waitFor(PassingEvent, 1));
         QCOMPARE(target.passings().first().transp, 1234);
-        QCOMPARE(TimeOf(target.passings().first()), QString("0:00:02.000"));
+        QCOMPARE(EventTimeText(target.passings().first()), QString("0:00:02.000"));
     }
 
     void overlongInputIsPurged()
@@ -347,8 +341,7 @@ private slots:
         StartSession();
         line->write(PassingFrame(1, 1000000));
         line->write(PassingFrame(3, 3000000));
-        const QByteArray request = EncodeP3Frame(P3ResendRequest(2, 2, true));
-        QCOMPARE(Received(request).toHex(' '), request.toHex(' '));
+        ExpectSent({P3ResendRequest(2, 2, true)});
         line->write(PassingFrame(4, 4000000));
         line->write(answer);
         if (silent) {
@@ -379,7 +372,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(bool, hasTo);
         reader->RequestResend(from, to, hasTo, Reference, nullptr);
-        QCOMPARE(Received(EncodeP3Frame(P3ResendRequest(from, to, hasTo))).toHex(' '), EncodeP3Frame(P3ResendRequest(from, to, hasTo)).toHex(' '));
+        ExpectSent({P3ResendRequest(from, to, hasTo)});
     }
 
     void replayOfARecording_data()
@@ -415,7 +408,7 @@ private slots:
             for (const ExpectedPassing &x : expected)
                 if (x.passingNo == uint32_t(e.passingNo)) {
                     QCOMPARE(e.transp, x.transponder);
-                    QCOMPARE(TimeOf(e), x.eventTime);
+                    QCOMPARE(EventTimeText(e), x.eventTime);
                 }
     }
 
@@ -423,7 +416,7 @@ private slots:
     {
         const QByteArray payload = P3Payload(0x0013).add(0x01, 0x8E, 1).bytes();
         reader->SendCommand(payload);
-        QCOMPARE(Received(EncodeP3Frame(payload)).toHex(' '), EncodeP3Frame(payload).toHex(' '));
+        ExpectSent({payload});
     }
 
     void debugDump()

@@ -4,6 +4,7 @@
 
 #include "codec/P3Records.h"
 #include "decoders/SerAMBrc3.h"
+#include "support/OffThread.h"
 #include "support/P3Capture.h"
 #include "support/RecordingTarget.h"
 
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <future>
 
 namespace {
 
@@ -62,16 +62,6 @@ public:
     quint16 tcpPort = 0;
     quint16 searchPort = 0;
 };
-
-template <typename F> auto OffThread(F f)
-{
-    auto result = std::async(std::launch::async, std::move(f));
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QTest::qWait(5);
-    return result.get();
-}
-
-QString TimeOf(const DecoderEvent &e) { return EventTimeText({e.hours, e.minutes, e.seconds, e.millis}); }
 
 QString DateText(qint64 seconds)
 {
@@ -135,7 +125,7 @@ private slots:
             QCOMPARE(e.point, 1);
             QCOMPARE(uint32_t(e.passingNo), x.passingNo);
             QCOMPARE(e.transp, x.transponder);
-            QCOMPARE(TimeOf(e), x.eventTime);
+            QCOMPARE(EventTimeText(e), x.eventTime);
             QCOMPARE(e.hits, x.hits);
             QCOMPARE(e.strength, x.strength);
             QCOMPARE(e.flags, x.flags);
@@ -190,7 +180,7 @@ private slots:
             previous = e.passingNo;
             const ExpectedPassing &x = sent[e.passingNo - 1];
             QCOMPARE(e.transp, x.transponder);
-            QCOMPARE(TimeOf(e), EventTimeText(codec::SplitMilliseconds((x.decoderTimeUs - reference) / 1000)));
+            QCOMPARE(EventTimeText(e), EventTimeText(codec::SplitMilliseconds((x.decoderTimeUs - reference) / 1000)));
             QCOMPARE(e.hits, x.hits);
             QCOMPARE(e.strength, x.strength);
             QCOMPARE(e.battlow, x.flags == 1);

@@ -49,3 +49,8 @@ QString EventTimeText(const codec::ClockSplit &at)
     return QString::asprintf("%u:%02u:%02u.%03u", unsigned(at.hours), unsigned(at.minutes), unsigned(at.seconds),
                              unsigned(at.millis));
 }
+
+QString EventTimeText(const DecoderEvent &e)
+{
+    return EventTimeText(codec::ClockSplit{e.hours, e.minutes, e.seconds, e.millis});
+}

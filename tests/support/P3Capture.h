@@ -4,6 +4,7 @@
 // tests/fixtures/p3 and written by the P3 simulator's --log.
 
 #include "codec/SessionClock.h"
+#include "decoders/DecoderEvent.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,3 +28,4 @@ QList<QByteArray> ReadHexFrames(const QString &path);
 
 // "H:MM:SS.mmm", hours not reduced.
 QString EventTimeText(const codec::ClockSplit &at);
+QString EventTimeText(const DecoderEvent &e);

@@ -1,6 +1,5 @@
 #include "P3Simulator.h"
 
-#include "codec/LineAssembler.h"
 #include "codec/P3Records.h"
 
 #include <QDateTime>
@@ -100,7 +99,7 @@ void P3Simulator::Accept()
 {
     while (QTcpSocket *client = server.nextPendingConnection()) {
         clients.append(client);
-        auto frame = std::make_shared<codec::LineAssembler>(char(codec::P3Start), char(codec::P3End), codec::P3MaxFrame);
+        auto frame = std::make_shared<codec::LineAssembler>(codec::P3FrameAssembler());
         connect(client, &QTcpSocket::readyRead, this, [this, client, frame] {
             for (char byte : client->readAll()) {
                 if (frame->push(byte) != codec::LineAssembler::Complete)
@@ -174,7 +173,7 @@ void P3Simulator::AnswerSearch()
 {
     while (search.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = search.receiveDatagram();
-        codec::LineAssembler frame(char(codec::P3Start), char(codec::P3End), codec::P3MaxFrame);
+        codec::LineAssembler frame = codec::P3FrameAssembler();
         for (char byte : datagram.data()) {
             if (frame.push(byte) != codec::LineAssembler::Complete)
                 continue;

@@ -28,7 +28,7 @@ struct SimOptions {
     quint16 listenPort = 5403;
     int searchPort = -1; // -1: no search answers
     int karts = 8;
-    int lapMs = 18000;
+    int lapMs = 15000;
     int passingLimit = 0; // 0: no end
     uint32_t firstPassing = 1;
     uint32_t decoderId = 0x0AC0DE;

@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption searchPort("search-port", "Answer the network search on this UDP port (0: any free).",
                                         "port");
     const QCommandLineOption karts("karts", "Number of karts on track.", "n", "8");
-    const QCommandLineOption lapMs("lap-ms", "Mean lap time in milliseconds.", "ms", "18000");
+    const QCommandLineOption lapMs("lap-ms", "Mean lap time in milliseconds (a small indoor track).", "ms", "15000");
     const QCommandLineOption passings("passings", "Stop after this many passings (0: never).", "n", "0");
     const QCommandLineOption first("first-passing", "Number of the first passing.", "n", "1");
     const QCommandLineOption seed("seed", "Seed of the karts' pace and lap variation.", "n", "1");

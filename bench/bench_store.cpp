@@ -4,6 +4,8 @@
 #include "store/SqlEngine.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -27,19 +29,25 @@ struct BigStation {
         StoreEngine raw(StoreEngine::Sqlite, "fill");
         QString error;
         raw.OpenFile(folders.data + "/Dralvine/VortakKestrino/" + TDataB::DatabaseFileName, &error);
-        raw.Run("BEGIN");
+        QSqlQuery insert(QSqlDatabase::database("fill"));
+        // Filling is set-up, not what is measured: no journal, a big cache.
+        insert.exec("PRAGMA journal_mode=OFF");
+        insert.exec("PRAGMA cache_size=-400000");
+        insert.exec("BEGIN");
+        insert.prepare("INSERT INTO girifree (transp, tempo, data, tipo, nGiro, cognome, categ) "
+                       "VALUES (?, ?, ?, 0, ?, ?, ?)");
         for (int i = 0; i < BigTable; ++i) {
             const QDateTime at = QDateTime(LastDay.addDays(-(i % 200)), QTime(9, 0)).addSecs(i / 200);
-            raw.Run("INSERT INTO girifree (transp, tempo, data, tipo, nGiro, cognome, categ) "
-                    "VALUES (:Ptransp, :Ptempo, :Pdata, 0, :PnGiro, :Pcognome, :Pcateg)",
-                    {{":Ptransp", 100 + i % 300},
-                     {":Ptempo", StoreEngine::TimeValue(55000 + (i * 7919) % 20000)},
-                     {":Pdata", StoreEngine::StampValue(at)},
-                     {":PnGiro", i / 300},
-                     {":Pcognome", QStringLiteral("Pilota%1").arg(i % 300)},
-                     {":Pcateg", QStringLiteral("C%1").arg(i % 5)}});
+            insert.bindValue(0, 100 + i % 300);
+            insert.bindValue(1, StoreEngine::TimeValue(55000 + int((int64_t(i) * 7919) % 20000)));
+            insert.bindValue(2, StoreEngine::StampValue(at));
+            insert.bindValue(3, i / 300);
+            insert.bindValue(4, QStringLiteral("Pilota%1").arg(i % 300));
+            insert.bindValue(5, QStringLiteral("C%1").arg(i % 5));
+            insert.exec();
         }
-        raw.Run("COMMIT");
+        insert.exec("COMMIT");
+        insert.exec("PRAGMA journal_mode=WAL");
     }
 };
 

@@ -4,6 +4,7 @@
 // second and the latency from passing in to message received, by percentile.
 // Run: build/bench/bench_passing
 
+#include "QtBenchmarkMain.h"
 #include "core/TimingCore.h"
 #include "feed/DataNetwork.h"
 #include "store/DataBase.h"
@@ -97,11 +98,4 @@ BENCHMARK(PassingToScoreboard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->M
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRINO_QT_BENCHMARK_MAIN()

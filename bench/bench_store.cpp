@@ -1,5 +1,6 @@
 // Start-up of a station whose lap table has grown big, and the lap store's
 // everyday work on it. Run: build/bench/bench_store [--benchmark_filter=...]
+#include "QtBenchmarkMain.h"
 #include "store/DataBase.h"
 #include "store/SqlEngine.h"
 
@@ -115,11 +116,4 @@ BENCHMARK(BM_AppendLap)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTRINO_QT_BENCHMARK_MAIN()

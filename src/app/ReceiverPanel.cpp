@@ -21,6 +21,7 @@ ReceiverPanel::ReceiverPanel(int point, QWidget *parent) : QFrame(parent)
     LAB_addr = new QLabel(this);
     LAB_addr->setObjectName(QStringLiteral("LAB_addr%1").arg(point));
     LAB_status = new QLabel(QStringLiteral("-"), this);
+    LAB_status->setWordWrap(true); // noise, temperature and volts share a 100-pixel panel
     LAB_transp = new QLabel(this);
     for (QLabel *l : {LAB_point, LAB_addr, LAB_status, LAB_transp})
         layout->addWidget(l);

@@ -6,62 +6,14 @@
 #include "decoders/SerAMBrc3.h"
 #include "support/OffThread.h"
 #include "support/P3Capture.h"
+#include "support/P3SimulatorProcess.h"
 #include "support/RecordingTarget.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 
 namespace {
-
-const QString SimulatorPath = QStringLiteral(KESTRINO_BUILD_DIR "/tools/p3sim/kestrino-p3sim");
-
-// The simulator as a process of its own, listening on free loopback ports.
-class Simulator {
-public:
-    explicit Simulator(const QStringList &arguments)
-    {
-        process.start(SimulatorPath, QStringList{"--listen", "127.0.0.1:0"} + arguments);
-        while (process.waitForReadyRead(5000) || process.canReadLine()) {
-            while (process.canReadLine()) {
-                const QString line = QString::fromLatin1(process.readLine()).trimmed();
-                if (line.startsWith("listening "))
-                    tcpPort = quint16(line.section(':', -1).toUInt());
-                else if (line.startsWith("search "))
-                    searchPort = quint16(line.section(':', -1).toUInt());
-            }
-            if (tcpPort && (searchPort || !arguments.contains("--search-port")))
-                break;
-        }
-        if (!tcpPort)
-            qWarning() << "simulator did not start:" << process.readAllStandardError();
-    }
-    ~Simulator()
-    {
-        Command("quit");
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-    void Command(const QByteArray &line) { process.write(line + '\n'); }
-    // Waits for a line of the simulator that starts with `prefix`.
-    QString AwaitLine(const QString &prefix)
-    {
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            while (process.canReadLine())
-                if (const QString line = QString::fromLatin1(process.readLine()).trimmed(); line.startsWith(prefix))
-                    return line;
-            QTest::qWait(10);
-        }
-        return {};
-    }
-    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(tcpPort); }
-
-    QProcess process;
-    quint16 tcpPort = 0;
-    quint16 searchPort = 0;
-};
 
 QString DateText(qint64 seconds)
 {
@@ -76,7 +28,7 @@ class TstP3Reader : public QObject {
     RecordingTarget target;
 
     // The reader has handled everything the simulator sent before this.
-    void Sync(Simulator &sim)
+    void Sync(P3SimulatorProcess &sim)
     {
         const int before = target.of(StatusEvent).size();
         sim.Command("status");
@@ -84,7 +36,7 @@ class TstP3Reader : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY2(QFile::exists(SimulatorPath), "build the target kestrino-p3sim first"); }
+    void initTestCase() { QVERIFY2(QFile::exists(P3SimulatorProcess::Path()), "build the target kestrino-p3sim first"); }
     void init() { target.clear(); }
     void cleanup() { QCoreApplication::processEvents(); }
 
@@ -101,8 +53,8 @@ private slots:
         QFETCH(int, statusRecords);
         const QList<ExpectedPassing> expected =
             ReadExpectedPassings(QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.passings.csv").arg(capture));
-        Simulator sim({"--replay", QStringLiteral(KESTRINO_SHARED_FIXTURES "/p3/%1.hex").arg(capture), "--speed", "0",
-                       "--wait-start"});
+        P3SimulatorProcess sim({"--replay", QStringLiteral(KESTRINO_SHARED_FIXTURES "/p3/%1.hex").arg(capture),
+                                "--speed", "0", "--wait-start"});
         QVERIFY(sim.tcpPort);
         // As the station makes it: through the manager, which initialises it.
         TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
@@ -152,7 +104,7 @@ private slots:
                               "--wait-start", "--status-ms", "0", "--log", log};
         if (!decoderResends)
             arguments << "--no-resend";
-        Simulator sim(arguments);
+        P3SimulatorProcess sim(arguments);
         QVERIFY(sim.tcpPort);
         TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
         const qint64 reference = OffThread([&] { return decoder.StartSession(); });
@@ -189,7 +141,7 @@ private slots:
 
     void searchCollectsTheThreeAnswers()
     {
-        Simulator sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
+        P3SimulatorProcess sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
         QVERIFY(sim.searchPort);
         TThSerAMBrc3 search(4, 0, QString(), P3SearchTarget{QHostAddress::LocalHost, sim.searchPort, 0});
         search.SetTargetWindow(&target);
@@ -215,7 +167,7 @@ private slots:
 
     void searchAddressFromTheEnvironment()
     {
-        Simulator sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
+        P3SimulatorProcess sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
         QVERIFY(sim.searchPort);
         qputenv("KESTRINO_P3_SEARCH", QStringLiteral("127.0.0.1:%1").arg(sim.searchPort).toLatin1());
         TDecoder dialog(&target, QString(), -1, 4, 0, QString(), {}, {});

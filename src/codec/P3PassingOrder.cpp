@@ -23,9 +23,11 @@ P3PassingOrder::Step P3PassingOrder::Offer(const P3Passing &passing, uint32_t no
         step.verdict = Verdict::Renumbered;
         return step;
     }
-    if (waiting)
-        progressAt = nowMs;
     if (n == *last + 1) {
+        // Only a gap filled is progress: live passings held behind the gap
+        // arrive whether or not the decoder answers the request.
+        if (waiting)
+            progressAt = nowMs;
         release(passing, step);
         releaseFollowers(step);
         return step;

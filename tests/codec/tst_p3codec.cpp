@@ -414,6 +414,10 @@ private slots:
         QTest::newRow("silent decoder") << "1 3 wait:5001" << "+1 held:3 ask:2-2 lost:2-2 +3";
         QTest::newRow("progress is patience")
             << "1 4 wait:3000 2 wait:3000 3" << "+1 held:4 ask:2-3 +2 +3 +4";
+        // Live passings keep coming while the decoder ignores the request:
+        // they are no answer, so the wait still ends.
+        QTest::newRow("busy track, silent decoder")
+            << "1 3 wait:3000 4 wait:3000 5" << "+1 held:3 ask:2-2 held:4 lost:2-2 +3 +4 +5";
         QTest::newRow("replay") << "10 11 12 replay:5 5 6 13 end 14" << "+10 +11 +12 +5 +6 held:13 +13 +14";
         QTest::newRow("replay of a recording") << "replay:0 157777 157778 end 157779" << "+157777 +157778 +157779";
         QTest::newRow("replay below its start") << "replay:5 4 5" << "repeat:4 +5";

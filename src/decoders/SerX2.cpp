@@ -170,6 +170,14 @@ void TSerDeco::TakePassings(x2::Handle event, int kind, const x2::PassingRecord 
     // A change to a passing told before must not count it twice.
     if (kind != x2::EventInsert)
         return;
+    // The login is accepted inside the pump, and the SDK hands over what it
+    // holds in that same turn, before the reader has taken its zero point:
+    // such passings lie before it, and counted from zero their hours overflow.
+    const int64_t reference = PrimaryTimeRef;
+    if (reference == 0) {
+        qCWarning(lcX2) << "dropped" << count << "passings that came before the session's zero point";
+        return;
+    }
     const x2::Handle appliance = Sdk->mta_eventdata_get_appliance_handle(event);
     for (uint32_t i = 0; i < count; ++i) {
         const x2::PassingRecord &r = records[i];
@@ -177,7 +185,7 @@ void TSerDeco::TakePassings(x2::Handle event, int kind, const x2::PassingRecord 
         const auto loop = Sdk->mta_loop_find(appliance, r.loopId);
         if (!transponder || !loop)
             continue;
-        const int64_t t = (r.utcTime - PrimaryTimeRef) / 1000;
+        const int64_t t = (r.utcTime - reference) / 1000;
         if (t < 0) {
             qCWarning(lcX2) << "dropped the passing of" << transponder->number << "dated" << -t
                             << "ms before the session's zero point";

@@ -190,6 +190,30 @@ private slots:
             QCOMPARE(looked.first().point, point);
     }
 
+    void passingBeforeTheZeroPointIsNotTimedFromZero()
+    {
+        // The manager initialises the reader before the server has accepted
+        // the login; the SDK then hands over what it holds (here a passing
+        // from a second earlier) in the same turn that authenticates.
+        Track track;
+        auto table = std::make_shared<TSerDeco>(track.sdk);
+        track.table = table;
+        TThSerX2 reader(6, QString(Server), 1, "SF", QString(User), QString(Password), table);
+        table.reset();
+        reader.SetTargetWindow(&track.target);
+        reader.InitDecoder();
+        QVERIFY(!reader.Ready);
+        track.table.lock()->PumpFor(&reader);
+        QVERIFY(track.sdk->LinksUp() == 1);
+        track.system.Pass("SF", 1001, ServerStart - 1000000, 3, -7000);
+        reader.Launch();
+        QVERIFY(QTest::qWaitFor([&] { return reader.Ready.load(); }));
+        track.pass("SF", 2002, 4000000);
+        QVERIFY(QTest::qWaitFor([&] { return !track.passingsOf(2002).isEmpty(); }));
+        QCOMPARE(track.passingsOf(1001).size(), 0);
+        QCOMPARE(Split(track.passingsOf(2002).first()), QList<int>({0, 0, 4, 0}));
+    }
+
     void unknownTransponderDropped()
     {
         Track track;

@@ -365,6 +365,10 @@ void TFormMain::FormClose()
     net.SetListening(false);
     for (auto &d : decoders)
         d.reset(); // stops its reader thread, with a bound
+    // A reader stopped while it waited for the window has left its last
+    // event queued here: a passing the decoder reported. Take it now, before
+    // the message loop ends for good.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TFormMain::CloseWithoutAsking()

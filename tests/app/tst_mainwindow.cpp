@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -95,6 +96,26 @@ private slots:
         s.prompts.answer = true;
         QVERIFY(main.close());
         QVERIFY(!main.decoder(1));
+    }
+
+    void passingHandedOverWhileClosingIsStored()
+    {
+        PseudoTerminal finish;
+        Station s({{1, finish.slavePath()}});
+        QVERIFY(s.db);
+        TFormMain main(*s.db, *s.net, s.prompts);
+        main.show();
+        // The window takes no event from here on, as when the operator closes
+        // it at the moment a kart crosses the line: the reader has handed the
+        // passing over and is waiting for the window when the close begins.
+        finish.write("@12\r\n");
+        const QDeadlineTimer guard(10000);
+        while (!main.decoder(1)->IsOnline() && !guard.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(main.decoder(1)->IsOnline());
+        main.CloseWithoutAsking();
+        QVERIFY(!main.decoder(1));
+        QCOMPARE(s.db->LapTableCount(), 1);
     }
 
     void processClosesOnSigterm()

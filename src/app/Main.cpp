@@ -385,5 +385,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
     }
     FormClose();
     event->accept();
-    QApplication::quit();
+    // Queued: a failed start closes the window before the message loop runs,
+    // and a quit asked for then would be forgotten, leaving a station with
+    // no window running for ever.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }

@@ -13,8 +13,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 
@@ -116,6 +119,35 @@ private slots:
         main.CloseWithoutAsking();
         QVERIFY(!main.decoder(1));
         QCOMPARE(s.db->LapTableCount(), 1);
+    }
+
+    void failedStartEndsTheStation()
+    {
+        // Whatever the windows of earlier cases left queued is done with.
+        QCoreApplication::sendPostedEvents();
+        Station s;
+        QVERIFY(s.db);
+        {
+            // The lap table cannot be read: the views cannot open.
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+            other.setDatabaseName(s.db->dbFolder + QLatin1String(TDataB::DatabaseFileName));
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE girifree")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+        TFormMain main(*s.db, *s.net, s.prompts);
+        main.show();
+        QCOMPARE(s.prompts.warnings, QStringList{"Verificare il percorso degli archivi"});
+        // The message loop the station enters after showing its window must
+        // end at once; the guard only keeps a broken station from hanging
+        // the test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
     }
 
     void processClosesOnSigterm()

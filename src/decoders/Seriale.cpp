@@ -144,8 +144,11 @@ bool TThSeriale::ReadComByte(char &byte, int idleMs)
         return false;
     if (const int rts = PendingRts.exchange(-1); rts >= 0)
         ComHandle->setRequestToSend(rts == 1);
-    if (ComHandle->bytesAvailable() == 0 && !ComHandle->waitForReadyRead(idleMs))
+    const bool waiting = ComHandle->bytesAvailable() > 0 || ComHandle->waitForReadyRead(idleMs);
+    if (!waiting || !SinceIdleTurn.isValid() || SinceIdleTurn.hasExpired(idleMs)) {
+        SinceIdleTurn.start();
         return false;
+    }
     return ComHandle->getChar(&byte);
 }
 

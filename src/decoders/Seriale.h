@@ -7,6 +7,7 @@
 #include "decoders/DecoderEvent.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QString>
 #include <QThread>
@@ -128,7 +129,10 @@ protected:
 
     // Serial input, polled from the reader's own thread: one byte if one is
     // waiting, else a wait of up to idleMs for one (the loop's idle sleep,
-    // cut short by arriving data). False when nothing came.
+    // cut short by arriving data). False when nothing came, and also once
+    // every idleMs while bytes keep coming (the byte stays for the next
+    // call): a decoder that never pauses, as when a pack crosses the line,
+    // must not hold off the loop's idle duties and the race start marker.
     bool ReadComByte(char &byte, int idleMs);
     // The port is gone (unplugged, or the far end of a pseudo-terminal closed).
     bool ComGone() const;
@@ -152,5 +156,6 @@ protected:
 
 private:
     std::atomic<int> PendingRts{-1};
+    QElapsedTimer SinceIdleTurn; // the reader's thread only
     template <typename Record> void Deliver(int kind, const Record &record);
 };

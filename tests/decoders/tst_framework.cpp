@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <thread>
+
 namespace {
 // The base reader with the line values a family would pass.
 class BaseLineReader : public TThSeriale {
@@ -243,6 +245,50 @@ private slots:
         QCOMPARE(debug.data.size(), 2000);
         QCOMPARE(debug.recordType, 1);
         QCOMPARE(target.entries.at(2).discovery, QStringList({"a", "b"}));
+    }
+
+    void markerWhileTheDecoderStreams_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("compatible") << 1 << QByteArray("@12\r\n");
+        QTest::newRow("AMB20 time records") << 2 << QByteArray("@00123456\r\n");
+        QTest::newRow("AMBrc status") << 3 << QByteArray("\x01#\t1\t0\t25\txEF09\r\n");
+        QTest::newRow("TranX status") << 5 << QByteArray("#001EX\r\n");
+        QTest::newRow("XTra repeats") << 7 << QByteArray("$1/S55:0\\LAP1,2,100000,4,5,6ab\r\n");
+        QTest::newRow("MyWer status") << 8 << QByteArray(1, '\0') + char(81) + QByteArray(23, '\0') + "\r\n";
+    }
+    void markerWhileTheDecoderStreams()
+    {
+        // A pack crossing the line keeps the decoder talking without a
+        // pause; the race start asked for meanwhile must not wait for the
+        // last kart to pass.
+        QFETCH(int, type);
+        QFETCH(QByteArray, line);
+        PseudoTerminal pty;
+        RecordingTarget target;
+        DecoderPort port{QString::number(pty.comNumber()), pty.comNumber(), type, 1, {}, {}, {}};
+        port.transport = ChooseTransport(type, port.portText, port.comNumber);
+        std::unique_ptr<TThSeriale> reader = FamilyFor(type).create(port);
+        QCOMPARE(reader->ErrorCode.load(), 0);
+        reader->Launch();
+        reader->SetTargetWindow(&target);
+        reader->StartSession();
+        std::atomic<bool> streaming{true};
+        std::thread decoder([&] {
+            while (streaming) {
+                pty.write(line);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        reader->RequestMarker(-1);
+        const bool marked = QTest::qWaitFor([&] {
+            const QList<DecoderEvent> passings = target.passings();
+            return std::any_of(passings.begin(), passings.end(), [](const DecoderEvent &e) { return e.transp == -1; });
+        });
+        streaming = false;
+        decoder.join();
+        QVERIFY(marked);
     }
 
     void deliveryWithoutTargetIsDropped()

@@ -106,8 +106,9 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
+        // Not shown: no session runs, so the reader sends no clock ticks and
+        // the passing is the one event it hands over.
         TFormMain main(*s.db, *s.net, s.prompts);
-        main.show();
         // The window takes no event from here on, as when the operator closes
         // it at the moment a kart crosses the line: the reader has handed the
         // passing over and is waiting for the window when the close begins.

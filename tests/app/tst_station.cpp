@@ -245,10 +245,13 @@ private slots:
         QVERIFY(grid->isColumnHidden(LapTableModel::ColPit));
 
         QSignalSpy news(client.masterLink(), &MasterLink::masterLap);
+        // A second apart: laps stored in the same millisecond would show in
+        // transponder order, as the lap table's index sorts them.
+        const QDateTime firstLap = QDateTime::currentDateTime();
         const auto masterLap = [&](int transp, uint32_t at) {
             LapRow row;
             row.transp = transp;
-            row.data = QDateTime::currentDateTime();
+            row.data = firstLap.addSecs(transp);
             row.tempo = 60000;
             row.nGiro = 1;
             master.db->AppendLap(row);

@@ -64,6 +64,8 @@ void LineReader::run()
             }
         }
     }
+    if (!Terminated())
+        ReportComGone(Rules.silenceLimitMs);
     DrainOutbox();
 }
 

@@ -294,6 +294,8 @@ void TThSerAMBrc3::RunCom()
         Apply(Order.Expire(Now(), ResendPatienceMs));
         ReaderLoopDuties(SilenceMs);
     }
+    if (!Terminated())
+        ReportComGone(SilenceMs);
 }
 
 void TThSerAMBrc3::RunTcp()

@@ -151,6 +151,8 @@ void TThSerMyWer::RunSerial()
         if (const auto candidate = framer.push(byte))
             HandleCandidate(*candidate);
     }
+    if (!Terminated())
+        ReportComGone(SilenceLimitMs);
 }
 
 void TThSerMyWer::RunTcp()

@@ -154,7 +154,18 @@ bool TThSeriale::ReadComByte(char &byte, int idleMs)
 
 bool TThSeriale::ComGone() const
 {
-    return !ComHandle || ComHandle->error() == QSerialPort::ResourceError;
+    // A vanished device shows as a resource or a read error, depending on
+    // how the driver reports the hang-up; every later poll fails at once.
+    return !ComHandle || ComHandle->error() == QSerialPort::ResourceError ||
+           ComHandle->error() == QSerialPort::ReadError;
+}
+
+void TThSeriale::ReportComGone(uint32_t silenceLimitMs)
+{
+    qCWarning(lcDecoder) << "point" << DetectionPoint << "lost its serial port COM" << ComPort
+                         << (ComHandle ? ComHandle->errorString() : QString());
+    if (silenceLimitMs && Online.exchange(false))
+        PostSilence();
 }
 
 void TThSeriale::RequestMarker(int id) { MarkerId = id; }

@@ -136,6 +136,9 @@ protected:
     bool ReadComByte(char &byte, int idleMs);
     // The port is gone (unplugged, or the far end of a pseudo-terminal closed).
     bool ComGone() const;
+    // The loop ends because the port is gone: a family with a silence watch
+    // (silenceLimitMs not 0) says so at once, as no byte will come again.
+    void ReportComGone(uint32_t silenceLimitMs);
     // RTS is switched by the reader's thread, which owns the port; the
     // user-interface thread only asks for it.
     void RequestRts(bool raised) { PendingRts = raised ? 1 : 0; }

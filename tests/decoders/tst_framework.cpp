@@ -2,6 +2,7 @@
 // the COM open errors and event delivery.
 
 #include "codec/Crc16.h"
+#include "codec/P3Records.h"
 #include "decoders/ComPorts.h"
 #include "decoders/Decoder.h"
 #include "decoders/SerCompNT.h"
@@ -289,6 +290,52 @@ private slots:
         streaming = false;
         decoder.join();
         QVERIFY(marked);
+    }
+
+    void portVanishes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("reportsSilence"); // the family has a silence watch
+        QTest::newRow("compatible") << 1 << QByteArray("@12\r\n") << false;
+        QTest::newRow("AMB20") << 2 << QByteArray("@00123456\r\n") << false;
+        QTest::newRow("AMBrc") << 3 << QByteArray("\x01#\t1\t0\t25\txEF09\r\n") << true;
+        QTest::newRow("P3") << 4 << codec::EncodeP3Frame(codec::P3Payload(codec::P3Type::Status).add(0x01, 40, 2))
+                            << true;
+        QTest::newRow("TranX") << 5 << QByteArray("#001EX\r\n") << true;
+        QTest::newRow("XTra") << 7 << QByteArray("$1/S55:0\\LAP1,2,100000,4,5,6ab\r\n") << false;
+        QTest::newRow("MyWer") << 8 << QByteArray(1, '\0') + char(81) + QByteArray(23, '\0') + "\r\n" << true;
+    }
+    void portVanishes()
+    {
+        // An adapter pulled out ends the reader, which must neither spin on
+        // the dead port nor leave the panel showing a decoder that can no
+        // longer speak.
+        QFETCH(int, type);
+        QFETCH(QByteArray, line);
+        QFETCH(bool, reportsSilence);
+        auto pty = std::make_unique<PseudoTerminal>();
+        RecordingTarget target;
+        DecoderPort port{QString::number(pty->comNumber()), pty->comNumber(), type, 2, {}, {}, {}};
+        port.transport = ChooseTransport(type, port.portText, port.comNumber);
+        std::unique_ptr<TThSeriale> reader = FamilyFor(type).create(port);
+        reader->SetClock([] { return uint32_t(1000); });
+        reader->Launch();
+        reader->SetTargetWindow(&target);
+        pty->write(line);
+        QVERIFY(QTest::qWaitFor([&] { return reader->IsOnline(); }));
+        pty.reset();
+        QVERIFY(QTest::qWaitFor([&] { return reader->isFinished(); }));
+        QList<DecoderEvent> silences;
+        for (const DecoderEvent &s : target.of(StatusEvent))
+            if (!s.online)
+                silences << s;
+        QCOMPARE(silences.size(), reportsSilence ? 1 : 0);
+        if (reportsSilence) {
+            QCOMPARE(silences.first().point, 2);
+            QCOMPARE(silences.first().noise, -1);
+            QVERIFY(!reader->IsOnline());
+        }
     }
 
     void deliveryWithoutTargetIsDropped()

@@ -46,7 +46,11 @@ private slots:
         QCOMPARE(manager.GetPortText(), QStringLiteral("Com. %1").arg(pty.comNumber()));
         QVERIFY(!manager.IsReady());
         manager.StartSession();
-        QCOMPARE(pty.read(), QByteArray("t\r\n"));
+        // The session's first clock tick may be waiting for this thread to
+        // handle it: read while handling events, not blocked in a read.
+        QByteArray sent;
+        QTRY_VERIFY((sent += pty.read(0)).endsWith("\r\n"));
+        QCOMPARE(sent, QByteArray("t\r\n"));
         pty.write(Sync);
         QTRY_VERIFY(manager.IsReady());
         QCOMPARE(reader->DecoderTimeRef.load(), int64_t(4096));

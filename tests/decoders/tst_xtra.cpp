@@ -65,7 +65,11 @@ private slots:
         TDecoder manager(&target, QString::number(pty.comNumber()), pty.comNumber(), 7, 2, "I1", {}, {});
         QCOMPARE(manager.GetPortText(), QStringLiteral("Com. %1").arg(pty.comNumber()));
         manager.StartSession();
-        QCOMPARE(pty.read(), QByteArray("#0:2HOST TIME\r\n"));
+        // The session's first clock tick may be waiting for this thread to
+        // handle it: read while handling events, not blocked in a read.
+        QByteArray sent;
+        QTRY_VERIFY((sent += pty.read(0)).endsWith("\r\n"));
+        QCOMPARE(sent, QByteArray("#0:2HOST TIME\r\n"));
         pty.write(HostTime);
         QTRY_VERIFY(manager.IsReady());
         pty.write(Passing(1234, 100000));

@@ -348,8 +348,6 @@ void TFormMain::OnMasterLap(int lParam)
     }
 }
 
-QString TFormMain::clockText() const { return LAB_ora->text(); }
-
 void TFormMain::Timer1Timer()
 {
     PAG_gara->ShowRaceClock();

@@ -54,7 +54,6 @@ public:
     ReceiverPanel *receiverPanel(int point) const { return PAN_rx[size_t(point - 1)]; }
     QLabel *statusPanel(int index) const { return statusPanels[size_t(index)]; }
     int rowCreatingPort() const { return db.rowCreatingPort; }
-    QString clockText() const;
     TimingCore &timing() { return core; }
     RacePage *racePage() const { return PAG_gara; }
     QTableView *lapGrid() const { return grids[0]; }

@@ -3,14 +3,14 @@
 
 #include "decoders/SerCompNT.h"
 #include "decoders/Tastiera.h"
-#include "support/PseudoTerminal.h"
-#include "support/RecordingTarget.h"
+#include "support/ReaderBench.h"
 
 #include <QTest>
 #include <atomic>
 
 namespace {
-// A PC millisecond counter the test moves by hand.
+// A PC millisecond counter the test moves by hand, for the readers
+// without a pseudo-terminal.
 struct TestClock {
     std::shared_ptr<std::atomic<uint32_t>> ms = std::make_shared<std::atomic<uint32_t>>(0);
     MillisecondClock fn() const
@@ -53,14 +53,11 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QList<int>, transponders);
-        PseudoTerminal pty;
-        QVERIFY(pty.isOpen());
-        TestClock clock;
-        clock.set(5000);
-        RecordingTarget target;
-        TThSerCompNT reader(1, 1, pty.comNumber());
-        QCOMPARE(reader.ErrorCode.load(), 0);
-        launch(reader, target, clock);
+        ReaderBench<TThSerCompNT> bench(1, 1, 5000);
+        QVERIFY(bench.pty.isOpen());
+        QCOMPARE(bench.reader->ErrorCode.load(), 0);
+        auto &pty = bench.pty;
+        auto &target = bench.target;
         pty.write(bytes);
         // A sentinel line proves everything before it has been handled.
         pty.write("@99\r\n");
@@ -75,23 +72,19 @@ private slots:
         QCOMPARE(first.trVolt, -1.0f);
         // No session yet: the clock counts from a zero point of 0.
         QCOMPARE(first.seconds, 5);
-        QVERIFY(reader.IsOnline());
+        QVERIFY(bench.reader->IsOnline());
         QVERIFY(target.of(StatusEvent).isEmpty());
     }
 
     void sessionClockStampsPassingsAndTicks()
     {
-        PseudoTerminal pty;
-        TestClock clock;
-        clock.set(1000);
-        RecordingTarget target;
-        TThSerCompNT reader(1, 2, pty.comNumber());
-        launch(reader, target, clock);
-        reader.StartSession();
+        ReaderBench<TThSerCompNT> bench(1, 2, 1000);
+        auto &target = bench.target;
+        bench.reader->StartSession();
         QVERIFY(target.waitFor(ClockEvent, 1));
-        clock.set(1000 + 25 * 3600000ull + 3 * 60000 + 4 * 1000 + 567);
+        bench.now = uint32_t(1000 + 25 * 3600000ull + 3 * 60000 + 4 * 1000 + 567);
         QVERIFY(target.waitFor(ClockEvent, 2));
-        pty.write("@31\r\n");
+        bench.pty.write("@31\r\n");
         QVERIFY(target.waitFor(PassingEvent, 1));
         const DecoderEvent p = target.passings().first();
         QCOMPARE(p.point, 2);

@@ -5,7 +5,7 @@
 // Run: build/bench/bench_passing
 
 #include "QtBenchmarkMain.h"
-#include "core/TimingCore.h"
+#include "station/StationRuntime.h"
 #include "feed/DataNetwork.h"
 #include "store/DataBase.h"
 // Shared with the tests: a scoreboard on its own thread, passings by time.
@@ -48,11 +48,12 @@ void PassingToScoreboard(benchmark::State &state)
         return;
     }
     TDataB &db = *opened.db;
-    TDataNet net(db, QHostAddress::LocalHost, 0);
+    TDataNet net(QHostAddress::LocalHost, 0);
     net.SetListening(true);
-    TimingCore core(db, net);
+    StationRuntime station(db, net);
+    TimingCore &core = station.timing();
     core.freeLaps.pointConfigured = {true, splits, false, false, false};
-    db.rowCreatingPort = splits ? 2 : 1;
+    core.state.rowCreatingPort = splits ? Split1 : FinishLine;
 
     LoopbackReader scoreboard(net.ListeningPort());
     while (net.ClientCount() < 1)
@@ -69,7 +70,8 @@ void PassingToScoreboard(benchmark::State &state)
         const bool split = splits && (i / karts) % 2 == 1;
         if (!split)
             sent.push_back(Clock::now());
-        core.OnPassing(Passing(split ? 2 : 1, kart, eventMs), {});
+        const DecoderEvent passing = Passing(split ? Split1 : FinishLine, kart, eventMs);
+        station.OnDecoderMessage(PassingEvent, &passing);
         eventMs += 750;
         ++i;
     }

@@ -87,7 +87,7 @@ void BM_TodayPage(benchmark::State &state)
     BigStation &s = Station();
     OpenOutcome out = TDataB::Open(s.folders, s.options);
     for (auto _ : state)
-        benchmark::DoNotOptimize(out.db->Q_selGiriOggi(-1, LastDay).size());
+        benchmark::DoNotOptimize(out.db->laps.Q_selGiriOggi(-1, LastDay).size());
 }
 BENCHMARK(BM_TodayPage)->Unit(benchmark::kMillisecond);
 
@@ -96,7 +96,7 @@ void BM_BestPage(benchmark::State &state)
     BigStation &s = Station();
     OpenOutcome out = TDataB::Open(s.folders, s.options);
     for (auto _ : state)
-        benchmark::DoNotOptimize(out.db->Q_migliori(30, LastDay).size());
+        benchmark::DoNotOptimize(out.db->laps.Q_migliori(30, LastDay).size());
 }
 BENCHMARK(BM_BestPage)->Unit(benchmark::kMillisecond);
 
@@ -110,7 +110,7 @@ void BM_AppendLap(benchmark::State &state)
     lap.tempo = 61000;
     lap.data = QDateTime(LastDay, QTime(19, 0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(out.db->AppendLap(lap));
+        benchmark::DoNotOptimize(out.db->laps.AppendLap(lap));
 }
 BENCHMARK(BM_AppendLap)->Unit(benchmark::kMicrosecond);
 

@@ -1,16 +1,22 @@
 # station_module(<folder> LINKS <targets...>)
 # Builds src/<folder>/*.cpp into the static library kestrino_<folder>. New
 # files are picked up at the next build without editing this list.
+#
+# A module sees only its own headers and those of the modules it links: its
+# include root is a folder of the build tree holding one link, <folder> ->
+# src/<folder>, and linking a module hands on that root. So
+# `#include "feed/DataNetwork.h"` in a module that does not link the feed
+# fails to build.
 function(station_module name)
   cmake_parse_arguments(MOD "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp
     ${PROJECT_SOURCE_DIR}/src/${name}/*.h)
-  if(NOT sources)
-    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
+  set(root ${PROJECT_BINARY_DIR}/module-include/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${name} ${root}/${name} SYMBOLIC)
   add_library(kestrino_${name} STATIC ${sources})
-  target_include_directories(kestrino_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(kestrino_${name} PUBLIC ${root})
   target_link_libraries(kestrino_${name} PUBLIC ${MOD_LINKS})
   target_compile_definitions(kestrino_${name} PRIVATE
     KESTRINO_VERSION="${PROJECT_VERSION}")

@@ -4,7 +4,6 @@
 #include "app/OperatorPrompts.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
-#include "decoders/ComPorts.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 
@@ -30,9 +29,9 @@ namespace {
 enum Page { PageTutti, PagePilota, PageOggi, PageMigliori, PageBlackList, PageGara };
 } // namespace
 
-TFormMain::TFormMain(TDataB &db, TDataNet &net, OperatorPrompts &prompts, const StationClock &clock, QWidget *parent)
-    : QMainWindow(parent), db(db), net(net), prompts(prompts), clock(clock), formState(db.folders.config),
-      core(db, net, clock)
+TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const StationClock &clock, QWidget *parent)
+    : QMainWindow(parent), runtime(runtime), db(runtime.store()), prompts(prompts), clock(clock),
+      formState(db.folders.config)
 {
     setObjectName(QStringLiteral("FormMain"));
     BuildWindow();
@@ -41,7 +40,6 @@ TFormMain::TFormMain(TDataB &db, TDataNet &net, OperatorPrompts &prompts, const 
 
 TFormMain::~TFormMain()
 {
-    // Readers stop before the window they deliver to goes away.
     FormClose();
 }
 
@@ -80,7 +78,7 @@ void TFormMain::BuildWindow()
     lapTable->SetTrackLength(db.settings.lunghezza);
     grids[PageTutti]->setModel(lapTable);
 
-    PAG_gara = new RacePage(db, core.race, prompts, formState, [this] { return decoder(1); }, pages);
+    PAG_gara = new RacePage(runtime, prompts, pages);
     PAG_gara->setObjectName(QStringLiteral("PAG_gara"));
     grids[PageGara] = PAG_gara->XDBGrid6;
     pages->addTab(PAG_gara, tr("Gara"));
@@ -116,11 +114,11 @@ void TFormMain::BuildWindow()
     CHB_pagato = new QCheckBox(tr("Solo Iscritti"), right);
     CHB_pagato->setObjectName(QStringLiteral("CHB_pagato"));
     CHB_pagato->setToolTip(tr("Visualizza i tempi solo se confermati in gara"));
-    CHB_pagato->setChecked(formState.Value(CHB_pagato->objectName(), false).toBool());
-    core.freeLaps.onlyRegistered = CHB_pagato->isChecked();
+    CHB_pagato->setChecked(runtime.raceSettings().onlyRegistered);
     connect(CHB_pagato, &QCheckBox::toggled, this, [this](bool on) {
-        core.freeLaps.onlyRegistered = on;
-        formState.SetValue(CHB_pagato->objectName(), on);
+        RaceSettings s = runtime.raceSettings();
+        s.onlyRegistered = on;
+        runtime.SetRaceSettings(s);
     });
     side->addWidget(CHB_pagato);
     side->addStretch(1);
@@ -138,23 +136,33 @@ void TFormMain::BuildWindow()
         statusBar()->addWidget(statusPanels[size_t(i)], widths[i] ? 0 : 1);
     }
 
+    TimingCore &core = runtime.timing();
     connect(&core.freeLaps, &FreeLaps::transponderSeen, this,
             [this](int point, int transponder) { PAN_rx[size_t(point - 1)]->ShowTransponder(transponder); });
     connect(&core.freeLaps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) {
         lapTable->OnLapRowWritten(row);
         ShowLapCount();
     });
+    // Boxes wait for the operator; shown from the message loop, never inside
+    // a reader's hand-over, so laps go on arriving meanwhile.
     connect(&core.freeLaps, &FreeLaps::transponderMemoryFull, this, [this] {
-        // The box waits for the operator while passings go on arriving; one
-        // box at a time, not one more per passing.
+        // One box at a time, not one more per passing.
         if (memoryFullShown)
             return;
         memoryFullShown = true;
         prompts.warning(this, tr("Memoria transponder piena!"));
         memoryFullShown = false;
+    }, Qt::QueuedConnection);
+    connect(&runtime, &StationRuntime::storeProblem, this, [this](const QString &why) {
+        statusPanels[2]->setText(tr("Errore archivio: %1").arg(why));
+        statusPanels[2]->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
     });
-    connect(&net, &TDataNet::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
-    master = new MasterLink(this);
+    connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
+        if (status.point >= FinishLine && status.point <= Points)
+            PAN_rx[size_t(status.point - 1)]->ShowStatus(status);
+    });
+    connect(&runtime.feed(), &TDataNet::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
+    MasterLink *master = runtime.masterLink();
     connect(master, &MasterLink::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
     connect(master, &MasterLink::masterLap, this, [this] { OnMasterLap(1); }, Qt::QueuedConnection);
 
@@ -172,19 +180,9 @@ void TFormMain::FormCreate()
     if (!s.client) {
         pages->setTabVisible(PageGara, true);
         CreateDecoders();
-        // Client stations read what this station times with.
-        db.WriteStationValue(QStringLiteral("typeD"), QString::number(s.tipoTransp));
-        for (int k = 1; k <= Points; ++k)
-            db.WriteStationValue(QStringLiteral("ser%1").arg(k - 1), decoder(k) ? QStringLiteral("1") : QStringLiteral("0"));
     } else {
         for (ReceiverPanel *panel : PAN_rx)
             panel->hide();
-        for (int k = 1; k <= Points; ++k)
-            masterPorts[size_t(k - 1)] = db.ReadStationValue(QStringLiteral("ser%1").arg(k - 1), QStringLiteral("0")) != QLatin1String("0");
-        bool number = false;
-        masterDecoderType = db.ReadStationValue(QStringLiteral("typeD"), QStringLiteral("0")).toInt(&number);
-        if (!number)
-            masterDecoderType = 3;
         setWindowTitle(windowTitle() + QStringLiteral(" - Client"));
         // A client has no race of its own: it shares the master's tables.
         PAG_gara->ACT_gara->setEnabled(false);
@@ -193,39 +191,16 @@ void TFormMain::FormCreate()
         statusPanels[4]->setText(QStringLiteral("Client"));
     else if (!db.serverName.isEmpty())
         statusPanels[4]->setText(db.serverName);
-    master->ConnectMaster(s.client, s.addrMaster);
     PAG_gara->SetStateText(QStringLiteral("-"));
 }
 
 void TFormMain::CreateDecoders()
 {
-    const StationSettings &s = db.settings;
-    for (auto &d : decoders)
-        d.reset();
-    db.rowCreatingPort = 1;
-    for (int k = 1; k <= Points; ++k) {
-        const QString text = s.porta[size_t(k - 1)].trimmed();
-        const int com = ComNumberFromSetting(text);
-        // "0" is how an unused point is stored.
-        if (com == 0 && (text.isEmpty() || text == QLatin1String("0")))
-            continue;
-        try {
-            auto d = std::make_unique<TDecoder>(this, text, com, s.tipoTransp, k, s.dname[size_t(k - 1)], s.x2User,
-                                                s.x2Password);
-            const QString openError = d->OpenError();
-            decoders[size_t(k - 1)] = std::move(d);
-            if (k == 2)
-                db.rowCreatingPort = 2; // a split-1 point exists
-            if (!openError.isEmpty())
-                prompts.error(this, openError);
-        } catch (const std::exception &e) {
-            prompts.error(this, tr("Porta transponder %1").arg(k) + QLatin1Char('\n') + QString::fromUtf8(e.what()));
-        }
-    }
-    for (int k = 1; k <= Points; ++k) {
-        core.freeLaps.pointConfigured[size_t(k - 1)] = decoder(k) != nullptr;
+    for (const QString &problem : runtime.CreateDecoders())
+        prompts.error(this, problem);
+    for (int k = FinishLine; k <= Points; ++k) {
         ReceiverPanel *panel = PAN_rx[size_t(k - 1)];
-        if (TDecoder *d = decoder(k)) {
+        if (TDecoder *d = runtime.decoder(k)) {
             panel->addressLabel()->setText(d->GetPortText());
             panel->show();
         } else {
@@ -245,13 +220,10 @@ void TFormMain::showEvent(QShowEvent *event)
 
 void TFormMain::FormShow()
 {
-    db.highlightBestTime = 0;
     try {
         pages->setCurrentIndex(PageTutti);
         UpdateColumnVisibility();
         ReloadLaps();
-        db.RefreshLapCounts(-1);
-        core.race.ResetRace();
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "lap views could not be opened:" << e.what();
         startupFailed = true;
@@ -262,37 +234,30 @@ void TFormMain::FormShow()
         BBT_setup->setEnabled(false);
     }
     PAG_gara->BUT_stampaGara->setToolTip(db.settings.stampanteGara);
-    if (startupFailed) {
+    if (startupFailed || !runtime.Start()) {
         prompts.warning(this, tr("Verificare il percorso degli archivi"));
         CloseWithoutAsking();
         return;
-    }
-    if (!db.settings.client) {
-        for (auto &d : decoders)
-            if (d)
-                d->StartSession();
-        net.SetNotifyWindow(this);
-        net.SetListening(true);
     }
     BBT_setup->setToolTip(tr("Versione: %1  Build: %2").arg(db.versionText, db.buildText));
 }
 
 void TFormMain::UpdateColumnVisibility()
 {
-    const auto present = [this](int point) { return decoder(point) || masterPorts[size_t(point - 1)]; };
-    const bool p3 = db.settings.tipoTransp == 4 || masterDecoderType == 4;
+    const auto present = [this](int point) { return runtime.pointPresent(point); };
+    const bool p3 = runtime.decoderType() == DecoderType::P3;
     QTableView *grid = grids[PageTutti];
-    grid->setColumnHidden(LapTableModel::ColInterm1, !present(2));
-    grid->setColumnHidden(LapTableModel::ColInterm2, !present(3));
-    grid->setColumnHidden(LapTableModel::ColInterm3, !present(3));
+    grid->setColumnHidden(LapTableModel::ColInterm1, !present(Split1));
+    grid->setColumnHidden(LapTableModel::ColInterm2, !present(Split2));
+    grid->setColumnHidden(LapTableModel::ColInterm3, !present(Split2));
     grid->setColumnHidden(LapTableModel::ColTemp, !p3);
     grid->setColumnHidden(LapTableModel::ColVolt, !p3);
-    grid->setColumnHidden(LapTableModel::ColPit, !present(4) && !present(5));
+    grid->setColumnHidden(LapTableModel::ColPit, !present(PitIn) && !present(PitOut));
 }
 
 void TFormMain::ReloadLaps()
 {
-    lapTable->Reload(db.LapTableRows());
+    lapTable->Reload(db.laps.LapTableRows());
     ShowLapCount();
 }
 
@@ -301,31 +266,10 @@ void TFormMain::ShowLapCount()
     statusPanels[0]->setText(QStringLiteral("Laps: %1").arg(lapTable->rowCount()));
 }
 
-void TFormMain::OnDecoderMessage(int kind, const void *record)
-{
-    // One bad event never stops the message loop: the reader's send returns
-    // normally whatever happens here.
-    try {
-        if (kind == PassingEvent) {
-            const auto &passing = *static_cast<const DecoderEvent *>(record);
-            PAG_gara->AfterPassing(core.OnPassing(passing, PAG_gara->Controls()));
-            emit passingReceived(passing);
-        } else if (kind == StatusEvent) {
-            const auto &status = *static_cast<const DecoderEvent *>(record);
-            if (status.point >= 1 && status.point <= Points)
-                PAN_rx[size_t(status.point - 1)]->ShowStatus(status);
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "decoder event" << kind << "dropped:" << e.what();
-    } catch (...) {
-        qCWarning(lcMain) << "decoder event" << kind << "dropped";
-    }
-}
-
 void TFormMain::OnNetStatus(int wParam, int lParam)
 {
     if (lParam == 1 || lParam == 2) {
-        statusPanels[3]->setText(QStringLiteral("Nw: %1").arg(net.ClientCount()));
+        statusPanels[3]->setText(QStringLiteral("Nw: %1").arg(runtime.feed().ClientCount()));
     } else if (lParam == 3) {
         statusPanels[4]->setStyleSheet(wParam != 0 ? QStringLiteral("color: green") : QStringLiteral("color: red"));
     }
@@ -336,13 +280,13 @@ void TFormMain::OnMasterLap(int lParam)
     if (lParam != 1)
         return;
     const uint32_t now = clock.tick();
-    if (uint32_t(now - uint32_t(db.lastMasterRefresh)) <= MasterRefreshMs || pages->currentIndex() != PageTutti)
+    if (uint32_t(now - lastMasterRefresh) <= MasterRefreshMs || pages->currentIndex() != PageTutti)
         return;
     try {
         ReloadLaps();
         grids[PageTutti]->scrollToTop();
         grids[PageTutti]->selectRow(0);
-        db.lastMasterRefresh = now;
+        lastMasterRefresh = now;
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "laps of the master not shown:" << e.what();
     }
@@ -358,15 +302,7 @@ bool TFormMain::FormCloseQuery() { return prompts.confirm(this, tr("Confermi l'u
 
 void TFormMain::FormClose()
 {
-    if (db.settings.client)
-        return;
-    net.SetListening(false);
-    for (auto &d : decoders)
-        d.reset(); // stops its reader thread, with a bound
-    // A reader stopped while it waited for the window has left its last
-    // event queued here: a passing the decoder reported. Take it now, before
-    // the message loop ends for good.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    runtime.Stop();
 }
 
 void TFormMain::CloseWithoutAsking()

@@ -1,12 +1,9 @@
 #pragma once
-// The main window: it owns the decoder managers of the five detection points,
-// receives every decoder event on the user-interface thread and routes it to
-// the timing core, the race page and the receiver panels, shows the laps,
-// runs the lap feed while it is open and shuts the readers down in order when
-// it closes.
+// The main window: it shows the station's laps, races and decoders and
+// sends the station runtime the operator's commands. Opening it starts the
+// station; closing it stops the station in order.
 
-#include "core/TimingCore.h"
-#include "decoders/Decoder.h"
+#include "station/StationRuntime.h"
 #include "store/FormState.h"
 
 #include <QMainWindow>
@@ -14,7 +11,6 @@
 #include <memory>
 
 class LapTableModel;
-class MasterLink;
 class OperatorPrompts;
 class QCheckBox;
 class QLabel;
@@ -24,24 +20,21 @@ class QTimer;
 class QPushButton;
 class RacePage;
 class ReceiverPanel;
-class TDataNet;
 
-class TFormMain : public QMainWindow, public DecoderEventTarget {
+class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int Points = 5;
+    static constexpr int Points = DetectionPoints;
     // A client station refreshes its laps on the master's news at most this
     // often: a busy track would otherwise keep it re-reading the table.
     static constexpr uint32_t MasterRefreshMs = 8000;
 
-    // db and net live longer than the window; the settings come from db.
-    TFormMain(TDataB &db, TDataNet &net, OperatorPrompts &prompts, const StationClock &clock = {},
+    // The runtime lives longer than the window.
+    TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const StationClock &clock = {},
               QWidget *parent = nullptr);
     ~TFormMain() override;
 
     void CreateDecoders();
-    void OnDecoderMessage(int kind, const void *record) override;
-    QObject *DecoderContext() override { return this; }
     // WM_NETSTATUS: (clients, 1 or 2) from the feed, (link up, 3) from the master link.
     void OnNetStatus(int wParam, int lParam);
     // WM_MASTERLAP: a lap arrived on the master's feed.
@@ -50,19 +43,12 @@ public:
     // Closes the way the window's close does, without the question (SIGTERM).
     void CloseWithoutAsking();
 
-    TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
+    StationRuntime &station() { return runtime; }
     ReceiverPanel *receiverPanel(int point) const { return PAN_rx[size_t(point - 1)]; }
     QLabel *statusPanel(int index) const { return statusPanels[size_t(index)]; }
-    int rowCreatingPort() const { return db.rowCreatingPort; }
-    TimingCore &timing() { return core; }
     RacePage *racePage() const { return PAG_gara; }
     QTableView *lapGrid() const { return grids[0]; }
     LapTableModel *lapModel() const { return lapTable; }
-    MasterLink *masterLink() const { return master; }
-
-signals:
-    // Every passing, after the timing core has handled it.
-    void passingReceived(const DecoderEvent &passing);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -79,17 +65,12 @@ private:
     void ShowLapCount();
     void ReloadLaps();
 
+    StationRuntime &runtime;
     TDataB &db;
-    TDataNet &net;
     OperatorPrompts &prompts;
     StationClock clock;
     FormStateStore formState;
-    TimingCore core;
-    MasterLink *master = nullptr;
-    std::array<std::unique_ptr<TDecoder>, Points> decoders;
-    // Client station: the master's points and decoder family, for the columns.
-    std::array<bool, Points> masterPorts{};
-    int masterDecoderType = 0;
+    uint32_t lastMasterRefresh = 0;
     bool startupFailed = false;
     bool shown = false;
     bool askBeforeClosing = true;

@@ -2,8 +2,6 @@
 
 #include "app/OperatorPrompts.h"
 #include "core/LapTimeText.h"
-#include "decoders/Decoder.h"
-#include "store/FormState.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,7 +15,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMain)
@@ -33,17 +30,24 @@ QString BarStyle(const QColor &colour)
 }
 } // namespace
 
-RacePage::RacePage(TDataB &db, RaceMode &race, OperatorPrompts &prompts, FormStateStore &formState,
-                   std::function<TDecoder *()> finishLine, QWidget *parent)
-    : QWidget(parent), db(db), race(race), prompts(prompts), formState(formState), finishLine(std::move(finishLine))
+RacePage::RacePage(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *parent)
+    : QWidget(parent), runtime(runtime), db(runtime.store()), race(runtime.timing().race), prompts(prompts)
 {
     BuildControls();
     connect(&race, &RaceMode::standingsChanged, this, [this] {
         if (isVisible())
             RefreshStandings();
     });
+    // The reset may fail inside a reader's hand-over (autostart): the box
+    // waits for the message loop.
     connect(&race, &RaceMode::resetFailed, this,
-            [this] { this->prompts.error(this, tr("Errore nell'azzeramento della gara!")); });
+            [this] { this->prompts.error(this, tr("Errore nell'azzeramento della gara!")); }, Qt::QueuedConnection);
+    connect(&runtime, &StationRuntime::passingHandled, this,
+            [this](const DecoderEvent &, const PassingOutcome &outcome) { AfterPassing(outcome); });
+    connect(&runtime, &StationRuntime::raceStateChanged, this, [this] {
+        ACT_gara->setText(race.raceRunning ? tr("Stop") : tr("Start (F9)"));
+        UpdateRaceState();
+    });
 }
 
 void RacePage::BuildControls()
@@ -59,31 +63,31 @@ void RacePage::BuildControls()
     EDI_tDurata = new QSpinBox(left);
     EDI_tDurata->setObjectName(QStringLiteral("EDI_tDurata"));
     EDI_tDurata->setRange(0, 5000);
-    KeepAcrossRuns(EDI_tDurata, 5);
+    Bind(EDI_tDurata, [](RaceSettings &s) -> int & { return s.controls.minutes; });
     form->addRow(tr("durata Minuti"), EDI_tDurata);
     EDI_gDurata = new QSpinBox(left);
     EDI_gDurata->setObjectName(QStringLiteral("EDI_gDurata"));
     EDI_gDurata->setRange(0, 99999);
-    KeepAcrossRuns(EDI_gDurata, 0);
+    Bind(EDI_gDurata, [](RaceSettings &s) -> int & { return s.controls.laps; });
     form->addRow(tr("durata Giri"), EDI_gDurata);
     EDI_chiusura = new QSpinBox(left);
     EDI_chiusura->setObjectName(QStringLiteral("EDI_chiusura"));
     EDI_chiusura->setRange(0, 900);
-    KeepAcrossRuns(EDI_chiusura, 0);
+    Bind(EDI_chiusura, [](RaceSettings &s) -> int & { return s.closeAfterSeconds; });
     form->addRow(tr("Chiudi dopo"), EDI_chiusura);
 
     CHB_stampaAuto = new QCheckBox(tr("Stampa Auto"), left);
     CHB_stampaAuto->setObjectName(QStringLiteral("CHB_stampaAuto"));
-    KeepAcrossRuns(CHB_stampaAuto, true);
+    Bind(CHB_stampaAuto, [](RaceSettings &s) -> bool & { return s.printAuto; });
     CHB_anteprima = new QCheckBox(tr("Anteprima"), left);
     CHB_anteprima->setObjectName(QStringLiteral("CHB_anteprima"));
-    KeepAcrossRuns(CHB_anteprima, false);
+    Bind(CHB_anteprima, [](RaceSettings &s) -> bool & { return s.preview; });
     CHB_autostart = new QCheckBox(tr("Autostart"), left);
     CHB_autostart->setObjectName(QStringLiteral("CHB_autostart"));
-    KeepAcrossRuns(CHB_autostart, false);
+    Bind(CHB_autostart, [](RaceSettings &s) -> bool & { return s.controls.autostart; });
     CHB_seGaraFinita = new QCheckBox(tr("Se gara finita"), left);
     CHB_seGaraFinita->setObjectName(QStringLiteral("CHB_seGaraFinita"));
-    KeepAcrossRuns(CHB_seGaraFinita, false);
+    Bind(CHB_seGaraFinita, [](RaceSettings &s) -> bool & { return s.closeOnlyWhenEnding; });
     for (QCheckBox *box : {CHB_stampaAuto, CHB_anteprima, CHB_autostart, CHB_seGaraFinita})
         column->addWidget(box);
 
@@ -102,7 +106,8 @@ void RacePage::BuildControls()
     column->addWidget(button2);
     BUT_stampaGara = new QPushButton(tr("Stampa"), left);
     BUT_stampaGara->setObjectName(QStringLiteral("BUT_stampaGara"));
-    connect(BUT_stampaGara, &QPushButton::clicked, this, [this] { emit printRace(CHB_anteprima->isChecked()); });
+    connect(BUT_stampaGara, &QPushButton::clicked, this,
+            [this] { emit this->runtime.printRaceRequested(CHB_anteprima->isChecked()); });
     column->addWidget(BUT_stampaGara);
 
     LAB_stato = new QProgressBar(left);
@@ -131,30 +136,28 @@ void RacePage::BuildControls()
         RefreshStandings();
     });
     row->addWidget(XDBGrid6, 1);
-
-    TIM_chiudi = new QTimer(this);
-    TIM_chiudi->setInterval(1000);
-    connect(TIM_chiudi, &QTimer::timeout, this, &RacePage::TIM_chiudiTimer);
 }
 
-void RacePage::KeepAcrossRuns(QSpinBox *spin, int defaultValue)
+void RacePage::Bind(QSpinBox *spin, const std::function<int &(RaceSettings &)> &field)
 {
-    spin->setValue(formState.Value(spin->objectName(), defaultValue).toInt());
-    connect(spin, &QSpinBox::valueChanged, this,
-            [this, spin](int value) { formState.SetValue(spin->objectName(), value); });
+    RaceSettings now = runtime.raceSettings();
+    spin->setValue(field(now));
+    connect(spin, &QSpinBox::valueChanged, this, [this, field](int value) {
+        RaceSettings s = runtime.raceSettings();
+        field(s) = value;
+        runtime.SetRaceSettings(s);
+    });
 }
 
-void RacePage::KeepAcrossRuns(QCheckBox *box, bool defaultValue)
+void RacePage::Bind(QCheckBox *box, const std::function<bool &(RaceSettings &)> &field)
 {
-    box->setChecked(formState.Value(box->objectName(), defaultValue).toBool());
-    connect(box, &QCheckBox::toggled, this, [this, box](bool on) { formState.SetValue(box->objectName(), on); });
-}
-
-RaceControls RacePage::Controls() const
-{
-    // A race is timed on the finish line: without its decoder nothing would
-    // ever count, so nothing starts by itself either.
-    return {EDI_tDurata->value(), EDI_gDurata->value(), CHB_autostart->isChecked() && finishLine() != nullptr};
+    RaceSettings now = runtime.raceSettings();
+    box->setChecked(field(now));
+    connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+        RaceSettings s = runtime.raceSettings();
+        field(s) = on;
+        runtime.SetRaceSettings(s);
+    });
 }
 
 void RacePage::AfterPassing(const PassingOutcome &out)
@@ -166,50 +169,22 @@ void RacePage::AfterPassing(const PassingOutcome &out)
         LAB_stato->setRange(0, std::max(1, laps != 0 ? laps : EDI_tDurata->value() * 60));
         LAB_stato->setValue(0);
     }
-    if (out.raceFinished) {
-        TIM_chiudi->stop();
+    if (out.raceFinished)
         ACT_gara->setText(tr("Start (F9)"));
-        if (CHB_stampaAuto->isChecked())
-            emit printRace(CHB_anteprima->isChecked());
-    } else if (out.raceActivity) {
-        TIM_chiudi->start();
-    }
     if (out.raceFinished || out.raceActivity)
         UpdateRaceState();
 }
 
-void RacePage::ACT_garaExecute(bool automaticClose)
+void RacePage::ACT_garaExecute()
 {
     if (race.raceRunning) {
-        if (!automaticClose && !prompts.confirm(this, tr("Confermi lo stop della gara in corso?"))) {
-            UpdateRaceState();
-            return;
-        }
-        TIM_chiudi->stop();
-        race.Stop();
-        ACT_gara->setText(tr("Start (F9)"));
-        // Stopped by hand, the race is printed only when asked for.
-        if (CHB_stampaAuto->isChecked() && automaticClose)
-            emit printRace(CHB_anteprima->isChecked());
-    } else {
-        TDecoder *finish = finishLine();
-        if (!finish) {
-            prompts.warning(this, tr("Nessun decoder sulla linea d'arrivo: la gara non puo' partire."));
-            return;
-        }
-        race.Start();
-        // The finish-line reader answers with a start marker on its own
-        // session clock; the race time runs from that.
-        finish->RequestMarker(-1);
-        ACT_gara->setText(tr("Stop"));
+        if (prompts.confirm(this, tr("Confermi lo stop della gara in corso?")))
+            runtime.StopRace(false);
+        UpdateRaceState();
+        return;
     }
-    UpdateRaceState();
-}
-
-void RacePage::TIM_chiudiTimer()
-{
-    if (race.AutoCloseDue(EDI_chiusura->value(), CHB_seGaraFinita->isChecked()))
-        ACT_garaExecute(true);
+    if (!runtime.StartRace())
+        prompts.warning(this, tr("Nessun decoder sulla linea d'arrivo: la gara non puo' partire."));
 }
 
 void RacePage::UpdateRaceState()
@@ -257,7 +232,7 @@ void RacePage::RefreshStandings()
 {
     QList<RaceRow> rows;
     try {
-        rows = db.RaceRows(order);
+        rows = db.races.RaceRows(order);
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "race standings not shown:" << e.what();
     }

@@ -6,13 +6,19 @@
 #include "app/TermSignals.h"
 #include "dialogs/StartApp.h"
 #include "feed/DataNetwork.h"
+#include "station/StationRuntime.h"
 #include "store/DataBase.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMain)
 
 namespace {
 
@@ -24,17 +30,67 @@ QString StationDataFolder()
         .filePath(QStringLiteral("Dralvine/VortakKestrino"));
 }
 
-} // namespace
+void NameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Dralvine"));
+    QCoreApplication::setApplicationName(QStringLiteral("VortakFree"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINO_VERSION));
+}
 
-int RunStation(int argc, char *argv[])
+// The store, or nothing when the station must end (exit code 1). say shows
+// each start-up message; ask answers the question whether to give up the
+// database server.
+std::unique_ptr<TDataB> OpenStore(const StoreFolders &folders, const std::function<void(const QString &)> &say,
+                                  const std::function<bool(const QString &)> &ask)
+{
+    OpenOutcome opened = TDataB::Open(folders);
+    for (const StartupMessage &m : opened.messages)
+        say(m.text);
+    if (!opened.db && ask(TDataB::GiveUpServerQuestion()))
+        SettingsStore(folders.config).GiveUpServer(); // the next start uses the local database
+    return std::move(opened.db);
+}
+
+std::unique_ptr<TDataNet> OpenFeed(const TDataB &db)
+{
+    const FeedListenAddress feedAt(db.settings.addrFeed);
+    return std::make_unique<TDataNet>(feedAt.address, feedAt.port);
+}
+
+// No window: the station times, stores and feeds until SIGTERM or SIGINT.
+int RunHeadless(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    NameApplication();
+    SingleInstance instance(StationDataFolder());
+    if (!instance.acquire())
+        return 0;
+    const auto log = [](const QString &text) { qCWarning(lcMain).noquote() << text; };
+    std::unique_ptr<TDataB> db = OpenStore(StoreFolders::Standard(), log, [](const QString &) { return false; });
+    if (!db)
+        return 1;
+    std::unique_ptr<TDataNet> net = OpenFeed(*db);
+    StationRuntime runtime(*db, *net);
+    for (const QString &problem : runtime.CreateDecoders())
+        log(problem);
+    if (!runtime.Start()) {
+        log(QStringLiteral("The lap table cannot be read; check the database settings."));
+        return 1;
+    }
+    TermSignals signals_;
+    QObject::connect(&signals_, &TermSignals::terminationRequested, &app, &QCoreApplication::quit);
+    app.exec();
+    runtime.Stop();
+    return 0;
+}
+
+int RunWindow(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QElapsedTimer t0;
     t0.start();
-    QApplication::setOrganizationName(QStringLiteral("Dralvine"));
-    QApplication::setApplicationName(QStringLiteral("VortakFree"));
+    NameApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Vortak Kestrino"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTRINO_VERSION));
 
     SingleInstance instance(StationDataFolder());
     if (!instance.acquire())
@@ -44,23 +100,17 @@ int RunStation(int argc, char *argv[])
     splash->show();
     app.processEvents();
 
-    // The lap store, the feed, the main window: the window starts with the
-    // database open and the settings read.
+    // The lap store, the feed, the station, the main window: the window
+    // starts with the database open and the settings read.
     OperatorPrompts prompts;
-    const StoreFolders folders = StoreFolders::Standard();
-    OpenOutcome opened = TDataB::Open(folders);
-    for (const StartupMessage &m : opened.messages)
-        prompts.error(splash.get(), m.text);
-    if (!opened.db) {
-        // The database server did not answer: the user may fall back to the
-        // local database for the next start.
-        if (prompts.confirm(splash.get(), TDataB::GiveUpServerQuestion()))
-            SettingsStore(folders.config).GiveUpServer();
+    std::unique_ptr<TDataB> db = OpenStore(
+        StoreFolders::Standard(), [&](const QString &text) { prompts.error(splash.get(), text); },
+        [&](const QString &question) { return prompts.confirm(splash.get(), question); });
+    if (!db)
         return 1;
-    }
-    const FeedListenAddress feedAt(opened.db->settings.addrFeed);
-    TDataNet net(*opened.db, feedAt.address, feedAt.port);
-    TFormMain main(*opened.db, net, prompts);
+    std::unique_ptr<TDataNet> net = OpenFeed(*db);
+    StationRuntime runtime(*db, *net);
+    TFormMain main(runtime, prompts);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();
@@ -76,4 +126,14 @@ int RunStation(int argc, char *argv[])
     main.show();
     app.exec();
     return 0;
+}
+
+} // namespace
+
+int RunStation(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--headless") == 0)
+            return RunHeadless(argc, argv);
+    return RunWindow(argc, argv);
 }

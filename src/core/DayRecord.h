@@ -1,7 +1,7 @@
 #pragma once
 // The day's best lap of each category.
 
-#include "store/TimingState.h"
+#include "core/TimingState.h"
 
 // A lap of lapTime ms by driverName in category: the index of the record it
 // improved or created, or -1 when no record changed. A lap equal to the

@@ -3,7 +3,6 @@
 #include "core/CoreLog.h"
 #include "core/DayRecord.h"
 #include "core/EventTime.h"
-#include "feed/DataNetwork.h"
 
 namespace {
 constexpr int FinishPoint = 1;
@@ -26,8 +25,8 @@ QString FeedDriverName(const DriverInfo &driver, int32_t transp)
     return driver.cognome + QLatin1Char(' ') + driver.nome;
 }
 
-FreeLaps::FreeLaps(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
-    : QObject(parent), db(db), net(net), clock(clock)
+FreeLaps::FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent)
+    : QObject(parent), db(db), state(state), clock(clock)
 {
 }
 
@@ -36,7 +35,8 @@ void FreeLaps::ProcessPassing(const DecoderEvent &passing)
     try {
         Process(passing);
     } catch (const std::exception &e) {
-        qCWarning(lcCore) << "passing of" << passing.transp << "at point" << passing.point << "dropped:" << e.what();
+        qCWarning(lcCore) << "passing of" << passing.transp << "at point" << passing.point << "not stored:" << e.what();
+        emit passingNotStored(QString::fromUtf8(e.what()));
     }
 }
 
@@ -70,27 +70,30 @@ void FreeLaps::Process(const DecoderEvent &p)
     int64_t lap = 0, split = 0;
     int32_t lapNo = 0;
 
+    // What the slot becomes once the passing's rows are stored.
     TransponderSlot *slot = FindSlot(n);
+    TransponderSlot next;
     if (slot) {
-        if (T > slot->lastFinishTime) {
-            if (slot->lastFinishTime == 0 || T - slot->lastFinishTime > RestartGapMs) {
+        next = *slot;
+        if (T > next.lastFinishTime) {
+            if (next.lastFinishTime == 0 || T - next.lastFinishTime > RestartGapMs) {
                 if (point == FinishPoint)
-                    slot->lastFinishTime = T;
-                slot->lastPassTime = T;
+                    next.lastFinishTime = T;
+                next.lastPassTime = T;
             } else {
-                lap = T - slot->lastFinishTime;
-                split = T - slot->lastPassTime;
-                slot->lastPassTime = T;
+                lap = T - next.lastFinishTime;
+                split = T - next.lastPassTime;
+                next.lastPassTime = T;
                 if (point == FinishPoint) {
-                    slot->lastFinishTime = T;
-                    lapNo = ++slot->lapCount;
+                    next.lastFinishTime = T;
+                    lapNo = ++next.lapCount;
                 }
             }
         } else if (point == FinishPoint) {
             // The session clock started again (or the same time came twice):
             // the lap counts, its time is unknown.
-            slot->lastFinishTime = T;
-            lapNo = ++slot->lapCount;
+            next.lastFinishTime = T;
+            lapNo = ++next.lapCount;
         }
     } else {
         // A split loop never introduces a transponder.
@@ -101,16 +104,27 @@ void FreeLaps::Process(const DecoderEvent &p)
             emit transponderMemoryFull();
             return;
         }
-        *slot = TransponderSlot{n, T, T, 0, 0};
+        next = TransponderSlot{n, T, T, 0, 0};
+    }
+
+    const int rowCreatingPort = state.rowCreatingPort;
+    const bool opensRow = rowCreatingPort > 1 && point == rowCreatingPort;
+    const bool closesLap = point == FinishPoint;
+    const bool secondSplit = point == 3 && rowCreatingPort > 1 && next.lapRowIdx != 0;
+    if (!opensRow && !closesLap && !secondSplit) {
+        *slot = next;
+        return;
     }
 
     const DriverInfo driver = Driver(point, n);
     const QDateTime now = clock.now();
-
-    if (db.rowCreatingPort > 1 && point == db.rowCreatingPort) {
+    LapRow row;
+    bool publish = false;
+    bool written = false;
+    TDataB::Transaction transaction = db.Begin();
+    if (opensRow) {
         // With a split-1 loop the lap's row is born there, so the sectors
         // show while the kart is still on its lap.
-        LapRow row;
         row.transp = n;
         row.interm1 = int32_t(split);
         row.interm2 = 0;
@@ -120,61 +134,65 @@ void FreeLaps::Process(const DecoderEvent &p)
         row.cognome = driver.cognome;
         row.categ = driver.categoria;
         row.pagato = driver.pagato;
-        slot->lapRowIdx = Append(row);
-        return;
-    }
-    if (point == 3) {
-        if (db.rowCreatingPort > 1 && slot->lapRowIdx != 0) {
-            if (std::optional<LapRow> row = db.Q_findIdx(slot->lapRowIdx)) {
-                row->interm2 = int32_t(split);
-                Update(*row);
-            }
+        row.idx = db.laps.AppendLap(row);
+        next.lapRowIdx = row.idx;
+        written = true;
+    } else if (secondSplit) {
+        if (std::optional<LapRow> open = db.laps.Q_findIdx(next.lapRowIdx)) {
+            row = *open;
+            row.interm2 = int32_t(split);
+            db.laps.UpdateLap(row);
+            written = true;
         }
-        return;
+    } else {
+        // The row the split-1 passing opened, if it did: a missed split-1
+        // loop leaves none, and the finish then writes a row of its own
+        // rather than overwrite the previous lap.
+        std::optional<LapRow> open;
+        if (rowCreatingPort > 1 && next.lapRowIdx != 0)
+            open = db.laps.Q_findIdx(next.lapRowIdx);
+        if (open) {
+            row = *open;
+        } else {
+            row.transp = n;
+            row.data = now;
+            row.nome = driver.nome;
+            row.cognome = driver.cognome;
+            row.categ = driver.categoria;
+            row.pagato = driver.pagato;
+        }
+        row.nGiro = lapNo;
+        row.hits = p.hits;
+        row.strength = p.strength;
+        row.battlow = p.battlow;
+        row.trTemp = p.trTemp;
+        row.trVolt = p.trVolt;
+        row.tempo = int32_t(lap);
+        if (pointConfigured[1] || pointConfigured[2])
+            row.interm3 = int32_t(split); // from the last split loop to the line
+        if (open)
+            db.laps.UpdateLap(row);
+        else
+            row.idx = db.laps.AppendLap(row);
+        written = true;
+        next.lapRowIdx = 0; // this lap is closed
+        publish = !db.drivers.IsBlacklisted(n) && (driver.pagato || !onlyRegistered);
     }
-    if (point != FinishPoint)
-        return;
+    transaction.Commit();
 
-    // The row the split-1 passing opened, if it did: a missed split-1 loop
-    // leaves none, and the finish then writes a row of its own rather than
-    // overwrite the previous lap.
-    std::optional<LapRow> row;
-    if (db.rowCreatingPort > 1 && slot->lapRowIdx != 0)
-        row = db.Q_findIdx(slot->lapRowIdx);
-    const bool append = !row;
-    if (append) {
-        row = LapRow{};
-        row->transp = n;
-        row->data = now;
-        row->nome = driver.nome;
-        row->cognome = driver.cognome;
-        row->categ = driver.categoria;
-        row->pagato = driver.pagato;
-    }
-    row->nGiro = lapNo;
-    row->hits = p.hits;
-    row->strength = p.strength;
-    row->battlow = p.battlow;
-    row->trTemp = p.trTemp;
-    row->trVolt = p.trVolt;
-    row->tempo = int32_t(lap);
-    if (pointConfigured[1] || pointConfigured[2])
-        row->interm3 = int32_t(split); // from the last split loop to the line
-    if (append)
-        Append(*row);
-    else
-        Update(*row);
-    slot->lapRowIdx = 0; // this lap is closed
-
-    if (!db.IsBlacklisted(n) && (driver.pagato || !onlyRegistered))
+    *slot = next;
+    if (written)
+        emit lapRowWritten(row);
+    if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
 }
 
 void FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
 {
     const QDateTime now = clock.now();
+    TDataB::Transaction transaction = db.Begin();
     // Pit loops are short and a kart rolling slowly over one is read twice.
-    if (db.Q_lastPit(p.transp, tipo, now))
+    if (db.laps.Q_lastPit(p.transp, tipo, now))
         return;
     LapRow row;
     row.transp = p.transp;
@@ -185,27 +203,29 @@ void FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
     row.trTemp = p.trTemp;
     row.trVolt = p.trVolt;
     row.tipo = tipo;
-    Append(row);
+    row.idx = db.laps.AppendLap(row);
+    transaction.Commit();
+    emit lapRowWritten(row);
     // After the pit lane the next timing passing starts a new run: the time
     // spent in the pits is no lap.
     if (TransponderSlot *slot = FindSlot(p.transp)) {
         slot->lastFinishTime = 0;
         slot->lastPassTime = 0;
     }
-    const DriverInfo driver = db.NamesOpen() ? db.LookupDriver(p.transp) : DriverInfo{};
-    PublishFeedEntry(FeedLap{p.transp, 0, now, 0, FeedDriverName(driver, p.transp), 0.0f});
+    const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(p.transp) : DriverInfo{};
+    emit lapPublished(FeedLap{p.transp, 0, now, 0, FeedDriverName(driver, p.transp), 0.0f});
 }
 
 DriverInfo FreeLaps::Driver(int point, int32_t transp)
 {
-    if (point != db.rowCreatingPort && point != FinishPoint)
+    if (point != state.rowCreatingPort && point != FinishPoint)
         return {};
     const uint32_t tick = clock.tick();
     if (uint32_t(tick - namesRefreshTick) > NamesRefreshMs) {
         namesRefreshTick = tick;
-        db.ReloadNames();
+        db.drivers.ReloadNames();
     }
-    return db.NamesOpen() ? db.LookupDriver(transp) : DriverInfo{};
+    return db.drivers.NamesOpen() ? db.drivers.LookupDriver(transp) : DriverInfo{};
 }
 
 void FreeLaps::PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver,
@@ -216,38 +236,18 @@ void FreeLaps::PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const Driv
     const QString recordName = (driver.cognome.isEmpty() && driver.nome.isEmpty())
                                    ? QString()
                                    : driver.cognome + QLatin1Char(' ') + driver.nome;
-    const FeedLap entry{transp, lapNo, now, lap, FeedDriverName(driver, transp), speed};
-    const int changed = UpdateDayRecord(db.dayRecords, recordName, driver.categoria, lap);
-    if (changed >= 0)
-        net.SendRecords(changed);
-    PublishFeedEntry(entry);
-}
-
-void FreeLaps::PublishFeedEntry(const FeedLap &entry)
-{
-    const int slot = db.feedIndex;
-    db.feedLaps[size_t(slot)] = entry;
-    net.SendLap(slot);
-    db.feedIndex = (slot + 1) % FeedRingSize;
+    const int changed = UpdateDayRecord(state.dayRecords, recordName, driver.categoria, lap);
+    if (changed >= 0) {
+        const QList<TDatiRecord> records = *state.dayRecords.Lock();
+        emit dayRecordChanged(records, changed);
+    }
+    emit lapPublished(FeedLap{transp, lapNo, now, lap, FeedDriverName(driver, transp), speed});
 }
 
 TransponderSlot *FreeLaps::FindSlot(int32_t transp)
 {
-    for (TransponderSlot &s : db.transponderTable)
+    for (TransponderSlot &s : state.transponderTable)
         if (s.transponder == transp)
             return &s;
     return nullptr;
-}
-
-int32_t FreeLaps::Append(LapRow &row)
-{
-    row.idx = db.AppendLap(row);
-    emit lapRowWritten(row);
-    return row.idx;
-}
-
-void FreeLaps::Update(const LapRow &row)
-{
-    db.UpdateLap(row);
-    emit lapRowWritten(row);
 }

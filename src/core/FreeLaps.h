@@ -1,18 +1,21 @@
 #pragma once
 // Free practice: every passing becomes lap-table rows. A finish passing
 // closes the transponder's lap, the split loops fill the sector times of the
-// lap under way, the pit loops leave pit rows; every finish passing goes to
-// the lap feed and may set the day's record of its category.
+// lap under way, the pit loops leave pit rows; every finish passing becomes
+// a feed entry and may set the day's record of its category.
+//
+// A passing's rows are written in one transaction, and the timing state
+// moves only once they are committed: a passing the store refused leaves the
+// state as it was, so the next lap is timed from the last stored one.
 
 #include "core/StationClock.h"
+#include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
 #include "store/DataBase.h"
 
 #include <QObject>
 
 #include <array>
-
-class TDataNet;
 
 class FreeLaps : public QObject {
     Q_OBJECT
@@ -24,10 +27,10 @@ public:
     // another station reach the lap rows.
     static constexpr uint32_t NamesRefreshMs = 6 * 60 * 1000;
 
-    FreeLaps(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent = nullptr);
+    FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent = nullptr);
 
-    // Never raises: a passing that fails is logged and dropped, rows already
-    // written stay.
+    // Never raises: a passing that cannot be stored is logged, reported by
+    // passingNotStored and leaves no trace.
     void ProcessPassing(const DecoderEvent &passing);
 
     // Which detection points have a decoder (index point - 1): a split point
@@ -42,19 +45,23 @@ signals:
     void transponderMemoryFull();
     // A lap-table row was appended or changed (idx tells which).
     void lapRowWritten(const LapRow &row);
+    // A lap or pit passing for the lap feed.
+    void lapPublished(const FeedLap &lap);
+    // The day's record at index changed (or was added); all of them as they
+    // stand now.
+    void dayRecordChanged(const QList<TDatiRecord> &records, int index);
+    // The store refused the passing's rows.
+    void passingNotStored(const QString &why);
 
 private:
     void Process(const DecoderEvent &p);
     void StorePitPassing(const DecoderEvent &p, int16_t tipo);
     DriverInfo Driver(int point, int32_t transp);
     void PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver, const QDateTime &now);
-    void PublishFeedEntry(const FeedLap &entry);
     TransponderSlot *FindSlot(int32_t transp);
-    int32_t Append(LapRow &row);
-    void Update(const LapRow &row);
 
     TDataB &db;
-    TDataNet &net;
+    TimingState &state;
     StationClock clock;
     bool namesRefreshStarted = false;
     uint32_t namesRefreshTick = 0;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-RaceMode::RaceMode(TDataB &db, const StationClock &clock, QObject *parent)
-    : QObject(parent), db(db), clock(clock)
+RaceMode::RaceMode(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent)
+    : QObject(parent), db(db), state(state), clock(clock)
 {
 }
 
@@ -14,12 +14,12 @@ void RaceMode::ResetRace()
 {
     if (db.settings.client)
         return;
-    db.raceTable.fill(RaceSlot{});
+    state.raceTable.fill(RaceSlot{});
     leaderLaps = 0;
     raceEnding = false;
     raceClockStarted = false;
     try {
-        db.ResetRaceTables();
+        db.races.ResetRaceTables();
     } catch (const std::exception &e) {
         qCWarning(lcCore) << "race tables could not be emptied:" << e.what();
         emit resetFailed(QString::fromUtf8(e.what()));
@@ -31,6 +31,14 @@ void RaceMode::Start()
 {
     ResetRace();
     raceRunning = true;
+    resultsKept = false;
+}
+
+void RaceMode::Stop()
+{
+    raceRunning = false;
+    resultsKept = std::any_of(state.raceTable.begin(), state.raceTable.end(),
+                              [](const RaceSlot &r) { return r.transponder != 0; });
 }
 
 void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
@@ -54,41 +62,51 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
     int32_t lap = NoLapYetMs;
     int32_t lapsDone = 0;
 
+    // What the racer's slot becomes once his crossing is stored.
     RaceSlot *s = FindSlot(n);
+    RaceSlot next;
     if (s) {
         if (s->finished)
             return false;
-        if (elapsed > s->lastCrossing) {
-            if (s->lastCrossing == 0) {
-                s->lastCrossing = elapsed; // opens his first lap
+        next = *s;
+        if (elapsed > next.lastCrossing) {
+            if (next.lastCrossing == 0) {
+                next.lastCrossing = elapsed; // opens his first lap
             } else {
-                lap = int32_t(std::min<int64_t>(elapsed - s->lastCrossing, NoLapYetMs));
+                lap = int32_t(std::min<int64_t>(elapsed - next.lastCrossing, NoLapYetMs));
                 if (lap < db.settings.tMinimo * 1000) {
                     // Shorter than any real lap: the loop saw a kart in the
                     // pit lane or a double read. Shown, never counted.
                     SaveCutLap(n, lap);
                     return false;
                 }
-                s->lastCrossing = elapsed;
-                lapsDone = ++s->lapCount;
-                leaderLaps = std::max(leaderLaps, lapsDone);
+                next.lastCrossing = elapsed;
+                lapsDone = ++next.lapCount;
             }
         } else {
-            s->lastCrossing = elapsed;
-            lapsDone = ++s->lapCount;
-            leaderLaps = std::max(leaderLaps, lapsDone);
+            next.lastCrossing = elapsed;
+            lapsDone = ++next.lapCount;
         }
     } else {
         s = FindSlot(0);
         if (!s)
             return false; // the race is full; he is not a racer
-        *s = RaceSlot{};
-        s->transponder = n;
-        s->lastCrossing = elapsed;
+        next.transponder = n;
+        next.lastCrossing = elapsed;
     }
 
-    const DriverInfo driver = db.NamesOpen() ? db.LookupDriver(n) : DriverInfo{};
-    RaceRow row = db.FindRaceRow(n).value_or(RaceRow{});
+    const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(n) : DriverInfo{};
+    next.bestLap = std::min(next.bestLap, lap);
+    bool ending = raceEnding;
+    if (laps != 0 && lapsDone >= laps)
+        ending = true;
+    else if (minutes != 0 && elapsed >= int64_t(minutes) * 60000)
+        ending = true;
+    // Once the leader is through, everyone finishes at his next crossing.
+    next.finished = ending;
+
+    TDataB::Transaction transaction = db.Begin();
+    RaceRow row = db.races.FindRaceRow(n).value_or(RaceRow{});
     row.transp = n;
     row.nGiro = lapsDone;
     row.tempo = lap;
@@ -102,33 +120,26 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
     row.nome = driver.nome;
     row.cognome = driver.cognome;
     row.categ = driver.categoria;
-    s->bestLap = std::min(s->bestLap, lap);
-    row.best = s->bestLap;
-    db.SaveRaceRow(row);
-    try {
-        db.AppendRaceLap(RaceLapRow{n, lapsDone, lap});
-    } catch (const std::exception &e) {
-        qCWarning(lcCore) << "race lap" << lapsDone << "of" << n << "not recorded:" << e.what();
-    }
+    row.best = next.bestLap;
+    db.races.SaveRaceRow(row);
+    db.races.AppendRaceLap(RaceLapRow{n, lapsDone, lap});
+    transaction.Commit();
+
+    *s = next;
+    leaderLaps = std::max(leaderLaps, lapsDone);
+    raceEnding = ending;
     emit standingsChanged();
 
-    if (laps != 0 && lapsDone >= laps)
-        raceEnding = true;
-    else if (minutes != 0 && elapsed >= int64_t(minutes) * 60000)
-        raceEnding = true;
-    // Once the leader is through, everyone finishes at his next crossing.
-    s->finished = raceEnding;
-
-    return std::all_of(db.raceTable.begin(), db.raceTable.end(),
+    return std::all_of(state.raceTable.begin(), state.raceTable.end(),
                        [](const RaceSlot &r) { return r.transponder == 0 || r.finished; });
 }
 
 void RaceMode::SaveCutLap(int32_t transp, int32_t lap)
 {
-    RaceRow row = db.FindRaceRow(transp).value_or(RaceRow{});
+    RaceRow row = db.races.FindRaceRow(transp).value_or(RaceRow{});
     row.transp = transp;
     row.tempo = lap;
-    db.SaveRaceRow(row);
+    db.races.SaveRaceRow(row);
     emit standingsChanged();
 }
 
@@ -152,7 +163,7 @@ bool RaceMode::AutoCloseDue(int closeAfterSeconds, bool onlyWhenEnding) const
 
 RaceSlot *RaceMode::FindSlot(int32_t transp)
 {
-    for (RaceSlot &s : db.raceTable)
+    for (RaceSlot &s : state.raceTable)
         if (s.transponder == transp)
             return &s;
     return nullptr;

@@ -6,6 +6,7 @@
 // Standings go to the race tables as they change.
 
 #include "core/StationClock.h"
+#include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
 #include "store/DataBase.h"
 
@@ -16,20 +17,24 @@ class RaceMode : public QObject {
 public:
     enum class State { Stopped, Running, Ending };
 
-    RaceMode(TDataB &db, const StationClock &clock, QObject *parent = nullptr);
+    RaceMode(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent = nullptr);
 
     // Clears the race state and empties the race tables (not on a client
     // station, which shares the master's tables).
     void ResetRace();
     // Resets and runs; the crossings count once the clock has been started.
     void Start();
-    void Stop() { raceRunning = false; }
+    // The race ends; its results are kept until printed or until the
+    // operator starts the next race (autostart does not wipe them).
+    void Stop();
+    void ResultsPrinted() { resultsKept = false; }
     // The race clock starts at startTime on the finish-line reader's session
     // clock (the start marker's time, or 1 ms before an autostarting passing).
     void StartClock(int64_t startTime, uint32_t startTick);
 
     // True when every racer has finished. Only finish crossings count; a
-    // crossing under the minimum lap time is cut and not counted.
+    // crossing under the minimum lap time is cut and not counted. A crossing
+    // the store refuses raises StoreError and changes nothing.
     bool ProcessRacePassing(const DecoderEvent &passing, int minutes, int laps);
 
     State RaceState() const;
@@ -46,10 +51,14 @@ public:
     uint32_t raceStartTick = 0;
     int32_t leaderLaps = 0;
     uint32_t lastRacePassingTick = 0;
+    // A finished race whose results nobody printed yet.
+    bool resultsKept = false;
 
 signals:
     // The race tables could not be emptied; the race goes on regardless.
     void resetFailed(const QString &why);
+    // The store refused a racer's crossing; the race goes on without it.
+    void crossingNotStored(const QString &why);
     // garafree changed.
     void standingsChanged();
 
@@ -58,5 +67,6 @@ private:
     void SaveCutLap(int32_t transp, int32_t lap);
 
     TDataB &db;
+    TimingState &state;
     StationClock clock;
 };

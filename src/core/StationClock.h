@@ -4,7 +4,7 @@
 // stamped with (and the 5 s pit duplicate test compares against). Tests and
 // benchmarks pass their own.
 
-#include "decoders/Seriale.h"
+#include "decoders/MillisecondClock.h"
 
 #include <QDateTime>
 

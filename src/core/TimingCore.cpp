@@ -2,16 +2,19 @@
 
 #include "core/CoreLog.h"
 #include "core/EventTime.h"
+#include "store/StoreError.h"
 
-TimingCore::TimingCore(TDataB &db, TDataNet &net, const StationClock &clock)
-    : freeLaps(db, net, clock), race(db, clock), clock(clock)
+TimingCore::TimingCore(TDataB &db, const StationClock &clock)
+    : freeLaps(db, state, clock), race(db, state, clock), db(db), clock(clock)
 {
 }
 
 PassingOutcome TimingCore::OnPassing(const DecoderEvent &passing, const RaceControls &controls)
 {
     PassingOutcome out;
-    if (!race.raceRunning && controls.autostart) {
+    // A finished race nobody printed yet keeps its results: autostart waits
+    // for the print or for the operator's next start.
+    if (!race.raceRunning && controls.autostart && !race.resultsKept) {
         race.Start();
         out.raceStarted = true;
     }
@@ -37,7 +40,8 @@ PassingOutcome TimingCore::OnPassing(const DecoderEvent &passing, const RaceCont
     try {
         allFinished = race.ProcessRacePassing(passing, controls.minutes, controls.laps);
     } catch (const std::exception &e) {
-        qCWarning(lcCore) << "race crossing of" << passing.transp << "dropped:" << e.what();
+        qCWarning(lcCore) << "race crossing of" << passing.transp << "not stored:" << e.what();
+        emit race.crossingNotStored(QString::fromUtf8(e.what()));
     }
     if (allFinished) {
         race.Stop();
@@ -47,4 +51,57 @@ PassingOutcome TimingCore::OnPassing(const DecoderEvent &passing, const RaceCont
         out.raceActivity = true;
     }
     return out;
+}
+
+void TimingCore::RefreshLapCounts(int32_t transp)
+{
+    TransponderTable &table = state.transponderTable;
+    try {
+        if (transp == -1) {
+            table.fill(TransponderSlot{});
+            const QList<LapTotal> totals = db.laps.Q_contaGiri();
+            for (int i = 0; i < totals.size() && i < TransponderSlots; ++i) {
+                table[size_t(i)].transponder = totals[i].transp;
+                table[size_t(i)].lapCount = totals[i].totale;
+            }
+        } else if (transp == 0) {
+            for (TransponderSlot &slot : table)
+                slot.lapCount = 0;
+            for (const LapTotal &t : db.laps.Q_contaGiri()) {
+                for (TransponderSlot &slot : table) {
+                    if (slot.transponder == t.transp) {
+                        slot.lapCount = t.totale;
+                        break;
+                    }
+                }
+            }
+        } else {
+            for (TransponderSlot &slot : table) {
+                if (slot.transponder == transp) {
+                    slot.lapCount = 0;
+                    break;
+                }
+            }
+        }
+    } catch (const StoreError &e) {
+        qCWarning(lcCore) << "lap counters not refreshed:" << e.what();
+    }
+}
+
+void TimingCore::LoadDayRecords()
+{
+    QList<LapRow> rows;
+    try {
+        rows = db.laps.Q_loadRecord(db.Now().date());
+    } catch (const StoreError &e) {
+        qCWarning(lcCore) << "day records not loaded:" << e.what();
+        return;
+    }
+    auto records = state.dayRecords.Lock();
+    records->clear();
+    for (const LapRow &r : rows) {
+        if (r.cognome.isEmpty() && r.nome.isEmpty())
+            continue;
+        records->append({r.tempo.value_or(0), r.cognome + QLatin1Char(' ') + r.nome, r.categ});
+    }
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The road of one passing on the user-interface thread, while its reader
-// waits: race start (marker or autostart), free-practice lap, race crossing.
+// The road of one passing, while its reader waits: race start (marker or
+// autostart), free-practice lap, race crossing. The core keeps the timing
+// state; what happened goes out as values (signals of freeLaps and race,
+// and the outcome) for whoever shows or feeds it.
 
 #include "core/FreeLaps.h"
 #include "core/RaceMode.h"
+#include "core/TimingState.h"
 
 // The race page's values at the moment of the passing.
 struct RaceControls {
@@ -22,13 +25,27 @@ struct PassingOutcome {
 
 class TimingCore {
 public:
-    TimingCore(TDataB &db, TDataNet &net, const StationClock &clock = {});
+    TimingCore(TDataB &db, const StationClock &clock = {});
+    TimingCore(const TimingCore &) = delete;
+    TimingCore &operator=(const TimingCore &) = delete;
 
     PassingOutcome OnPassing(const DecoderEvent &passing, const RaceControls &controls);
 
+    // The lap counters from the lap table: -1 rebuilds the table of
+    // transponders, 0 refreshes every known transponder's count, any other
+    // number clears that transponder's count (its laps were deleted).
+    void RefreshLapCounts(int32_t transp);
+    // The day's best lap of each category, from today's laps.
+    void LoadDayRecords();
+    QList<TDatiRecord> DayRecordsNow() { return *state.dayRecords.Lock(); }
+
+    TimingState state;
     FreeLaps freeLaps;
     RaceMode race;
 
 private:
+    TDataB &db;
     StationClock clock;
 };
+
+Q_DECLARE_METATYPE(PassingOutcome)

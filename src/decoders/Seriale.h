@@ -5,6 +5,7 @@
 #include "codec/Crc16.h"
 #include "codec/SessionClock.h"
 #include "decoders/DecoderEvent.h"
+#include "decoders/MillisecondClock.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -29,11 +30,6 @@ public:
     explicit DecoderError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString text() const { return QString::fromStdString(what()); }
 };
-
-// The PC millisecond counter, unsigned 32-bit so that differences wrap the
-// way the session arithmetic expects (after about 49.7 days).
-using MillisecondClock = std::function<uint32_t()>;
-uint32_t SystemMilliseconds();
 
 class TThSeriale : public QThread {
     Q_OBJECT

@@ -1,9 +1,7 @@
 #include "feed/DataNetwork.h"
 
 #include "feed/FeedLog.h"
-#include "feed/FeedMessages.h"
-#include "store/DataBase.h"
-#include "store/ServerAddress.h"
+#include "codec/ServerAddress.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,8 +20,8 @@ FeedListenAddress::FeedListenAddress(const QString &addrFeed)
         port = quint16(where.port);
 }
 
-TDataNet::TDataNet(TDataB &db, const QHostAddress &address, quint16 port, qint64 clientBacklog, QObject *parent)
-    : QObject(parent), db(db), address(address), port(port), clientBacklog(clientBacklog),
+TDataNet::TDataNet(const QHostAddress &address, quint16 port, qint64 clientBacklog, QObject *parent)
+    : QObject(parent), address(address), port(port), clientBacklog(clientBacklog),
       server(new QTcpServer(this))
 {
     server->setListenBacklogSize(5);
@@ -76,21 +74,40 @@ void TDataNet::ClientConnect()
                 qCWarning(lcFeed) << "lap feed client" << client->peerAddress().toString() << "failed:" << e;
             client->abort();
         });
+        const bool sameHostFull = ClientsFrom(client->peerAddress()) >= maxPerAddress;
         connect(client, &QTcpSocket::disconnected, this, [this, client] { ClientDisconnected(client); });
         clients.push_back(client);
         PostNetStatus(ClientCount(), 1);
         // Everyone, the newcomer included, gets the records before the newcomer
         // gets its banner.
-        SendRecords(-1);
-        if (ClientCount() > MaxClients) {
-            Send(client, FeedBusy());
-            clients.pop_back();
-            PostNetStatus(ClientCount(), 2);
-            client->disconnectFromHost(); // after the banner has gone out
+        SendRecords(records, -1);
+        if (ClientCount() > MaxClients || sameHostFull) {
+            if (sameHostFull)
+                qCWarning(lcFeed).noquote() << "lap feed refused a further client from" << client->peerAddress().toString();
+            Refuse(client);
         } else {
             Send(client, FeedGreeting());
         }
     }
+}
+
+void TDataNet::Refuse(QTcpSocket *client)
+{
+    Send(client, FeedBusy());
+    // The newcomer itself, wherever it stands now: a failed write may
+    // already have taken it off the list.
+    const auto it = std::find(clients.begin(), clients.end(), client);
+    if (it != clients.end()) {
+        clients.erase(it);
+        PostNetStatus(ClientCount(), 2);
+    }
+    client->disconnectFromHost(); // after the banner has gone out
+}
+
+int TDataNet::ClientsFrom(const QHostAddress &peer) const
+{
+    return int(std::count_if(clients.begin(), clients.end(),
+                             [&](const QTcpSocket *c) { return c->peerAddress().isEqual(peer); }));
 }
 
 void TDataNet::ClientDisconnected(QTcpSocket *client)
@@ -103,28 +120,24 @@ void TDataNet::ClientDisconnected(QTcpSocket *client)
     client->deleteLater();
 }
 
-void TDataNet::SendLap(int slot)
-{
-    if (clients.empty() || slot < 0 || slot >= FeedRingSize)
-        return;
-    SendToAll(EncodeLapMessage(db.feedLaps[size_t(slot)], messageCounter++));
-}
-
-void TDataNet::SendRecords(int index)
+void TDataNet::SendLap(const FeedLap &lap)
 {
     if (clients.empty())
         return;
-    QByteArray message;
-    {
-        auto records = db.dayRecords.Lock();
-        QList<TDatiRecord> chosen;
-        if (index == -1)
-            chosen = *records;
-        else if (index >= 0 && index < records->size())
-            chosen.append(records->at(index));
-        message = EncodeRecordsMessage(chosen, messageCounter++);
-    }
-    SendToAll(message);
+    SendToAll(EncodeLapMessage(lap, messageCounter++));
+}
+
+void TDataNet::SendRecords(const QList<TDatiRecord> &all, int index)
+{
+    records = all;
+    if (clients.empty())
+        return;
+    QList<TDatiRecord> chosen;
+    if (index == -1)
+        chosen = records;
+    else if (index >= 0 && index < records.size())
+        chosen.append(records.at(index));
+    SendToAll(EncodeRecordsMessage(chosen, messageCounter++));
 }
 
 void TDataNet::SendToAll(const QByteArray &message)

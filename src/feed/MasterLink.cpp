@@ -1,9 +1,9 @@
 #include "feed/MasterLink.h"
 
 #include "feed/FeedLog.h"
-#include "feed/FeedMessages.h"
+#include "codec/FeedMessages.h"
 #include "feed/DataNetwork.h"
-#include "store/ServerAddress.h"
+#include "codec/ServerAddress.h"
 
 #include <QTcpSocket>
 

@@ -1,6 +1,6 @@
 #include "store/DataBase.h"
 #include "store/Schema.h"
-#include "store/ServerAddress.h"
+#include "codec/ServerAddress.h"
 #include "store/SqlEngine.h"
 #include "store/StoreLog.h"
 
@@ -39,10 +39,7 @@ StoreFolders StoreFolders::Standard()
 
 TDataB::TDataB() = default;
 
-TDataB::~TDataB()
-{
-    ClearDayRecords();
-}
+TDataB::~TDataB() = default;
 
 QString TDataB::GiveUpServerQuestion()
 {
@@ -78,7 +75,6 @@ OpenOutcome TDataB::Open(const StoreFolders &folders, const OpenOptions &options
         db->OpenLocal(out.messages);
     }
     db->OpenTablesAndNames(out.messages);
-    db->LoadDayRecords();
     out.db = std::move(db);
     return out;
 }
@@ -143,6 +139,7 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
 {
     if (!engine_)
         return;
+    AttachTables(lapTableName);
     engine_->Optimise(lapTableName);
     try {
         for (const QString &table : {lapTableName, QStringLiteral("garafree"), QStringLiteral("giriGaraFree"),
@@ -150,8 +147,8 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
             engine_->Run(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
         QSqlQuery probe = engine_->Run(QStringLiteral("SELECT * FROM %1nomi LIMIT 1").arg(engine_->NamesPrefix()));
         ownNamesTable = probe.record().indexOf(QStringLiteral("freq1")) < 0;
-        ReloadNames();
-        if (!namesOpen_)
+        drivers.ReloadNames();
+        if (!drivers.NamesOpen())
             throw StoreError("drivers list");
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "opening the tables failed:" << e.what();
@@ -161,94 +158,34 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
     }
 }
 
-QString TDataB::LapSql(const char *text) const
+void TDataB::AttachTables(const QString &lapTable)
 {
-    return QString::fromLatin1(text).replace(QLatin1String("girifree"), lapTableName);
+    laps.Attach(engine_.get(), lapTable);
+    races.Attach(engine_.get());
+    drivers.Attach(engine_.get());
+    values.Attach(engine_.get());
 }
 
-void TDataB::WriteStationValue(const QString &campo, const QString &valore)
+TDataB::Transaction TDataB::Begin()
 {
-    try {
-        if (!engine_)
-            throw StoreError("no database");
-        const QList<std::pair<QString, QVariant>> bind = {{":Pcampo", StoreEngine::TextValue(campo, 20)},
-                                                          {":Pvalore", StoreEngine::TextValue(valore, 250)}};
-        QSqlQuery q = engine_->Run(QStringLiteral("UPDATE impostaFree SET valore = :Pvalore WHERE campo = :Pcampo"), bind);
-        if (q.numRowsAffected() <= 0)
-            engine_->Run(QStringLiteral("INSERT INTO impostaFree (campo, valore) VALUES (:Pcampo, :Pvalore)"), bind);
-    } catch (const StoreError &e) {
-        qCWarning(lcStore) << "station value" << campo << "not written:" << e.what();
-    }
+    if (!engine_)
+        throw StoreError("no database");
+    return Transaction(engine_.get());
 }
 
-QString TDataB::ReadStationValue(const QString &campo, const QString &defaultValue)
+TDataB::Transaction::Transaction(StoreEngine *engine) : engine_(engine)
 {
-    try {
-        if (!engine_)
-            throw StoreError("no database");
-        QSqlQuery q = engine_->Run(QStringLiteral("SELECT valore FROM impostaFree WHERE campo = :Pcampo"),
-                                   {{":Pcampo", StoreEngine::TextValue(campo, 20)}});
-        if (q.next())
-            return q.value(0).toString();
-    } catch (const StoreError &e) {
-        qCWarning(lcStore) << "station value" << campo << "not read:" << e.what();
-    }
-    return defaultValue;
+    engine_->Begin();
 }
 
-void TDataB::RefreshLapCounts(int32_t transp)
+TDataB::Transaction::~Transaction()
 {
-    try {
-        if (transp == -1) {
-            transponderTable.fill(TransponderSlot{});
-            const QList<LapTotal> totals = Q_contaGiri();
-            for (int i = 0; i < totals.size() && i < TransponderSlots; ++i) {
-                transponderTable[i].transponder = totals[i].transp;
-                transponderTable[i].lapCount = totals[i].totale;
-            }
-        } else if (transp == 0) {
-            for (TransponderSlot &slot : transponderTable)
-                slot.lapCount = 0;
-            for (const LapTotal &t : Q_contaGiri()) {
-                for (TransponderSlot &slot : transponderTable) {
-                    if (slot.transponder == t.transp) {
-                        slot.lapCount = t.totale;
-                        break;
-                    }
-                }
-            }
-        } else {
-            for (TransponderSlot &slot : transponderTable) {
-                if (slot.transponder == transp) {
-                    slot.lapCount = 0;
-                    break;
-                }
-            }
-        }
-    } catch (const StoreError &e) {
-        qCWarning(lcStore) << "lap counters not refreshed:" << e.what();
-    }
+    if (engine_)
+        engine_->Rollback();
 }
 
-void TDataB::ClearDayRecords()
+void TDataB::Transaction::Commit()
 {
-    auto records = dayRecords.Lock();
-    records->clear();
-}
-
-void TDataB::LoadDayRecords()
-{
-    QList<LapRow> rows;
-    try {
-        rows = Q_loadRecord(Now().date());
-    } catch (const StoreError &e) {
-        qCWarning(lcStore) << "day records not loaded:" << e.what();
-        return;
-    }
-    auto records = dayRecords.Lock();
-    for (const LapRow &r : rows) {
-        if (r.cognome.isEmpty() && r.nome.isEmpty())
-            continue;
-        records->append({r.tempo.value_or(0), r.cognome + QLatin1Char(' ') + r.nome, r.categ});
-    }
+    StoreEngine *engine = std::exchange(engine_, nullptr);
+    engine->Commit();
 }

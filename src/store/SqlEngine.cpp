@@ -1,5 +1,5 @@
 #include "store/SqlEngine.h"
-#include "store/ServerAddress.h"
+#include "codec/ServerAddress.h"
 #include "store/StoreLog.h"
 
 #include <QSqlError>
@@ -88,6 +88,30 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
     if (!q.exec())
         throw StoreError(q.lastError().text().toStdString());
     return q;
+}
+
+void StoreEngine::Begin()
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (!db.transaction())
+        throw StoreError(db.lastError().text().toStdString());
+}
+
+void StoreEngine::Commit()
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (!db.commit()) {
+        const QString why = db.lastError().text();
+        db.rollback();
+        throw StoreError(why.toStdString());
+    }
+}
+
+void StoreEngine::Rollback()
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (!db.rollback())
+        qCWarning(lcStore) << "rollback failed:" << db.lastError().text();
 }
 
 bool StoreEngine::TryRun(const QString &sql, QString *error)

@@ -19,12 +19,15 @@
 // The fixed-width text of both engines sorts and compares correctly, and an
 // index on data serves the date filters as ranges.
 
-#include "store/DataBase.h"
+#include "store/StoreError.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 struct ServerAddress;
 
@@ -50,6 +53,12 @@ public:
     // Prepares and runs one statement; raises StoreError with the driver's
     // text. `bind` pairs placeholder names with values.
     QSqlQuery Run(const QString &sql, const QList<std::pair<QString, QVariant>> &bind = {});
+    // One transaction at a time; each raises StoreError when the database
+    // refuses.
+    void Begin();
+    void Commit();
+    void Rollback(); // never raises: it runs while another error unwinds
+
     // A statement the caller may let fail; false and the reason on failure.
     bool TryRun(const QString &sql, QString *error = nullptr);
 

@@ -1,10 +1,11 @@
 #pragma once
 // A station for the window tests: its own SQLite file in a temporary folder,
 // compatible no-timer decoders on the given detection points, a feed on
-// loopback, and the operator's answers scripted.
+// loopback, the station runtime, and the operator's answers scripted.
 
 #include "app/OperatorPrompts.h"
 #include "feed/DataNetwork.h"
+#include "station/StationRuntime.h"
 #include "store/StationFixture.h"
 
 #include <QMap>
@@ -24,7 +25,8 @@ public:
 
 struct Station {
     // ports: detection point -> porta setting; more: further settings.
-    explicit Station(const QMap<int, QString> &ports = {}, const std::function<void(SettingsStore &)> &more = {})
+    explicit Station(const QMap<int, QString> &ports = {}, const std::function<void(SettingsStore &)> &more = {},
+                     const StationClock &clock = {})
     {
         fixture.Settings().WriteInt("tipoTransp", 1);
         for (auto it = ports.cbegin(); it != ports.cend(); ++it)
@@ -32,11 +34,14 @@ struct Station {
         if (more)
             more(fixture.Settings());
         db = fixture.OpenClean();
-        if (db)
-            net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
+        if (db) {
+            net = std::make_unique<TDataNet>(QHostAddress::LocalHost, 0);
+            runtime = std::make_unique<StationRuntime>(*db, *net, clock);
+        }
     }
     StationFixture fixture;
     std::unique_ptr<TDataB> db;
     std::unique_ptr<TDataNet> net;
+    std::unique_ptr<StationRuntime> runtime;
     ScriptedPrompts prompts;
 };

@@ -30,7 +30,7 @@ QStringList CsvLines(const QString &path)
 // The lap table in the order the rows were written, one CSV line a row.
 QStringList LapTableLines(TDataB &db)
 {
-    QList<LapRow> rows = db.LapTableRows();
+    QList<LapRow> rows = db.laps.LapTableRows();
     std::sort(rows.begin(), rows.end(), [](const LapRow &a, const LapRow &b) { return a.idx < b.idx; });
     QStringList lines;
     for (const LapRow &r : rows)
@@ -75,12 +75,12 @@ private slots:
         Station s({{1, sim.Address()}}, [](SettingsStore &settings) { settings.WriteInt("tipoTransp", 4); });
         QVERIFY(s.db);
         QList<int> handled;
-        TFormMain main(*s.db, *s.net, s.prompts);
-        connect(&main, &TFormMain::passingReceived, this,
+        TFormMain main(*s.runtime, s.prompts);
+        connect(&main.station(), &StationRuntime::passingHandled, this,
                 [&handled](const DecoderEvent &passing) { handled << passing.passingNo; });
         main.show();
         QVERIFY(s.prompts.errors.isEmpty());
-        QVERIFY(main.decoder(1)->IsReady());
+        QVERIFY(main.station().decoder(1)->IsReady());
 
         sim.Command("start");
         // Passings come strictly in the decoder's order, so once the last one

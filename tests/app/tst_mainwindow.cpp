@@ -33,17 +33,17 @@ private slots:
         PseudoTerminal finish, split;
         Station s({{1, finish.slavePath()}, {2, split.slavePath()}, {3, "0"}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         QVERIFY(s.prompts.errors.isEmpty());
-        QVERIFY(main.decoder(1) && main.decoder(2));
-        QVERIFY(!main.decoder(3));
-        QCOMPARE(main.rowCreatingPort(), 2);
+        QVERIFY(main.station().decoder(1) && main.station().decoder(2));
+        QVERIFY(!main.station().decoder(3));
+        QCOMPARE(main.station().timing().state.rowCreatingPort, 2);
         QCOMPARE(main.receiverPanel(1)->addressLabel()->text(), QString("Com: %1").arg(finish.comNumber()));
         main.show();
         QVERIFY(main.receiverPanel(1)->isVisible());
         QVERIFY(!main.receiverPanel(3)->isVisible());
 
-        QSignalSpy passings(&main, &TFormMain::passingReceived);
+        QSignalSpy passings(&main.station(), &StationRuntime::passingHandled);
         finish.write("@12\r\n");
         QTRY_COMPARE(passings.size(), 1);
         split.write("@34\r\n");
@@ -64,23 +64,23 @@ private slots:
         PseudoTerminal third;
         Station s({{1, "97"}, {2, "usb"}, {3, third.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         QCOMPARE(s.prompts.errors,
                  QStringList({"Error opening COM (97).\nInvalid Handle!", "Porta transponder 2\nInvalid port number (0)!"}));
-        QVERIFY(main.decoder(1)); // kept, delivers nothing
-        QVERIFY(!main.decoder(2));
-        QVERIFY(main.decoder(3));
-        QCOMPARE(main.rowCreatingPort(), 1); // split-1 failed
+        QVERIFY(main.station().decoder(1)); // kept, delivers nothing
+        QVERIFY(!main.station().decoder(2));
+        QVERIFY(main.station().decoder(3));
+        QCOMPARE(main.station().timing().state.rowCreatingPort, 1); // split-1 failed
     }
 
     void noPortConfigured()
     {
         Station s;
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         main.show();
         for (int k = 1; k <= TFormMain::Points; ++k) {
-            QVERIFY(!main.decoder(k));
+            QVERIFY(!main.station().decoder(k));
             QVERIFY(!main.receiverPanel(k)->isVisible());
         }
     }
@@ -90,15 +90,15 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         main.show();
         s.prompts.answer = false;
         QVERIFY(!main.close());
         QCOMPARE(s.prompts.questions, QStringList{"Confermi l'uscita dal programma?"});
-        QVERIFY(main.decoder(1) && main.decoder(1)->reader()->isRunning());
+        QVERIFY(main.station().decoder(1) && main.station().decoder(1)->reader()->isRunning());
         s.prompts.answer = true;
         QVERIFY(main.close());
-        QVERIFY(!main.decoder(1));
+        QVERIFY(!main.station().decoder(1));
     }
 
     void passingHandedOverWhileClosingIsStored()
@@ -108,18 +108,18 @@ private slots:
         QVERIFY(s.db);
         // Not shown: no session runs, so the reader sends no clock ticks and
         // the passing is the one event it hands over.
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         // The window takes no event from here on, as when the operator closes
         // it at the moment a kart crosses the line: the reader has handed the
         // passing over and is waiting for the window when the close begins.
         finish.write("@12\r\n");
         const QDeadlineTimer guard(10000);
-        while (!main.decoder(1)->IsOnline() && !guard.hasExpired())
+        while (!main.station().decoder(1)->IsOnline() && !guard.hasExpired())
             QThread::yieldCurrentThread();
-        QVERIFY(main.decoder(1)->IsOnline());
+        QVERIFY(main.station().decoder(1)->IsOnline());
         main.CloseWithoutAsking();
-        QVERIFY(!main.decoder(1));
-        QCOMPARE(s.db->LapTableCount(), 1);
+        QVERIFY(!main.station().decoder(1));
+        QCOMPARE(s.db->laps.LapTableCount(), 1);
     }
 
     void failedStartEndsTheStation()
@@ -138,7 +138,7 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         main.show();
         QCOMPARE(s.prompts.warnings, QStringList{"Verificare il percorso degli archivi"});
         // The message loop the station enters after showing its window must

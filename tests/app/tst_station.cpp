@@ -6,7 +6,7 @@
 #include "app/LapTableModel.h"
 #include "app/Main.h"
 #include "app/RacePage.h"
-#include "feed/FeedMessages.h"
+#include "codec/FeedMessages.h"
 #include "feed/MasterLink.h"
 #include "support/FeedClient.h"
 #include "support/PseudoTerminal.h"
@@ -53,7 +53,7 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         main.show();
         QVERIFY(s.prompts.errors.isEmpty());
         FeedClient scoreboard(s.net->ListeningPort());
@@ -79,14 +79,14 @@ private slots:
                  QString("T: 12"));
 
         // The settings the client stations read.
-        QCOMPARE(s.db->ReadStationValue("typeD", "-"), QString("1"));
-        QCOMPARE(s.db->ReadStationValue("ser0", "-"), QString("1"));
-        QCOMPARE(s.db->ReadStationValue("ser1", "-"), QString("0"));
+        QCOMPARE(s.db->values.ReadStationValue("typeD", "-"), QString("1"));
+        QCOMPARE(s.db->values.ReadStationValue("ser0", "-"), QString("1"));
+        QCOMPARE(s.db->values.ReadStationValue("ser1", "-"), QString("0"));
 
         // A new start of the window finds the laps again.
         s.prompts.answer = true;
         QVERIFY(main.close());
-        TFormMain again(*s.db, *s.net, s.prompts);
+        TFormMain again(*s.runtime, s.prompts);
         again.show();
         QCOMPARE(again.lapModel()->rowCount(), 2);
     }
@@ -101,45 +101,45 @@ private slots:
     {
         QFETCH(bool, closeAutomatically);
         PseudoTerminal finish;
-        Station s({{1, finish.slavePath()}});
-        QVERIFY(s.db);
         auto tick = std::make_shared<std::atomic<uint32_t>>(100000);
         StationClock clock;
         clock.tick = [tick] { return tick->load(); };
-        TFormMain main(*s.db, *s.net, s.prompts, clock);
+        Station s({{1, finish.slavePath()}}, {}, clock);
+        QVERIFY(s.db);
+        TFormMain main(*s.runtime, s.prompts, clock);
         main.show();
         RacePage *race = main.racePage();
         race->EDI_tDurata->setValue(0);
         race->EDI_gDurata->setValue(closeAutomatically ? 0 : 1);
         race->EDI_chiusura->setValue(30);
         race->CHB_stampaAuto->setChecked(true);
-        QSignalSpy print(race, &RacePage::printRace);
+        QSignalSpy print(&main.station(), &StationRuntime::printRaceRequested);
 
         race->ACT_gara->trigger();
         QCOMPARE(race->ACT_gara->text(), QString("Stop"));
         // The finish-line reader answers with its start marker.
-        QTRY_VERIFY(main.timing().race.raceClockStarted);
+        QTRY_VERIFY(main.station().timing().race.raceClockStarted);
         QVERIFY(main.lapModel()->rowCount() == 0);
 
         finish.write("@12\r\n");
         QTRY_COMPARE(main.lapModel()->rowCount(), 1);
         finish.write("@12\r\n");
         QTRY_COMPARE(main.lapModel()->rowCount(), 2);
-        const QList<RaceRow> standings = s.db->RaceRows(RaceOrder::ByLaps);
+        const QList<RaceRow> standings = s.db->races.RaceRows(RaceOrder::ByLaps);
         QCOMPARE(standings.size(), 1);
         QCOMPARE(standings[0].nGiro, 1);
 
         if (closeAutomatically) {
-            QVERIFY(main.timing().race.raceRunning);
-            QVERIFY(race->TIM_chiudi->isActive());
+            QVERIFY(main.station().timing().race.raceRunning);
+            QVERIFY(main.station().AutomaticCloseArmed());
             *tick += 30000;
-            race->TIM_chiudiTimer();
-            QVERIFY(main.timing().race.raceRunning);
+            main.station().TIM_chiudiTimer();
+            QVERIFY(main.station().timing().race.raceRunning);
             *tick += 1;
-            race->TIM_chiudiTimer();
+            main.station().TIM_chiudiTimer();
         }
-        QVERIFY(!main.timing().race.raceRunning);
-        QVERIFY(!race->TIM_chiudi->isActive());
+        QVERIFY(!main.station().timing().race.raceRunning);
+        QVERIFY(!main.station().AutomaticCloseArmed());
         QVERIFY(s.prompts.questions.isEmpty());
         QCOMPARE(print.size(), 1);
         QCOMPARE(print[0][0].toBool(), false);
@@ -152,19 +152,19 @@ private slots:
         PseudoTerminal finish;
         Station s({{1, finish.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         main.show();
         RacePage *race = main.racePage();
         race->CHB_stampaAuto->setChecked(true);
-        QSignalSpy print(race, &RacePage::printRace);
+        QSignalSpy print(&main.station(), &StationRuntime::printRaceRequested);
         race->ACT_gara->trigger();
-        QVERIFY(main.timing().race.raceRunning);
+        QVERIFY(main.station().timing().race.raceRunning);
         s.prompts.answer = false;
         race->ACT_gara->trigger();
-        QVERIFY(main.timing().race.raceRunning);
+        QVERIFY(main.station().timing().race.raceRunning);
         s.prompts.answer = true;
         race->ACT_gara->trigger();
-        QVERIFY(!main.timing().race.raceRunning);
+        QVERIFY(!main.station().timing().race.raceRunning);
         QCOMPARE(s.prompts.questions,
                  QStringList(2, "Confermi lo stop della gara in corso?"));
         QCOMPARE(print.size(), 0);
@@ -175,16 +175,16 @@ private slots:
         PseudoTerminal split;
         Station s({{2, split.slavePath()}});
         QVERIFY(s.db);
-        TFormMain main(*s.db, *s.net, s.prompts);
+        TFormMain main(*s.runtime, s.prompts);
         main.show();
         RacePage *race = main.racePage();
         race->ACT_gara->trigger();
         QCOMPARE(s.prompts.warnings.size(), 1);
-        QVERIFY(!main.timing().race.raceRunning);
+        QVERIFY(!main.station().timing().race.raceRunning);
         QCOMPARE(race->ACT_gara->text(), QString("Start (F9)"));
         // Autostart has nothing to start either; the laps go on.
         race->CHB_autostart->setChecked(true);
-        QVERIFY(!race->Controls().autostart);
+        QVERIFY(!main.station().EffectiveRaceControls().autostart);
     }
 
     void raceControlsKeptAcrossRuns()
@@ -192,7 +192,7 @@ private slots:
         Station s;
         QVERIFY(s.db);
         {
-            TFormMain main(*s.db, *s.net, s.prompts);
+            TFormMain main(*s.runtime, s.prompts);
             RacePage *race = main.racePage();
             QCOMPARE(race->EDI_tDurata->value(), 5);
             QVERIFY(race->CHB_stampaAuto->isChecked());
@@ -201,7 +201,9 @@ private slots:
             race->CHB_stampaAuto->setChecked(false);
             race->CHB_seGaraFinita->setChecked(true);
         }
-        TFormMain main(*s.db, *s.net, s.prompts);
+        // The next run of the station.
+        s.runtime = std::make_unique<StationRuntime>(*s.db, *s.net);
+        TFormMain main(*s.runtime, s.prompts);
         RacePage *race = main.racePage();
         QCOMPARE(race->EDI_tDurata->value(), 12);
         QCOMPARE(race->EDI_gDurata->value(), 30);
@@ -215,9 +217,9 @@ private slots:
         Station master;
         QVERIFY(master.db);
         QVERIFY(master.net->SetListening(true));
-        master.db->WriteStationValue("typeD", "4");
-        master.db->WriteStationValue("ser0", "1");
-        master.db->WriteStationValue("ser1", "1");
+        master.db->values.WriteStationValue("typeD", "4");
+        master.db->values.WriteStationValue("ser0", "1");
+        master.db->values.WriteStationValue("ser1", "1");
 
         // The client works on the same database.
         SettingsStore &settings = master.fixture.Settings();
@@ -225,14 +227,15 @@ private slots:
         settings.WriteText("addrMaster", QStringLiteral("127.0.0.1:%1").arg(master.net->ListeningPort()));
         std::unique_ptr<TDataB> db = master.fixture.OpenClean();
         QVERIFY(db && db->settings.client);
-        TDataNet net(*db, QHostAddress::LocalHost, 0);
+        TDataNet net(QHostAddress::LocalHost, 0);
         auto tick = std::make_shared<std::atomic<uint32_t>>(10000);
         StationClock clock;
         clock.tick = [tick] { return tick->load(); };
-        TFormMain client(*db, net, master.prompts, clock);
+        StationRuntime runtime(*db, net, clock);
+        TFormMain client(runtime, master.prompts, clock);
         client.show();
         QVERIFY(client.windowTitle().endsWith(" - Client"));
-        QVERIFY(!client.decoder(1));
+        QVERIFY(!client.station().decoder(1));
         QCOMPARE(client.statusPanel(4)->text(), QString("Client"));
         QTRY_VERIFY(client.statusPanel(4)->styleSheet().contains("green"));
         QTRY_COMPARE(master.net->ClientCount(), 1);
@@ -244,7 +247,7 @@ private slots:
         QVERIFY(!grid->isColumnHidden(LapTableModel::ColTemp));
         QVERIFY(grid->isColumnHidden(LapTableModel::ColPit));
 
-        QSignalSpy news(client.masterLink(), &MasterLink::masterLap);
+        QSignalSpy news(client.station().masterLink(), &MasterLink::masterLap);
         // A second apart: laps stored in the same millisecond would show in
         // transponder order, as the lap table's index sorts them.
         const QDateTime firstLap = QDateTime::currentDateTime();
@@ -254,11 +257,10 @@ private slots:
             row.data = firstLap.addSecs(transp);
             row.tempo = 60000;
             row.nGiro = 1;
-            master.db->AppendLap(row);
-            master.db->feedLaps[0] = FeedLap{transp, 1, row.data, 60000, QString::number(transp), 0.0f};
+            master.db->laps.AppendLap(row);
             *tick = at;
             const int before = int(news.size());
-            master.net->SendLap(0);
+            master.net->SendLap(FeedLap{transp, 1, row.data, 60000, QString::number(transp), 0.0f});
             QTRY_COMPARE(news.size(), before + 1);
             QCoreApplication::processEvents(); // the window's queued handling
         };
@@ -273,7 +275,7 @@ private slots:
         QCOMPARE(client.lapModel()->RowAt(0).transp, 4);
 
         // Records alone are no news.
-        master.net->SendRecords(-1);
+        master.net->SendRecords({}, -1);
         masterLap(5, 30000);
         QCOMPARE(news.size(), 5);
 

@@ -1,9 +1,8 @@
 #pragma once
-// A timing core on a real store (an SQLite file in a temporary folder) and a
-// feed server that is not listening, on clocks the test moves by hand.
+// A timing core on a real store (an SQLite file in a temporary folder), on
+// clocks the test moves by hand.
 
 #include "core/TimingCore.h"
-#include "feed/DataNetwork.h"
 #include "store/StationFixture.h"
 #include "support/Passings.h"
 
@@ -17,8 +16,8 @@
 struct CoreStation {
     StationFixture fixture;
     std::unique_ptr<TDataB> db;
-    std::unique_ptr<TDataNet> net;
     std::unique_ptr<TimingCore> core;
+    QList<FeedLap> published; // what the core handed to the lap feed, in order
     std::shared_ptr<std::atomic<uint32_t>> tick = std::make_shared<std::atomic<uint32_t>>(1000);
     std::shared_ptr<std::atomic<int64_t>> pcOffsetMs = std::make_shared<std::atomic<int64_t>>(0);
 
@@ -30,11 +29,11 @@ struct CoreStation {
         db = fixture.OpenClean();
         if (!db)
             return false;
-        net = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
         StationClock clock;
         clock.tick = [t = tick] { return t->load(); };
         clock.now = [base = fixture.now, o = pcOffsetMs] { return base.addMSecs(o->load()); };
-        core = std::make_unique<TimingCore>(*db, *net, clock);
+        core = std::make_unique<TimingCore>(*db, clock);
+        QObject::connect(&core->freeLaps, &FreeLaps::lapPublished, [this](const FeedLap &lap) { published.append(lap); });
         return true;
     }
 
@@ -44,9 +43,9 @@ struct CoreStation {
     QList<LapRow> LapRows() const
     {
         QList<LapRow> rows;
-        const int count = db->LapTableCount();
+        const int count = db->laps.LapTableCount();
         for (int idx = 1; rows.size() < count && idx <= count + 1000; ++idx)
-            if (std::optional<LapRow> r = db->Q_findIdx(idx))
+            if (std::optional<LapRow> r = db->laps.Q_findIdx(idx))
                 rows.append(*r);
         return rows;
     }
@@ -82,7 +81,7 @@ struct CoreStation {
                                 .arg(transp)
                                 .arg(nome, cognome)
                                 .arg(pagato ? 1 : 0));
-        db->ReloadNames();
+        db->drivers.ReloadNames();
         return ok;
     }
 };

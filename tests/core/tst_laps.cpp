@@ -25,15 +25,12 @@ QStringList RowTexts(const QList<LapRow> &rows)
     return out;
 }
 
-// "transp/lap number/lap time" of every feed entry written so far (the
-// cases stay within one turn of the ring).
-QStringList FeedTexts(const TDataB &db)
+// "transp/lap number/lap time" of every feed entry handed out so far.
+QStringList FeedTexts(const QList<FeedLap> &published)
 {
     QStringList out;
-    for (int i = 0; i < db.feedIndex; ++i) {
-        const FeedLap &f = db.feedLaps[size_t(i)];
+    for (const FeedLap &f : published)
         out << QStringLiteral("%1/%2/%3").arg(f.transponder).arg(f.lapNumber).arg(f.lapTime);
-    }
     return out;
 }
 
@@ -114,7 +111,7 @@ private slots:
         QVERIFY(s.Open());
         for (const QChar p : points)
             s.core->freeLaps.pointConfigured[size_t(p.digitValue() - 1)] = true;
-        s.db->rowCreatingPort = points.contains('2') ? 2 : 1;
+        s.core->state.rowCreatingPort = points.contains('2') ? 2 : 1;
 
         QSignalSpy written(&s.core->freeLaps, &FreeLaps::lapRowWritten);
         for (const QString &text : passings) {
@@ -127,7 +124,7 @@ private slots:
         }
         const QList<LapRow> stored = s.LapRows();
         QCOMPARE(RowTexts(stored), rows);
-        QCOMPARE(FeedTexts(*s.db), feed);
+        QCOMPARE(FeedTexts(s.published), feed);
         // The grid learns of every row as it is written: the last news of
         // each idx is what the file holds.
         QMap<int32_t, LapRow> latest;
@@ -173,17 +170,17 @@ private slots:
         *s.pcOffsetMs = 30000;
         s.core->OnPassing(Passing(4, 12, 90000), {});
 
-        QCOMPARE(s.db->feedIndex, 3);
-        const FeedLap &lap = s.db->feedLaps[1];
+        QCOMPARE(int(s.published.size()), 3);
+        const FeedLap &lap = s.published[1];
         QCOMPARE(lap.driverName, QString("Rossi Mario"));
         QCOMPARE(lap.lapTime, 62345);
         QCOMPARE(QString::asprintf("%f", double(lap.speed)), QString("57.743202"));
         QCOMPARE(lap.stamp, lapStored);
-        const FeedLap &pit = s.db->feedLaps[2];
+        const FeedLap &pit = s.published[2];
         QCOMPARE(pit.driverName, QString("Rossi Mario")); // not whatever the slot held before
         QCOMPARE(pit.speed, 0.0f);
         // The first passing (lap time 0) sets no record; the lap does.
-        auto records = s.db->dayRecords.Lock();
+        auto records = s.core->state.dayRecords.Lock();
         QCOMPARE(records->size(), 1);
         QCOMPARE(records->at(0).driverName, QString("Rossi Mario"));
         QCOMPARE(records->at(0).category, QString("KZ2"));
@@ -216,13 +213,13 @@ private slots:
         QVERIFY(s.Open());
         QVERIFY(s.AddDriver(12, "Rossi", "Mario", "KZ2", registered));
         if (blacklisted)
-            s.db->AddToBlacklist(12);
+            s.db->drivers.AddToBlacklist(12);
         s.core->freeLaps.onlyRegistered = onlyRegistered;
         s.core->OnPassing(Passing(1, 12, 1000), {});
         s.core->OnPassing(Passing(1, 12, 61000), {});
         QCOMPARE(RowTexts(s.LapRows()), (QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"}));
-        QCOMPARE(s.db->feedIndex, published ? 2 : 0);
-        QCOMPARE(s.db->dayRecords.Lock()->size(), published ? 1 : 0);
+        QCOMPARE(int(s.published.size()), published ? 2 : 0);
+        QCOMPARE(s.core->state.dayRecords.Lock()->size(), published ? 1 : 0);
     }
 
     void namesAreReadAgainAfterSixMinutes()
@@ -240,7 +237,7 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].cognome, QString());
         QCOMPARE(rows[2].cognome, QString("Rossi"));
-        QCOMPARE(s.db->feedLaps[2].driverName, QString("Rossi Mario"));
+        QCOMPARE(s.published[2].driverName, QString("Rossi Mario"));
     }
 
     void fullTransponderTable()
@@ -248,7 +245,7 @@ private slots:
         CoreStation s;
         QVERIFY(s.Open());
         for (int i = 0; i < TransponderSlots; ++i)
-            s.db->transponderTable[size_t(i)] = TransponderSlot{i + 1, 0, 0, 0, 0};
+            s.core->state.transponderTable[size_t(i)] = TransponderSlot{i + 1, 0, 0, 0, 0};
         QSignalSpy full(&s.core->freeLaps, &FreeLaps::transponderMemoryFull);
         s.core->OnPassing(Passing(1, 5000, 1000), {});
         QCOMPARE(full.size(), 1);
@@ -269,7 +266,7 @@ private slots:
         s.core->OnPassing(Passing(1, 12, 121000), {});
         // A new start of the station: the counters come back from the table
         // and the next lap goes on from them.
-        s.db->RefreshLapCounts(-1);
+        s.core->RefreshLapCounts(-1);
         s.core->OnPassing(Passing(1, 12, 2000), {});
         s.core->OnPassing(Passing(1, 12, 62000), {});
         QCOMPARE(RowTexts(s.LapRows()).mid(3), (QStringList{"12 0 0 0 - - -", "12 0 3 60000 - - -"}));

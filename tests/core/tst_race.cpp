@@ -19,7 +19,7 @@ QString Ms(const std::optional<int32_t> &ms)
 QStringList Standings(TDataB &db)
 {
     QStringList out;
-    for (const RaceRow &r : db.RaceRows(RaceOrder::ByLaps))
+    for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps))
         out << QStringLiteral("%1 %2 %3 %4 %5").arg(r.transp).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
     return out;
 }
@@ -69,11 +69,11 @@ private slots:
         QCOMPARE(s.core->race.leaderLaps, 3);
         QCOMPARE(Standings(*s.db), (QStringList{"11 3 185000 60000 60000", "22 3 190000 60000 60000",
                                                 "33 3 200000 65000 63000", "44 0 188000 none none"}));
-        const RaceRow leader = *s.db->FindRaceRow(11);
+        const RaceRow leader = *s.db->races.FindRaceRow(11);
         QCOMPARE(leader.cognome, QString("Rossi"));
         QCOMPARE(leader.categ, QString("KZ2"));
         QList<int> laps33;
-        for (const RaceLapRow &l : s.db->RaceLaps(33))
+        for (const RaceLapRow &l : s.db->races.RaceLaps(33))
             laps33 << l.nGiro << (l.tempo ? *l.tempo : -1);
         QCOMPARE(laps33, (QList<int>{0, NoLapYetMs, 1, 63000, 2, 65000, 3, 65000}));
         // Free practice went on storing every crossing beside the race.
@@ -192,10 +192,10 @@ private slots:
         QCOMPARE(s.core->race.leaderLaps, 1);
         s.core->race.ResetRace();
         QVERIFY(Standings(*s.db).isEmpty());
-        QVERIFY(s.db->RaceLaps(11).isEmpty());
+        QVERIFY(s.db->races.RaceLaps(11).isEmpty());
         QCOMPARE(s.core->race.leaderLaps, 0);
-        QCOMPARE(s.db->raceTable[0].transponder, 0);
-        QCOMPARE(s.db->raceTable[0].bestLap, NoLapYetMs);
+        QCOMPARE(s.core->state.raceTable[0].transponder, 0);
+        QCOMPARE(s.core->state.raceTable[0].bestLap, NoLapYetMs);
     }
 
     void fullRaceIgnoresNewcomers()
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(s.Open());
         StartByHand(s, 0);
         for (int i = 0; i < TransponderSlots; ++i)
-            s.db->raceTable[size_t(i)].transponder = 10000 + i;
+            s.core->state.raceTable[size_t(i)].transponder = 10000 + i;
         const PassingOutcome out = s.core->OnPassing(Passing(1, 11, 1000), {});
         QVERIFY(!out.raceFinished && out.raceActivity);
         QVERIFY(Standings(*s.db).isEmpty());

@@ -1,6 +1,6 @@
 // The feed's messages byte for byte, as scoreboards parse them.
 
-#include "feed/FeedMessages.h"
+#include "codec/FeedMessages.h"
 
 #include <QTest>
 

@@ -1,8 +1,7 @@
 // The lap feed server with real clients on loopback.
 
+#include "codec/FeedMessages.h"
 #include "feed/DataNetwork.h"
-#include "feed/FeedMessages.h"
-#include "store/StationFixture.h"
 #include "support/FeedClient.h"
 #include "support/LoopbackReader.h"
 
@@ -10,37 +9,29 @@
 #include <QTcpSocket>
 #include <QTest>
 
-
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 QByteArray Records(int id, const QList<TDatiRecord> &records = {}) { return EncodeRecordsMessage(records, id); }
 
-void PutLap(TDataB &db, int slot, int transp, int lapNo)
+FeedLap Lap(int transp, int lapNo)
 {
-    db.feedLaps[size_t(slot)] = FeedLap{transp, lapNo, QDateTime(QDate(2026, 12, 14), QTime(12, 0)), 60000,
-                                        QString::number(transp), 60.0f};
+    return FeedLap{transp, lapNo, QDateTime(QDate(2026, 12, 14), QTime(12, 0)), 60000, QString::number(transp), 60.0f};
 }
+
+// Loopback is all of 127.0.0.0/8: each of these plays another machine.
+QHostAddress Machine(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n + 1)); }
 
 } // namespace
 
 class TstFeedServer : public QObject {
     Q_OBJECT
-private:
-    StationFixture fixture;
-    std::unique_ptr<TDataB> db;
-
 private slots:
-    void init()
-    {
-        db = fixture.OpenClean();
-        QVERIFY(db);
-    }
-    void cleanup() { db.reset(); }
-
     void recordsBannerAndLapsInOrder()
     {
-        TDataNet net(*db, QHostAddress::LocalHost, 0);
+        TDataNet net(QHostAddress::LocalHost, 0);
         QObject window;
         net.SetNotifyWindow(&window);
         QSignalSpy status(&net, &TDataNet::netStatus);
@@ -50,28 +41,29 @@ private slots:
         QCOMPARE(first.Take(2), (QList<QByteArray>{Records(0), FeedGreeting()}));
         QCOMPARE(status.takeFirst(), (QList<QVariant>{1, 1}));
 
-        // A record of the day, then a second client: both get the full
+        // The day's records change, then a second client: both get the full
         // records again, the newcomer before its banner.
-        db->dayRecords.Lock()->append({62345, "Rossi Mario", "KZ2"});
+        const QList<TDatiRecord> day{{62345, "Rossi Mario", "KZ2"}, {58000, "Verdi Anna", "125"}};
+        net.SendRecords(day, 1);
+        QCOMPARE(first.Take(1), QList<QByteArray>{Records(1, {day[1]})});
         FeedClient second(net.ListeningPort());
-        const QByteArray both = Records(1, {{62345, "Rossi Mario", "KZ2"}});
-        QCOMPARE(second.Take(2), (QList<QByteArray>{both, FeedGreeting()}));
-        QCOMPARE(first.Take(1), QList<QByteArray>{both});
+        QCOMPARE(second.Take(2), (QList<QByteArray>{Records(2, day), FeedGreeting()}));
+        QCOMPARE(first.Take(1), QList<QByteArray>{Records(2, day)});
         QCOMPARE(net.ClientCount(), 2);
 
-        // Laps round the ring, one message number each whatever the number
-        // of clients, in the order they were made.
+        // One message number each whatever the number of clients, in the
+        // order they were made; index 0 is that record alone, -1 all.
         QList<QByteArray> expected;
         for (int i = 0; i < 20; ++i) {
-            const int slot = i % FeedRingSize;
-            PutLap(*db, slot, 100 + i, i);
-            expected << EncodeLapMessage(db->feedLaps[size_t(slot)], 2 + i);
-            net.SendLap(slot);
+            expected << EncodeLapMessage(Lap(100 + i, i), 3 + i);
+            net.SendLap(Lap(100 + i, i));
         }
-        net.SendRecords(0);
-        expected << Records(22, {{62345, "Rossi Mario", "KZ2"}});
-        QCOMPARE(first.Take(21), expected);
-        QCOMPARE(second.Take(21), expected);
+        net.SendRecords(day, 0);
+        expected << Records(23, {day[0]});
+        net.SendRecords(day, -1);
+        expected << Records(24, day);
+        QCOMPARE(first.Take(22), expected);
+        QCOMPARE(second.Take(22), expected);
 
         second.socket.disconnectFromHost();
         QTRY_COMPARE(net.ClientCount(), 1);
@@ -80,32 +72,79 @@ private slots:
 
     void thirtyFirstClientIsTurnedAway()
     {
-        TDataNet net(*db, QHostAddress::LocalHost, 0);
+        TDataNet net(QHostAddress::LocalHost, 0);
         QVERIFY(net.SetListening(true));
         std::vector<std::unique_ptr<FeedClient>> clients;
         for (int i = 0; i < TDataNet::MaxClients; ++i) {
-            clients.push_back(std::make_unique<FeedClient>(net.ListeningPort()));
-            QCOMPARE(clients.back()->Take(2).value(1), FeedGreeting());
+            clients.push_back(std::make_unique<FeedClient>(net.ListeningPort(), Machine(i % 3)));
+            QCOMPARE(clients.back()->Take(2), (QList<QByteArray>{Records(i), FeedGreeting()}));
         }
-        FeedClient extra(net.ListeningPort());
+        FeedClient extra(net.ListeningPort(), Machine(3));
         QCOMPARE(extra.Take(2), (QList<QByteArray>{Records(TDataNet::MaxClients), FeedBusy()}));
         QTRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(net.ClientCount(), TDataNet::MaxClients);
 
-        // The thirty keep their feed.
-        PutLap(*db, 0, 5, 1);
-        net.SendLap(0);
-        for (auto &c : clients) {
-            const QList<QByteArray> got = c->Take(31 - int(&c - &clients[0]));
-            QVERIFY(got.last().startsWith("<LAP_FREE><Lap = 00:01:00.000"));
-            QCOMPARE(c->socket.state(), QAbstractSocket::ConnectedState);
+        // Each of the thirty got the records at every later arrival, the
+        // extra one's included, and keeps its feed.
+        net.SendLap(Lap(5, 1));
+        for (int i = 0; i < TDataNet::MaxClients; ++i) {
+            QList<QByteArray> expected;
+            for (int id = i + 1; id <= TDataNet::MaxClients; ++id)
+                expected << Records(id);
+            expected << EncodeLapMessage(Lap(5, 1), TDataNet::MaxClients + 1);
+            QCOMPARE(clients[size_t(i)]->Take(int(expected.size())), expected);
+            QCOMPARE(clients[size_t(i)]->socket.state(), QAbstractSocket::ConnectedState);
         }
+    }
+
+    void oneMachineCannotTakeEverySlot()
+    {
+        TDataNet net(QHostAddress::LocalHost, 0);
+        net.SetMaxClientsPerAddress(2);
+        QVERIFY(net.SetListening(true));
+        FeedClient a(net.ListeningPort(), Machine(0)), b(net.ListeningPort(), Machine(0));
+        QCOMPARE(a.Take(2).value(1), FeedGreeting());
+        QCOMPARE(b.Take(2).value(1), FeedGreeting());
+        FeedClient third(net.ListeningPort(), Machine(0));
+        QCOMPARE(third.Take(2).value(1), FeedBusy());
+        QTRY_COMPARE(third.socket.state(), QAbstractSocket::UnconnectedState);
+        // A scoreboard on another machine still gets in.
+        FeedClient scoreboard(net.ListeningPort(), Machine(1));
+        QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
+        QCOMPARE(net.ClientCount(), 3);
+    }
+
+    void aRefusedNewcomerThatResetsTakesNobodyWithIt()
+    {
+        TDataNet net(QHostAddress::LocalHost, 0);
+        net.SetMaxClientsPerAddress(1);
+        QVERIFY(net.SetListening(true));
+        FeedClient kept(net.ListeningPort(), Machine(0));
+        QCOMPARE(kept.Take(2).value(1), FeedGreeting());
+        // A newcomer over the limit that is gone (reset) before the station
+        // writes to it: the write fails at once.
+        for (int i = 0; i < 5; ++i) {
+            const int s = LoopbackReader::Connect(net.ListeningPort());
+            QVERIFY(s >= 0);
+            const linger reset{1, 0};
+            ::setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(s);
+        }
+        QTest::qWait(200);
+        QCOMPARE(net.ClientCount(), 1);
+        net.SendLap(Lap(7, 1));
+        // The records each processed newcomer caused, then the lap.
+        QByteArray last;
+        for (int i = 0; i < 10 && !last.startsWith("<LAP_FREE>"); ++i)
+            last = kept.Take(1).value(0);
+        QVERIFY2(last.startsWith("<LAP_FREE><Lap = 00:01:00.000,D46370.500000,T7,"), last.constData());
+        QCOMPARE(kept.socket.state(), QAbstractSocket::ConnectedState);
     }
 
     void stalledClientIsDroppedAndDelaysNobody()
     {
         constexpr qint64 backlog = 64 * 1024;
-        TDataNet net(*db, QHostAddress::LocalHost, 0, backlog);
+        TDataNet net(QHostAddress::LocalHost, 0, backlog);
         QVERIFY(net.SetListening(true));
         LoopbackReader reader(net.ListeningPort());
         QVERIFY(reader.Connected());
@@ -116,19 +155,21 @@ private slots:
         QVERIFY(stalled >= 0);
         QTRY_COMPARE(net.ClientCount(), 2);
 
-        // Far more than the kernel buffers and the backlog hold together.
+        // While the stalled client is still there, the reader gets its laps.
         int sent = 0;
-        for (; sent < 60000 && net.ClientCount() == 2; ++sent) {
-            PutLap(*db, sent % FeedRingSize, sent, sent);
-            net.SendLap(sent % FeedRingSize);
-        }
+        for (; sent < 10; ++sent)
+            net.SendLap(Lap(sent, sent));
+        QTRY_COMPARE(reader.Count(), size_t(3 + sent));
+        QCOMPARE(net.ClientCount(), 2);
+
+        // Far more than the kernel buffers and the backlog hold together.
+        for (; sent < 60000 && net.ClientCount() == 2; ++sent)
+            net.SendLap(Lap(sent, sent));
         QCOMPARE(net.ClientCount(), 1);
-        for (int i = 0; i < 100; ++i, ++sent) {
-            PutLap(*db, sent % FeedRingSize, sent, sent);
-            net.SendLap(sent % FeedRingSize);
-        }
-        // The reader was never held up: every message, whole and in order
-        // (two records messages and the banner came first).
+        for (int i = 0; i < 100; ++i, ++sent)
+            net.SendLap(Lap(sent, sent));
+        // Every message, whole and in order (two records messages and the
+        // banner came first).
         QTRY_COMPARE_WITH_TIMEOUT(reader.Count(), size_t(3 + sent), 30000);
         const std::vector<LoopbackReader::Message> got = reader.Messages();
         for (int i = 0; i < sent; ++i) {
@@ -159,17 +200,16 @@ private slots:
         QCOMPARE(at.address.toString(), address);
         QCOMPARE(int(at.port), port);
         if (at.address.isNull())
-            QVERIFY(!TDataNet(*db, at.address, at.port).SetListening(true));
+            QVERIFY(!TDataNet(at.address, at.port).SetListening(true));
     }
 
     void portInUseLeavesTheStationWithoutAFeed()
     {
-        TDataNet first(*db, QHostAddress::LocalHost, 0);
+        TDataNet first(QHostAddress::LocalHost, 0);
         QVERIFY(first.SetListening(true));
-        TDataNet second(*db, QHostAddress::LocalHost, first.ListeningPort());
+        TDataNet second(QHostAddress::LocalHost, first.ListeningPort());
         QVERIFY(!second.SetListening(true));
-        PutLap(*db, 0, 1, 1);
-        second.SendLap(0); // nobody to send to; nothing breaks
+        second.SendLap(Lap(1, 1)); // nobody to send to; nothing breaks
         QCOMPARE(second.ClientCount(), 0);
     }
 };

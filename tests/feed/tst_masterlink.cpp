@@ -2,7 +2,6 @@
 
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
-#include "store/StationFixture.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,10 +13,7 @@ class TstMasterLink : public QObject {
 private slots:
     void lapMessagesOfTheMasterFeed()
     {
-        StationFixture fixture;
-        std::unique_ptr<TDataB> db = fixture.OpenClean();
-        QVERIFY(db);
-        auto master = std::make_unique<TDataNet>(*db, QHostAddress::LocalHost, 0);
+        auto master = std::make_unique<TDataNet>(QHostAddress::LocalHost, 0);
         QVERIFY(master->SetListening(true));
 
         MasterLink link;
@@ -29,11 +25,11 @@ private slots:
         QTRY_COMPARE(master->ClientCount(), 1);
 
         // Records alone are no news for the views; every lap is.
-        master->SendRecords(-1);
-        db->feedLaps[0] = FeedLap{12, 1, QDateTime::currentDateTime(), 60000, "12", 0.0f};
-        master->SendLap(0);
-        master->SendRecords(-1);
-        master->SendLap(0);
+        const FeedLap lap{12, 1, QDateTime::currentDateTime(), 60000, "12", 0.0f};
+        master->SendRecords({}, -1);
+        master->SendLap(lap);
+        master->SendRecords({}, -1);
+        master->SendLap(lap);
         QTRY_COMPARE(laps.size(), 2);
 
         // The master goes away: red, and no reconnection.

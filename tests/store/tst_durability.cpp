@@ -29,7 +29,7 @@ private slots:
             lap.tempo = 60000 + n;
             lap.data = QDateTime(QDate(2026, 12, 14), QTime(10, 0)).addSecs(n);
             lap.cognome = QStringLiteral("Kill");
-            out.db->AppendLap(lap);
+            out.db->laps.AppendLap(lap);
         }
         fprintf(stdout, "stored\n");
         fflush(stdout);
@@ -59,7 +59,7 @@ private slots:
 
         std::unique_ptr<TDataB> db = station.OpenClean();
         QVERIFY(db);
-        const QList<LapRow> laps = db->Q_selGiri(4711, std::nullopt);
+        const QList<LapRow> laps = db->laps.Q_selGiri(4711, std::nullopt);
         QCOMPARE(laps.size(), 50);
         QCOMPARE(laps.first().nGiro, 50);
         QCOMPARE(laps.first().tempo, std::optional<int32_t>(60050));

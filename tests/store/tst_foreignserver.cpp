@@ -66,8 +66,8 @@ private slots:
             QVERIFY(out.messages.isEmpty());
             station->db = std::move(out.db);
         }
-        QCOMPARE(two.db->lapTableName, QString("girifree2"));
-        QCOMPARE(three.db->lapTableName, QString("girifree3"));
+        QCOMPARE(two.db->laps.TableName(), QString("girifree2"));
+        QCOMPARE(three.db->laps.TableName(), QString("girifree3"));
         QCOMPARE(two.db->serverName, QString());
 
         LapRow lap;
@@ -75,14 +75,14 @@ private slots:
         lap.tempo = 61000;
         lap.nGiro = 1;
         lap.data = QDateTime(QDate(2026, 12, 14), QTime(10, 0));
-        two.db->AppendLap(lap);
+        two.db->laps.AppendLap(lap);
         lap.transp = 34;
-        three.db->AppendLap(lap);
-        QCOMPARE(two.db->Q_selGiri(-1, std::nullopt).size(), 1);
-        QCOMPARE(two.db->Q_selGiri(-1, std::nullopt).first().transp, 12);
-        QCOMPARE(three.db->Q_findTransp(34)->transp, 34);
-        QVERIFY(!three.db->Q_findTransp(12));
-        QCOMPARE(two.db->Q_migliori(0, QDate(2026, 12, 14)).size(), 1);
+        three.db->laps.AppendLap(lap);
+        QCOMPARE(two.db->laps.Q_selGiri(-1, std::nullopt).size(), 1);
+        QCOMPARE(two.db->laps.Q_selGiri(-1, std::nullopt).first().transp, 12);
+        QCOMPARE(three.db->laps.Q_findTransp(34)->transp, 34);
+        QVERIFY(!three.db->laps.Q_findTransp(12));
+        QCOMPARE(two.db->laps.Q_migliori(0, QDate(2026, 12, 14)).size(), 1);
 
         const QStringList tables = PgRun(foreign_, "vortak5", {"SELECT tablename FROM pg_tables WHERE tablename LIKE 'girifree%' ORDER BY 1"});
         QCOMPARE(tables, QStringList({"girifree2", "girifree3"}));
@@ -97,7 +97,7 @@ private slots:
         std::unique_ptr<TDataB> db = station.OpenClean();
         QVERIFY(db);
         QCOMPARE(db->serverName, QString("ZadaRAZE"));
-        QCOMPARE(db->lapTableName, QString("girifree"));
+        QCOMPARE(db->laps.TableName(), QString("girifree"));
     }
 };
 

@@ -2,7 +2,7 @@
 // the same cases must give the same results on both.
 #include "store/StationFixture.h"
 #include "store/SqlEngine.h"
-#include "store/TimeValues.h"
+#include "codec/TimeValues.h"
 
 #include <QFile>
 #include <QSqlRecord>
@@ -70,7 +70,7 @@ Filled FillLaps(TDataB &db)
 {
     Filled f;
     for (const auto &[label, row] : LapFixture())
-        f.labelOf.insert(db.AppendLap(row), label);
+        f.labelOf.insert(db.laps.AppendLap(row), label);
     return f;
 }
 
@@ -84,62 +84,62 @@ using QueryCase = std::function<QString(TDataB &, const Filled &)>;
 const QMap<QString, QueryCase> &QueryCases()
 {
     static const QMap<QString, QueryCase> cases = {
-        {"selGiri every transponder every day", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiri(-1, std::nullopt)); }},
-        {"selGiri one transponder with pits", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiri(12, std::nullopt)); }},
-        {"selGiri one day", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiri(-1, Day0)); }},
-        {"selGiriOggi fastest first", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiriOggi(-1, Day1)); }},
-        {"selGiriOggi one transponder", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_selGiriOggi(34, Day1)); }},
-        {"meglio of the day", [](TDataB &db, const Filled &) { return TimeText(db.Q_meglio(-1, Day1)); }},
-        {"meglio ignores one second", [](TDataB &db, const Filled &) { return TimeText(db.Q_meglio(56, Day1)); }},
-        {"meglio every day", [](TDataB &db, const Filled &) { return TimeText(db.Q_meglio(12, std::nullopt)); }},
-        {"migliori ties and repeats", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_migliori(0, Day1)); }},
-        {"migliori above the minimum", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_migliori(55, Day1)); }},
-        {"migliori minimum clamped", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_migliori(75, Day1)); }},
-        {"findIdx", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findIdx(f.labelOf.key("L3"))); }},
-        {"findTransp newest row", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findTransp(12)); }},
-        {"findTransp unknown", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findTransp(4242)); }},
-        {"findNome any letter case", [](TDataB &db, const Filled &f) { return f.Label(db.Q_findNome("bIANCHI")); }},
+        {"selGiri every transponder every day", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(-1, std::nullopt)); }},
+        {"selGiri one transponder with pits", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(12, std::nullopt)); }},
+        {"selGiri one day", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(-1, Day0)); }},
+        {"selGiriOggi fastest first", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiriOggi(-1, Day1)); }},
+        {"selGiriOggi one transponder", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiriOggi(34, Day1)); }},
+        {"meglio of the day", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(-1, Day1)); }},
+        {"meglio ignores one second", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(56, Day1)); }},
+        {"meglio every day", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(12, std::nullopt)); }},
+        {"migliori ties and repeats", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(0, Day1)); }},
+        {"migliori above the minimum", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(55, Day1)); }},
+        {"migliori minimum clamped", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(75, Day1)); }},
+        {"findIdx", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findIdx(f.labelOf.key("L3"))); }},
+        {"findTransp newest row", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(12)); }},
+        {"findTransp unknown", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(4242)); }},
+        {"findNome any letter case", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findNome("bIANCHI")); }},
         {"contaGiri",
          [](TDataB &db, const Filled &) {
              QStringList out;
-             for (const LapTotal &t : db.Q_contaGiri())
+             for (const LapTotal &t : db.laps.Q_contaGiri())
                  out << QStringLiteral("%1:%2").arg(t.transp).arg(t.totale);
              return out.join(QLatin1Char(' '));
          }},
         {"lastPit within 5 s",
          [](TDataB &db, const Filled &) {
              return QStringLiteral("%1 %2 %3")
-                 .arg(db.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 3))))
-                 .arg(db.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 6))))
-                 .arg(db.Q_lastPit(12, 2, QDateTime(Day1, QTime(10, 5, 3))));
+                 .arg(db.laps.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 3))))
+                 .arg(db.laps.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 6))))
+                 .arg(db.laps.Q_lastPit(12, 2, QDateTime(Day1, QTime(10, 5, 3))));
          }},
         {"setStampati one day",
          [](TDataB &db, const Filled &f) {
-             db.QP_setStampati(12, Day1);
+             db.laps.QP_setStampati(12, Day1);
              QList<LapRow> printed;
-             for (const LapRow &r : db.Q_selGiri(-1, std::nullopt))
+             for (const LapRow &r : db.laps.Q_selGiri(-1, std::nullopt))
                  if (r.flStampa)
                      printed << r;
              return f.Labels(printed);
          }},
         {"delGiri both missing deletes nothing",
-         [](TDataB &db, const Filled &) { return QString::number(db.Q_delGiri(std::nullopt, std::nullopt)); }},
+         [](TDataB &db, const Filled &) { return QString::number(db.laps.Q_delGiri(std::nullopt, std::nullopt)); }},
         {"delGiri one date",
          [](TDataB &db, const Filled &f) {
-             db.Q_delGiri(Day1, std::nullopt);
-             return f.Labels(db.Q_selGiri(-1, std::nullopt));
+             db.laps.Q_delGiri(Day1, std::nullopt);
+             return f.Labels(db.laps.Q_selGiri(-1, std::nullopt));
          }},
         {"delGiri up to a date",
          [](TDataB &db, const Filled &f) {
-             db.Q_delGiri(std::nullopt, Day0);
-             return QString::number(db.LapTableCount()) + QLatin1Char(' ') + f.Labels(db.Q_selGiri(-1, Day0));
+             db.laps.Q_delGiri(std::nullopt, Day0);
+             return QString::number(db.laps.LapTableCount()) + QLatin1Char(' ') + f.Labels(db.laps.Q_selGiri(-1, Day0));
          }},
         {"delGiriTransp",
          [](TDataB &db, const Filled &) {
-             db.Q_delGiriTransp(12);
-             return QString::number(db.LapTableCount());
+             db.laps.Q_delGiriTransp(12);
+             return QString::number(db.laps.LapTableCount());
          }},
-        {"loadRecord ties and unnamed", [](TDataB &db, const Filled &f) { return f.Labels(db.Q_loadRecord(Day1)); }},
+        {"loadRecord ties and unnamed", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1)); }},
         {"lap row round trip",
          [](TDataB &db, const Filled &) {
              LapRow r = Lap(7, Day1, QTime(23, 59, 59, 999), Ms(1, 2, 345), 3, "Neri", "KZ2");
@@ -152,7 +152,7 @@ const QMap<QString, QueryCase> &QueryCases()
              r.pagato = true;
              r.hits = 17;
              r.strength = 120;
-             const LapRow back = *db.Q_findIdx(db.AppendLap(r));
+             const LapRow back = *db.laps.Q_findIdx(db.laps.AppendLap(r));
              return QStringList{back.data.toString(Qt::ISODateWithMs), TimeText(back.tempo), TimeText(back.interm1),
                                 TimeText(back.interm2), TimeText(back.interm3), TimeText(back.tTransp),
                                 QString::number(back.trVolt), QString::number(back.trTemp),
@@ -162,12 +162,12 @@ const QMap<QString, QueryCase> &QueryCases()
          }},
         {"update completes a split row",
          [](TDataB &db, const Filled &) {
-             LapRow r = *db.Q_findIdx(db.AppendLap(Lap(8, Day1, QTime(11, 0), std::nullopt, 0)));
+             LapRow r = *db.laps.Q_findIdx(db.laps.AppendLap(Lap(8, Day1, QTime(11, 0), std::nullopt, 0)));
              r.tempo = Ms(1, 10, 0);
              r.interm3 = Ms(0, 25, 0);
              r.nGiro = 4;
-             db.UpdateLap(r);
-             const LapRow back = *db.Q_findIdx(r.idx);
+             db.laps.UpdateLap(r);
+             const LapRow back = *db.laps.Q_findIdx(r.idx);
              return TimeText(back.tempo) + " " + TimeText(back.interm3) + " " + QString::number(back.nGiro);
          }},
     };
@@ -353,7 +353,7 @@ private slots:
 
         std::unique_ptr<TDataB> db = station.OpenClean();
         QVERIFY(db);
-        const QList<LapRow> rows = db->Q_selGiri(-1, std::nullopt);
+        const QList<LapRow> rows = db->laps.Q_selGiri(-1, std::nullopt);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1].tempo, std::optional<int32_t>(Ms(1, 2, 500)));
         QCOMPARE(rows[0].hits, 4);
@@ -364,10 +364,10 @@ private slots:
 
         LapRow next = Lap(12, Day1, QTime(10, 2), Ms(1, 0, 0), 3, "Rossi", "125");
         next.interm3 = Ms(0, 30, 0);
-        const int idx = db->AppendLap(next);
+        const int idx = db->laps.AppendLap(next);
         QCOMPARE(idx, 3);
-        QCOMPARE(db->Q_findIdx(idx)->cognome, QString("Rossi"));
-        QCOMPARE(db->Q_findIdx(idx)->interm3, next.interm3);
+        QCOMPARE(db->laps.Q_findIdx(idx)->cognome, QString("Rossi"));
+        QCOMPARE(db->laps.Q_findIdx(idx)->interm3, next.interm3);
     }
 
     void stationValues_data() { freshSchema_data(); }
@@ -377,19 +377,19 @@ private slots:
         QFETCH(StationFixture::Engine, engine);
         StationFixture station(engine);
         OPEN_STATION(station, db);
-        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("0"));
-        db->WriteStationValue("typeD", "4");
-        db->WriteStationValue("typeD", "7");
-        db->WriteStationValue("ser0", "1");
-        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("7"));
-        QCOMPARE(db->ReadStationValue("ser0", "0"), QString("1"));
-        QCOMPARE(db->ReadStationValue("ser1", "0"), QString("0"));
+        QCOMPARE(db->values.ReadStationValue("typeD", "0"), QString("0"));
+        db->values.WriteStationValue("typeD", "4");
+        db->values.WriteStationValue("typeD", "7");
+        db->values.WriteStationValue("ser0", "1");
+        QCOMPARE(db->values.ReadStationValue("typeD", "0"), QString("7"));
+        QCOMPARE(db->values.ReadStationValue("ser0", "0"), QString("1"));
+        QCOMPARE(db->values.ReadStationValue("ser1", "0"), QString("0"));
         db.reset();
         // A second station start finds the values and still one row each.
         db = station.OpenClean();
         QVERIFY(db);
-        db->WriteStationValue("typeD", "3");
-        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("3"));
+        db->values.WriteStationValue("typeD", "3");
+        QCOMPARE(db->values.ReadStationValue("typeD", "0"), QString("3"));
         db.reset();
         const QString count = "SELECT COUNT(*) FROM impostaFree WHERE campo = 'typeD'";
         if (engine == StationFixture::Postgres) {
@@ -429,23 +429,23 @@ private slots:
         StationFixture station(engine);
         OPEN_STATION(station, db);
 
-        db->SaveDriverName(21, cognome.left(20), nome.left(20));
-        const DriverInfo found = db->LookupDriver(21);
+        db->drivers.SaveDriverName(21, cognome.left(20), nome.left(20));
+        const DriverInfo found = db->drivers.LookupDriver(21);
         QCOMPARE(found.cognome, cognome.left(20));
         QCOMPARE(found.nome, nome.left(20));
-        QVERIFY(db->DriverExists(cognome.left(20).toUpper(), nome.left(20).toLower()));
+        QVERIFY(db->drivers.DriverExists(cognome.left(20).toUpper(), nome.left(20).toLower()));
 
         LapRow lap = Lap(21, Day1, QTime(9, 0), Ms(1, 0, 0), 1);
         lap.cognome = cognome;
         lap.nome = nome;
-        db->AppendLap(lap);
-        const std::optional<LapRow> byName = db->Q_findNome(cognome.left(20));
+        db->laps.AppendLap(lap);
+        const std::optional<LapRow> byName = db->laps.Q_findNome(cognome.left(20));
         QVERIFY(byName);
         QCOMPARE(byName->cognome, cognome.left(20));
         QCOMPARE(byName->nome, nome.left(20));
 
-        db->WriteStationValue(cognome.left(20), nome);
-        QCOMPARE(db->ReadStationValue(cognome.left(20), "-"), nome);
+        db->values.WriteStationValue(cognome.left(20), nome);
+        QCOMPARE(db->values.ReadStationValue(cognome.left(20), "-"), nome);
         // Every table is still there.
         db.reset();
         QVERIFY(station.OpenClean());
@@ -475,26 +475,26 @@ private slots:
             for (const QString &sql : rows)
                 raw.Run(sql);
         }
-        db->ReloadNames();
-        QVERIFY(db->NamesOpen());
+        db->drivers.ReloadNames();
+        QVERIFY(db->drivers.NamesOpen());
         QVERIFY(db->ownNamesTable);
         for (int transp : {12, 34, 56}) {
-            const DriverInfo d = db->LookupDriver(transp);
+            const DriverInfo d = db->drivers.LookupDriver(transp);
             QCOMPARE(d.cognome + " " + d.nome + " " + d.categoria + " " + QString::number(d.pagato),
                      QString("Rossi Mario 125 1"));
         }
-        const DriverInfo noCategory = db->LookupDriver(77);
+        const DriverInfo noCategory = db->drivers.LookupDriver(77);
         QCOMPARE(noCategory.cognome + "|" + noCategory.categoria, QString("Verdi|"));
-        QCOMPARE(db->LookupDriver(99).cognome, QString());
+        QCOMPARE(db->drivers.LookupDriver(99).cognome, QString());
 
         // A name for the second transponder renames nobody (the update
         // matches first transponders only); a new transponder adds a driver.
-        db->SaveDriverName(34, "Gialli", "Piero");
-        QCOMPARE(db->LookupDriver(34).cognome, QString("Rossi"));
-        db->SaveDriverName(55, "Blu", "");
-        QCOMPARE(db->LookupDriver(55).cognome, QString("Blu"));
-        db->SaveDriverName(77, "Verdi", "Annalisa");
-        QCOMPARE(db->LookupDriver(77).nome, QString("Annalisa"));
+        db->drivers.SaveDriverName(34, "Gialli", "Piero");
+        QCOMPARE(db->drivers.LookupDriver(34).cognome, QString("Rossi"));
+        db->drivers.SaveDriverName(55, "Blu", "");
+        QCOMPARE(db->drivers.LookupDriver(55).cognome, QString("Blu"));
+        db->drivers.SaveDriverName(77, "Verdi", "Annalisa");
+        QCOMPARE(db->drivers.LookupDriver(77).nome, QString("Annalisa"));
     }
 
     void siblingArchive()
@@ -522,17 +522,17 @@ private slots:
         QVERIFY(db);
         QVERIFY(!db->ownNamesTable);
         for (int transp : {101, 102, 103})
-            QCOMPARE(db->LookupDriver(transp).cognome + " " + db->LookupDriver(transp).categoria, QString("Archivio Rotax"));
+            QCOMPARE(db->drivers.LookupDriver(transp).cognome + " " + db->drivers.LookupDriver(transp).categoria, QString("Archivio Rotax"));
         // Names given here go to the station's own table, never the archive.
-        db->SaveDriverName(200, "Proprio", "Pilota");
-        QCOMPARE(db->LookupDriver(200).cognome, QString());
+        db->drivers.SaveDriverName(200, "Proprio", "Pilota");
+        QCOMPARE(db->drivers.LookupDriver(200).cognome, QString());
         db.reset();
         station.Settings().WriteText("pathDB", "no");
         db = station.OpenClean();
         QVERIFY(db);
         QVERIFY(db->ownNamesTable);
-        QCOMPARE(db->LookupDriver(200).cognome, QString("Proprio"));
-        QCOMPARE(db->LookupDriver(101).cognome, QString());
+        QCOMPARE(db->drivers.LookupDriver(200).cognome, QString("Proprio"));
+        QCOMPARE(db->drivers.LookupDriver(101).cognome, QString());
     }
 
     void archivePathMessages_data()
@@ -560,59 +560,6 @@ private slots:
         QVERIFY(out.db->ownNamesTable);
     }
 
-    void lapCounts_data() { freshSchema_data(); }
-
-    void lapCounts()
-    {
-        QFETCH(StationFixture::Engine, engine);
-        StationFixture station(engine);
-        OPEN_STATION(station, db);
-        FillLaps(*db);
-        db->RefreshLapCounts(-1);
-        QCOMPARE(db->transponderTable[0].transponder, 12);
-        QCOMPARE(db->transponderTable[0].lapCount, 2);
-        QCOMPARE(db->transponderTable[4].transponder, 90);
-        QCOMPARE(db->transponderTable[5].transponder, 0);
-
-        // The lap computation's state of a slot survives a reload by 0 and
-        // the deletion of the transponder's laps.
-        db->transponderTable[1].lastFinishTime = 123456;
-        db->Q_delGiriTransp(34);
-        db->RefreshLapCounts(34);
-        QCOMPARE(db->transponderTable[1].lapCount, 0);
-        QCOMPARE(db->transponderTable[1].lastFinishTime, 123456);
-        db->Q_delGiri(Day1, std::nullopt);
-        db->RefreshLapCounts(0);
-        QCOMPARE(db->transponderTable[0].transponder, 12);
-        QCOMPARE(db->transponderTable[0].lapCount, 1); // L7 of the day before
-        QCOMPARE(db->transponderTable[3].lapCount, 0);
-        QCOMPARE(db->transponderTable[1].lastFinishTime, 123456);
-    }
-
-    void dayRecordsAtStart_data() { freshSchema_data(); }
-
-    void dayRecordsAtStart()
-    {
-        QFETCH(StationFixture::Engine, engine);
-        StationFixture station(engine);
-        OPEN_STATION(station, db);
-        FillLaps(*db);
-        db.reset();
-        station.now = QDateTime(Day1, QTime(18, 0));
-        db = station.OpenClean();
-        QVERIFY(db);
-        QStringList records;
-        {
-            auto list = db->dayRecords.Lock();
-            for (const TDatiRecord &r : *list)
-                records << QStringLiteral("%1 %2 %3").arg(TimeText(r.bestTime), r.driverName, r.category);
-        }
-        QCOMPARE(records, QStringList({"00:00:50.000 Verdi N90 KZ", "00:01:01.000 Rossi N12 125",
-                                       "00:01:01.000 Bianchi N34 125", "00:01:01.000 Bianchi N34 125"}));
-        db->ClearDayRecords();
-        QVERIFY(db->dayRecords.Lock()->isEmpty());
-    }
-
     void raceTables_data() { freshSchema_data(); }
 
     void raceTables()
@@ -631,26 +578,26 @@ private slots:
         b.nGiro = 4;
         b.tTotale = Ms(4, 20, 0);
         b.best = Ms(1, 2, 0);
-        db->SaveRaceRow(a);
-        b.idx = db->SaveRaceRow(b);
+        db->races.SaveRaceRow(a);
+        b.idx = db->races.SaveRaceRow(b);
         b.best = Ms(1, 0, 500);
-        db->SaveRaceRow(b);
-        QCOMPARE(db->FindRaceRow(34)->best, b.best);
-        QCOMPARE(db->RaceRows(RaceOrder::ByBest).first().transp, 34);
-        QCOMPARE(db->RaceRows(RaceOrder::ByLaps).first().transp, 34);
-        db->AppendRaceLap({12, 1, Ms(1, 1, 0)});
-        QVERIFY_THROWS_EXCEPTION(StoreError, db->AppendRaceLap({12, 1, Ms(1, 5, 0)}));
-        QCOMPARE(db->RaceLaps(12).size(), 1);
-        db->ResetRaceTables();
-        QVERIFY(db->RaceRows(RaceOrder::ByBest).isEmpty());
-        QVERIFY(db->RaceLaps(12).isEmpty());
+        db->races.SaveRaceRow(b);
+        QCOMPARE(db->races.FindRaceRow(34)->best, b.best);
+        QCOMPARE(db->races.RaceRows(RaceOrder::ByBest).first().transp, 34);
+        QCOMPARE(db->races.RaceRows(RaceOrder::ByLaps).first().transp, 34);
+        db->races.AppendRaceLap({12, 1, Ms(1, 1, 0)});
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->races.AppendRaceLap({12, 1, Ms(1, 5, 0)}));
+        QCOMPARE(db->races.RaceLaps(12).size(), 1);
+        db->races.ResetRaceTables();
+        QVERIFY(db->races.RaceRows(RaceOrder::ByBest).isEmpty());
+        QVERIFY(db->races.RaceLaps(12).isEmpty());
 
-        db->AddToBlacklist(42);
-        db->AddToBlacklist(42);
-        QVERIFY(db->IsBlacklisted(42));
-        QCOMPARE(db->BlacklistRows(), QList<int32_t>{42});
-        db->RemoveFromBlacklist(42);
-        QVERIFY(!db->IsBlacklisted(42));
+        db->drivers.AddToBlacklist(42);
+        db->drivers.AddToBlacklist(42);
+        QVERIFY(db->drivers.IsBlacklisted(42));
+        QCOMPARE(db->drivers.BlacklistRows(), QList<int32_t>{42});
+        db->drivers.RemoveFromBlacklist(42);
+        QVERIFY(!db->drivers.IsBlacklisted(42));
     }
 
     void deadServerEndsStart_data()
@@ -697,8 +644,8 @@ private slots:
         QVERIFY(!out.messages.isEmpty());
         QCOMPARE(out.messages[0].kind, StartupMessage::DatabaseCreation);
         QVERIFY(out.messages[0].text.startsWith("Database creation error!!\n'" + station.Path("data/Dralvine/VortakKestrino/") + "'\n"));
-        QVERIFY_THROWS_EXCEPTION(StoreError, out.db->LapTableCount());
-        QCOMPARE(out.db->ReadStationValue("typeD", "0"), QString("0"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, out.db->laps.LapTableCount());
+        QCOMPARE(out.db->values.ReadStationValue("typeD", "0"), QString("0"));
     }
 
     void clientNeverCreatesSchema()

@@ -3,9 +3,9 @@
 #include "store/DataBase.h"
 #include "store/FormState.h"
 #include "store/SecretStore.h"
-#include "store/ServerAddress.h"
+#include "codec/ServerAddress.h"
 #include "store/StationSettings.h"
-#include "store/TimeValues.h"
+#include "codec/TimeValues.h"
 
 #include <QFile>
 #include <QSettings>
@@ -185,7 +185,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, cognome);
         QFETCH(QString, nome);
-        const auto [c, n] = TDataB::SplitDriverName(text);
+        const auto [c, n] = DriverStore::SplitDriverName(text);
         QCOMPARE(c, cognome);
         QCOMPARE(n, nome);
     }

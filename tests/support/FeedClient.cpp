@@ -7,8 +7,9 @@ namespace {
 constexpr char Etx = '\x03'; // the feed's line end
 }
 
-FeedClient::FeedClient(quint16 port)
+FeedClient::FeedClient(quint16 port, const QHostAddress &from)
 {
+    socket.bind(from);
     socket.connectToHost(QHostAddress::LocalHost, port);
 }
 

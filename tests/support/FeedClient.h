@@ -4,12 +4,15 @@
 // hands the messages back one by one, each up to and including its ETX.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QTcpSocket>
 
 class FeedClient {
 public:
-    explicit FeedClient(quint16 port);
+    // from: the loopback address the client connects from, so a test can
+    // play several machines.
+    explicit FeedClient(quint16 port, const QHostAddress &from = QHostAddress::LocalHost);
     // The next count messages; fewer when they did not come within 10 s.
     QList<QByteArray> Take(int count);
 

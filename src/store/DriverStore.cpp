@@ -1,19 +1,20 @@
-// The drivers archive: the lookup list of (driver, transponder) pairs and
-// the names the user gives a transponder.
-#include "store/DataBase.h"
+// The drivers archive: the lookup list of (driver, transponder) pairs, the
+// names the user gives a transponder, and the disabled transponders.
+#include "store/DriverStore.h"
+
 #include "store/SqlEngine.h"
 #include "store/StoreLog.h"
 
-void TDataB::ReloadNames()
+void DriverStore::ReloadNames()
 {
     names_.clear();
     namesOpen_ = false;
-    if (!engine_)
+    if (!Attached())
         return;
     // Every driver once per transponder: first, second, each linked one.
     // The union merges repeated pairs; the lowest driver number comes first
     // and wins a transponder that two drivers carry.
-    const QString n = engine_->NamesPrefix();
+    const QString n = Engine().NamesPrefix();
     const QString sql =
         QStringLiteral("SELECT idx, nome, cognome, cat, transp, pagato, C.descriz AS categoria FROM %1nomi N "
                        "LEFT OUTER JOIN %1cat C ON C.num = N.cat "
@@ -27,7 +28,7 @@ void TDataB::ReloadNames()
                        "ORDER BY 1, 5")
             .arg(n);
     try {
-        QSqlQuery q = engine_->Run(sql);
+        QSqlQuery q = Engine().Run(sql);
         while (q.next()) {
             DriverRow row;
             row.idx = q.value(0).toInt();
@@ -46,17 +47,17 @@ void TDataB::ReloadNames()
     }
 }
 
-bool TDataB::NamesOpen() const
+bool DriverStore::NamesOpen() const
 {
     return namesOpen_;
 }
 
-QList<DriverRow> TDataB::Q_nomeTransp() const
+QList<DriverRow> DriverStore::Q_nomeTransp() const
 {
     return names_;
 }
 
-DriverInfo TDataB::LookupDriver(int32_t transp) const
+DriverInfo DriverStore::LookupDriver(int32_t transp) const
 {
     for (const DriverRow &row : names_) {
         if (row.transp == transp)
@@ -65,7 +66,7 @@ DriverInfo TDataB::LookupDriver(int32_t transp) const
     return {};
 }
 
-bool TDataB::DriverExists(const QString &cognome, const QString &nome) const
+bool DriverStore::DriverExists(const QString &cognome, const QString &nome) const
 {
     for (const DriverRow &row : names_) {
         if (row.cognome.compare(cognome, Qt::CaseInsensitive) == 0 && row.nome.compare(nome, Qt::CaseInsensitive) == 0)
@@ -74,27 +75,52 @@ bool TDataB::DriverExists(const QString &cognome, const QString &nome) const
     return false;
 }
 
-void TDataB::SaveDriverName(int32_t transp, const QString &cognome, const QString &nome)
+void DriverStore::SaveDriverName(int32_t transp, const QString &cognome, const QString &nome)
 {
-    if (!engine_)
-        throw StoreError("no database");
     const bool known = std::any_of(names_.cbegin(), names_.cend(), [&](const DriverRow &r) { return r.transp == transp; });
     // Names always go to the station's own drivers table, never to the
     // sibling program's archive.
-    const QString own = engine_->OwnPrefix();
+    const QString own = Engine().OwnPrefix();
     const QString sql = known ? QStringLiteral("UPDATE %1nomi SET nome = :Pnome, cognome = :Pcognome WHERE transp = :Ptransp")
                               : QStringLiteral("INSERT INTO %1nomi (nome, cognome, transp) VALUES (:Pnome, :Pcognome, :Ptransp)");
-    engine_->Run(sql.arg(own), {{":Pnome", StoreEngine::TextValue(nome, 20)},
+    Engine().Run(sql.arg(own), {{":Pnome", StoreEngine::TextValue(nome, 20)},
                                 {":Pcognome", StoreEngine::TextValue(cognome, 20)},
                                 {":Ptransp", transp}});
     ReloadNames();
 }
 
-std::pair<QString, QString> TDataB::SplitDriverName(const QString &text)
+std::pair<QString, QString> DriverStore::SplitDriverName(const QString &text)
 {
     const QString t = text.trimmed();
     const int blank = t.lastIndexOf(QLatin1Char(' '));
     if (blank < 0)
         return {t, QString()};
     return {t.left(blank), t.mid(blank + 1)};
+}
+
+bool DriverStore::IsBlacklisted(int32_t transp)
+{
+    QSqlQuery q = Engine().Run(QStringLiteral("SELECT transp FROM blacklist WHERE transp = :Ptransp"),
+                                      {{":Ptransp", transp}});
+    return q.next();
+}
+
+void DriverStore::AddToBlacklist(int32_t transp)
+{
+    Engine().Run(QStringLiteral("INSERT INTO blacklist (transp) VALUES (:Ptransp) ON CONFLICT (transp) DO NOTHING"),
+                        {{":Ptransp", transp}});
+}
+
+void DriverStore::RemoveFromBlacklist(int32_t transp)
+{
+    Engine().Run(QStringLiteral("DELETE FROM blacklist WHERE transp = :Ptransp"), {{":Ptransp", transp}});
+}
+
+QList<int32_t> DriverStore::BlacklistRows()
+{
+    QSqlQuery q = Engine().Run(QStringLiteral("SELECT transp FROM blacklist ORDER BY transp"));
+    QList<int32_t> rows;
+    while (q.next())
+        rows.append(q.value(0).toInt());
+    return rows;
 }

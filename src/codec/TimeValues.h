@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// 23:59:59.999: a race lap or best time that does not exist yet; shown blank.
+constexpr int32_t NoLapYetMs = 86399999;
+
 double DayFractionFromMs(int64_t ms);
 int64_t MsFromDayFraction(double days); // rounded to the nearest millisecond
 

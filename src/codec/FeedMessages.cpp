@@ -1,6 +1,6 @@
-#include "feed/FeedMessages.h"
+#include "codec/FeedMessages.h"
 
-#include "store/TimeValues.h"
+#include "codec/TimeValues.h"
 
 namespace {
 

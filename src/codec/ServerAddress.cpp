@@ -1,4 +1,4 @@
-#include "store/ServerAddress.h"
+#include "codec/ServerAddress.h"
 
 ServerAddress ParseServerAddress(const QString &text)
 {

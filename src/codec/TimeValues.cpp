@@ -1,4 +1,4 @@
-#include "store/TimeValues.h"
+#include "codec/TimeValues.h"
 
 #include <cmath>
 

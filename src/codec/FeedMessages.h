@@ -3,10 +3,29 @@
 // stations read them. Every message ends with ETX; texts go out in the
 // Windows-1252 code page the scoreboards were written for.
 
-#include "store/TimingState.h"
-
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// One lap or pit passing, as the feed tells it.
+struct FeedLap {
+    int32_t transponder = 0;
+    int32_t lapNumber = 0; // 0 for a pit passing
+    QDateTime stamp;       // PC time the row was stored; the wire carries it as a day fraction
+    int32_t lapTime = 0;   // milliseconds; 0 for a pit passing
+    QString driverName;    // "cognome nome", or the transponder number when neither is known
+    float speed = 0.0f;    // km/h
+};
+
+// Best lap of the day of one category.
+struct TDatiRecord {
+    int32_t bestTime = 0; // milliseconds
+    QString driverName;   // "cognome nome"
+    QString category;
+};
 
 constexpr char FeedLineEnd = '\x03';
 

@@ -1,13 +1,14 @@
 #pragma once
-// The timing state that the lap computation, the race logic and the lap feed
-// share. TDataB holds one of each for the whole run; everything here is
-// touched on the user-interface thread only, except dayRecords, which the
-// feed reads under its lock.
+// The timing state of the lap computation and the race logic. The timing
+// core holds one of each for the whole run; everything here is touched on
+// the thread the core runs on, except dayRecords, which has its own lock.
 //
 // Times that a decoder measured are integer milliseconds on the reader's
 // session clock (hours not reduced modulo 24), never day fractions.
 
-#include <QDateTime>
+#include "codec/FeedMessages.h"
+#include "codec/TimeValues.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -18,12 +19,6 @@
 // The lap computation tracks at most this many transponders: a fixed array
 // searched from slot 0, so a passing costs no allocation and no query.
 constexpr int TransponderSlots = 2000;
-
-// The lap feed keeps the last laps in a ring this long.
-constexpr int FeedRingSize = 15;
-
-// 23:59:59.999: a race lap or best time that does not exist yet; shown blank.
-constexpr int32_t NoLapYetMs = 86399999;
 
 // Free-practice state of one transponder.
 struct TransponderSlot {
@@ -44,24 +39,6 @@ struct RaceSlot {
     bool finished = false; // later crossings are ignored
 };
 using RaceTable = std::array<RaceSlot, TransponderSlots>;
-
-// One lap or pit passing prepared for the lap feed.
-struct FeedLap {
-    int32_t transponder = 0;
-    int32_t lapNumber = 0; // 0 for a pit passing
-    QDateTime stamp;       // PC time the row was stored; DayFractionFromDateTime gives the wire value
-    int32_t lapTime = 0;   // milliseconds; 0 for a pit passing
-    QString driverName;    // "cognome nome", or the transponder number when neither is known
-    float speed = 0.0f;    // km/h
-};
-using FeedLapRing = std::array<FeedLap, FeedRingSize>;
-
-// Best lap of the day of one category.
-struct TDatiRecord {
-    int32_t bestTime = 0; // milliseconds
-    QString driverName;   // "cognome nome"
-    QString category;
-};
 
 // The day's records with their lock. The list is reachable only through
 // Lock(), so nobody walks it unlocked:
@@ -85,4 +62,14 @@ public:
 private:
     QMutex mutex_;
     QList<TDatiRecord> list_;
+};
+
+// What the core keeps between passings.
+struct TimingState {
+    TransponderTable transponderTable{};
+    RaceTable raceTable{};
+    DayRecords dayRecords;
+    // The point whose passing opens a lap's row: 2 when a split-1 loop
+    // exists, so sector times show while the kart is still on its lap.
+    int32_t rowCreatingPort = 1;
 };

@@ -1,0 +1,215 @@
+#include "station/StationRuntime.h"
+
+#include "decoders/ComPorts.h"
+#include "feed/DataNetwork.h"
+#include "feed/MasterLink.h"
+#include "station/StationLog.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
+    : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
+      settings(RaceSettings::Load(formState)), core(db, clock), master(new MasterLink(this)),
+      automaticClose(new QTimer(this))
+{
+    core.freeLaps.onlyRegistered = settings.onlyRegistered;
+    connect(&core.freeLaps, &FreeLaps::lapPublished, &net, &TDataNet::SendLap);
+    connect(&core.freeLaps, &FreeLaps::dayRecordChanged, &net, &TDataNet::SendRecords);
+    connect(&core.freeLaps, &FreeLaps::passingNotStored, this, &StationRuntime::storeProblem);
+    connect(&core.race, &RaceMode::crossingNotStored, this, &StationRuntime::storeProblem);
+    core.LoadDayRecords();
+    net.SendRecords(core.DayRecordsNow(), -1); // kept for the first clients
+
+    automaticClose->setInterval(1000);
+    connect(automaticClose, &QTimer::timeout, this, &StationRuntime::TIM_chiudiTimer);
+
+    if (clientStation()) {
+        // A client shows what its master times with.
+        for (int k = FinishLine; k <= DetectionPoints; ++k)
+            masterPorts[size_t(k - 1)] =
+                db.values.ReadStationValue(QStringLiteral("ser%1").arg(k - 1), QStringLiteral("0")) != QLatin1String("0");
+        bool number = false;
+        masterDecoderType = db.values.ReadStationValue(QStringLiteral("typeD"), QStringLiteral("0")).toInt(&number);
+        if (!number)
+            masterDecoderType = int(DecoderType::AMBrc);
+    }
+    master->ConnectMaster(clientStation(), db.settings.addrMaster);
+}
+
+StationRuntime::~StationRuntime()
+{
+    // Readers stop before the target they deliver to goes away.
+    Stop();
+}
+
+bool StationRuntime::clientStation() const { return db.settings.client; }
+
+bool StationRuntime::pointPresent(int point) const
+{
+    return decoder(point) != nullptr || masterPorts[size_t(point - 1)];
+}
+
+DecoderType StationRuntime::decoderType() const
+{
+    return DecoderType(clientStation() ? masterDecoderType : db.settings.tipoTransp);
+}
+
+QStringList StationRuntime::CreateDecoders()
+{
+    QStringList problems;
+    if (clientStation())
+        return problems;
+    const StationSettings &s = db.settings;
+    for (auto &d : decoders)
+        d.reset();
+    core.state.rowCreatingPort = FinishLine;
+    for (int k = FinishLine; k <= DetectionPoints; ++k) {
+        const QString text = s.porta[size_t(k - 1)].trimmed();
+        const int com = ComNumberFromSetting(text);
+        // "0" is how an unused point is stored.
+        if (com == 0 && (text.isEmpty() || text == QLatin1String("0")))
+            continue;
+        try {
+            auto d = std::make_unique<TDecoder>(this, text, com, s.tipoTransp, k, s.dname[size_t(k - 1)], s.x2User,
+                                                s.x2Password);
+            const QString openError = d->OpenError();
+            decoders[size_t(k - 1)] = std::move(d);
+            if (k == Split1)
+                core.state.rowCreatingPort = Split1;
+            if (!openError.isEmpty())
+                problems << openError;
+        } catch (const std::exception &e) {
+            qCWarning(lcStation) << "decoder of point" << k << "not created:" << e.what();
+            problems << tr("Porta transponder %1").arg(k) + QLatin1Char('\n') + QString::fromUtf8(e.what());
+        }
+    }
+    for (int k = FinishLine; k <= DetectionPoints; ++k)
+        core.freeLaps.pointConfigured[size_t(k - 1)] = decoder(k) != nullptr;
+    // Client stations read what this station times with.
+    db.values.WriteStationValue(QStringLiteral("typeD"), QString::number(s.tipoTransp));
+    for (int k = FinishLine; k <= DetectionPoints; ++k)
+        db.values.WriteStationValue(QStringLiteral("ser%1").arg(k - 1), decoder(k) ? QStringLiteral("1") : QStringLiteral("0"));
+    if (started)
+        for (auto &d : decoders)
+            if (d)
+                d->StartSession();
+    return problems;
+}
+
+bool StationRuntime::Start()
+{
+    try {
+        db.laps.LapTableCount(); // the lap table answers
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "lap table cannot be read:" << e.what();
+        return false;
+    }
+    core.RefreshLapCounts(-1);
+    core.race.ResetRace();
+    started = true;
+    if (!clientStation()) {
+        for (auto &d : decoders)
+            if (d)
+                d->StartSession();
+        net.SetNotifyWindow(this);
+        net.SetListening(true);
+    }
+    return true;
+}
+
+void StationRuntime::Stop()
+{
+    automaticClose->stop();
+    started = false;
+    if (clientStation())
+        return;
+    net.SetListening(false);
+    for (auto &d : decoders)
+        d.reset(); // stops its reader thread, with a bound
+    // A reader stopped while it waited for us has left its last event
+    // queued here: a passing the decoder reported. Take it now, before the
+    // message loop ends for good.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void StationRuntime::SetRaceSettings(const RaceSettings &s)
+{
+    settings = s;
+    settings.Save(formState);
+    core.freeLaps.onlyRegistered = settings.onlyRegistered;
+}
+
+bool StationRuntime::StartRace()
+{
+    TDecoder *finish = decoder(FinishLine);
+    if (!finish)
+        return false;
+    core.race.Start();
+    // The finish-line reader answers with a start marker on its own session
+    // clock; the race time runs from that.
+    finish->RequestMarker(-1);
+    emit raceStateChanged();
+    return true;
+}
+
+void StationRuntime::StopRace(bool automatic)
+{
+    automaticClose->stop();
+    core.race.Stop();
+    // Stopped by hand, the race is printed only when asked for.
+    if (automatic && settings.printAuto)
+        emit printRaceRequested(settings.preview);
+    emit raceStateChanged();
+}
+
+bool StationRuntime::AutomaticCloseArmed() const { return automaticClose->isActive(); }
+
+RaceControls StationRuntime::EffectiveRaceControls() const
+{
+    RaceControls controls = settings.controls;
+    // A race is timed on the finish line: without its decoder nothing would
+    // ever count, so nothing starts by itself either.
+    controls.autostart = controls.autostart && decoder(FinishLine) != nullptr;
+    return controls;
+}
+
+void StationRuntime::TIM_chiudiTimer()
+{
+    if (core.race.AutoCloseDue(settings.closeAfterSeconds, settings.closeOnlyWhenEnding))
+        StopRace(true);
+}
+
+void StationRuntime::OnDecoderMessage(int kind, const void *record)
+{
+    // One bad event never stops the station: the reader's hand-over returns
+    // normally whatever happens here.
+    try {
+        if (kind == PassingEvent) {
+            const auto &passing = *static_cast<const DecoderEvent *>(record);
+            const PassingOutcome outcome = core.OnPassing(passing, EffectiveRaceControls());
+            AfterPassing(outcome);
+            emit passingHandled(passing, outcome);
+        } else if (kind == StatusEvent) {
+            emit decoderStatus(*static_cast<const DecoderEvent *>(record));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "decoder event" << kind << "dropped:" << e.what();
+    } catch (...) {
+        qCWarning(lcStation) << "decoder event" << kind << "dropped";
+    }
+}
+
+void StationRuntime::AfterPassing(const PassingOutcome &out)
+{
+    if (out.raceFinished) {
+        automaticClose->stop();
+        if (settings.printAuto)
+            emit printRaceRequested(settings.preview);
+    } else if (out.raceActivity) {
+        automaticClose->start();
+    }
+    if (out.raceStarted || out.raceFinished)
+        emit raceStateChanged();
+}

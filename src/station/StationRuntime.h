@@ -1,0 +1,100 @@
+#pragma once
+// The station at work, with or without a window: it owns the decoder
+// managers of the five detection points, the timing core and the lap feed's
+// wiring, receives every decoder event and applies it. A window shows its
+// state and sends it commands; a station run headless is just this.
+//
+// Start-up order: construct (day records loaded, race settings read),
+// CreateDecoders (not on a client station), Start (lap counters, race reset,
+// sessions started in point order, feed listening). Stop undoes it and
+// takes in the passings a stopping reader handed over.
+
+#include "core/TimingCore.h"
+#include "decoders/Decoder.h"
+#include "decoders/DecoderTypes.h"
+#include "station/RaceSettings.h"
+#include "store/FormState.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+class MasterLink;
+class QTimer;
+class TDataNet;
+
+class StationRuntime : public QObject, public DecoderEventTarget {
+    Q_OBJECT
+public:
+    // db and net live longer than the runtime; the settings come from db.
+    StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock = {}, QObject *parent = nullptr);
+    ~StationRuntime() override;
+
+    // Creates the managers of the configured points (the old ones stopped
+    // first) and publishes what this station times with for its clients.
+    // Returns the text of each point that failed, in point order, for the
+    // operator; the station runs without those points.
+    QStringList CreateDecoders();
+    // Lap counters, race reset, sessions, feed. False when the lap views
+    // could not be opened (the database is unusable).
+    bool Start();
+    void Stop();
+
+    // --- commands ---
+    // F9: starts a race; false when there is no finish-line decoder to time it.
+    bool StartRace();
+    // Ends the race; an automatic close prints when the settings ask.
+    void StopRace(bool automaticClose);
+    // The race results went to the printer: autostart may wipe them now.
+    void RaceResultsPrinted() { core.race.ResultsPrinted(); }
+    const RaceSettings &raceSettings() const { return settings; }
+    void SetRaceSettings(const RaceSettings &s);
+    // The race values a passing is handled with now.
+    RaceControls EffectiveRaceControls() const;
+    // Every second while a race runs: closes it once nobody crossed the line
+    // for the time the settings give.
+    void TIM_chiudiTimer();
+    bool AutomaticCloseArmed() const;
+
+    // --- state ---
+    bool clientStation() const;
+    TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
+    bool pointPresent(int point) const; // a decoder here, or on the master of a client station
+    DecoderType decoderType() const;    // this station's, or its master's
+    TimingCore &timing() { return core; }
+    TDataB &store() { return db; }
+    TDataNet &feed() { return net; }
+    MasterLink *masterLink() const { return master; }
+
+    void OnDecoderMessage(int kind, const void *record) override;
+    QObject *DecoderContext() override { return this; }
+
+signals:
+    // Every passing, after the core has handled it.
+    void passingHandled(const DecoderEvent &passing, const PassingOutcome &outcome);
+    void decoderStatus(const DecoderEvent &status);
+    // The race started, ended or changed phase.
+    void raceStateChanged();
+    // The race is to be printed, with a preview first when asked.
+    void printRaceRequested(bool preview);
+    // A passing or crossing the store refused; the station goes on.
+    void storeProblem(const QString &why);
+
+private:
+    void AfterPassing(const PassingOutcome &outcome);
+
+    TDataB &db;
+    TDataNet &net;
+    StationClock clock;
+    FormStateStore formState;
+    RaceSettings settings;
+    TimingCore core;
+    MasterLink *master;
+    QTimer *automaticClose;
+    std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;
+    // Client station: the master's points and decoder family.
+    std::array<bool, DetectionPoints> masterPorts{};
+    int masterDecoderType = 0;
+    bool started = false;
+};

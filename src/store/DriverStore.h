@@ -1,0 +1,54 @@
+#pragma once
+// Drivers and categories: the lookup list of (driver, transponder) pairs read
+// from the station's own tables or the sibling program's archive, the names
+// the operator gives a transponder, and the disabled transponders.
+
+#include "store/StoreTable.h"
+
+#include <optional>
+
+// One (driver, transponder) pair of the drivers lookup list.
+struct DriverRow {
+    int32_t idx = 0;
+    QString nome;
+    QString cognome;
+    int32_t cat = 0;
+    std::optional<int32_t> transp; // empty for a driver without links
+    bool pagato = false;
+    QString categoria;
+};
+
+// What the lap computation takes from the drivers archive; all empty and
+// pagato false when the transponder has no driver.
+struct DriverInfo {
+    QString nome;
+    QString cognome;
+    QString categoria;
+    bool pagato = false;
+};
+
+class DriverStore : public StoreTable {
+public:
+    // Closes and opens the lookup list again (names added elsewhere appear).
+    void ReloadNames();
+    bool NamesOpen() const;
+    QList<DriverRow> Q_nomeTransp() const; // the list as last loaded
+    DriverInfo LookupDriver(int32_t transp) const;
+    // A driver with these names exists, ignoring letter case.
+    bool DriverExists(const QString &cognome, const QString &nome) const;
+    // Q_modNome when the lookup list holds the transponder, else Q_addNome;
+    // then the list is reloaded.
+    void SaveDriverName(int32_t transp, const QString &cognome, const QString &nome);
+    // "Rossi Mario" -> cognome "Rossi", nome "Mario"; one word is the cognome.
+    static std::pair<QString, QString> SplitDriverName(const QString &text);
+
+    // Disabled transponders (blackList): their laps are stored, never fed.
+    bool IsBlacklisted(int32_t transp);
+    void AddToBlacklist(int32_t transp);
+    void RemoveFromBlacklist(int32_t transp);
+    QList<int32_t> BlacklistRows();
+
+private:
+    QList<DriverRow> names_;
+    bool namesOpen_ = false;
+};

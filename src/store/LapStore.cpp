@@ -1,0 +1,289 @@
+// The named queries on the lap table.
+#include "store/LapStore.h"
+
+#include "store/SqlEngine.h"
+#include "store/StationSettings.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+// Date filters are ranges on data, so the index on (data DESC, transp) serves
+// them; a cast of data to a date would read the whole table.
+StoreBinds DayRange(const QDate &day)
+{
+    return {{":Pfrom", StoreEngine::StampValue(QDateTime(day, QTime(0, 0)))},
+            {":Pto", StoreEngine::StampValue(QDateTime(day.addDays(1), QTime(0, 0)))}};
+}
+
+// Reads lap rows by field name; PostgreSQL hands the names back in lower
+// case, QSqlRecord::indexOf ignores case.
+class LapReader {
+public:
+    explicit LapReader(const QSqlRecord &r)
+    {
+        for (int i = 0; i < FieldCount; ++i)
+            at_[i] = r.indexOf(QLatin1String(Fields[i]));
+    }
+    LapRow Read(const QSqlQuery &q) const
+    {
+        LapRow row;
+        row.idx = q.value(at_[0]).toInt();
+        row.transp = q.value(at_[1]).toInt();
+        row.tempo = StoreEngine::ReadTime(q.value(at_[2]));
+        row.interm1 = StoreEngine::ReadTime(q.value(at_[3]));
+        row.interm2 = StoreEngine::ReadTime(q.value(at_[4]));
+        row.interm3 = StoreEngine::ReadTime(q.value(at_[5]));
+        row.data = StoreEngine::ReadStamp(q.value(at_[6]));
+        row.flStampa = q.value(at_[7]).toBool();
+        row.tTransp = StoreEngine::ReadTime(q.value(at_[8]));
+        row.hits = q.value(at_[9]).toInt();
+        row.strength = q.value(at_[10]).toInt();
+        row.battlow = q.value(at_[11]).toBool();
+        row.trVolt = q.value(at_[12]).toDouble();
+        row.trTemp = q.value(at_[13]).toDouble();
+        row.tipo = int16_t(q.value(at_[14]).toInt());
+        row.nGiro = q.value(at_[15]).toInt();
+        row.nome = StoreEngine::ReadText(q.value(at_[16]));
+        row.cognome = StoreEngine::ReadText(q.value(at_[17]));
+        row.categ = StoreEngine::ReadText(q.value(at_[18]));
+        row.pagato = q.value(at_[19]).toBool();
+        return row;
+    }
+
+private:
+    static constexpr int FieldCount = 20;
+    static constexpr const char *Fields[FieldCount] = {
+        "idx",    "transp",   "tempo",   "interm1", "interm2", "interm3", "data",  "flStampa", "tTransp", "hits",
+        "strength", "battlow", "trVolt", "trTemp", "tipo",    "nGiro",   "nome", "cognome",  "categ",   "pagato"};
+    int at_[FieldCount];
+};
+
+QList<LapRow> ReadLaps(QSqlQuery &q)
+{
+    const LapReader reader(q.record());
+    QList<LapRow> rows;
+    while (q.next())
+        rows.append(reader.Read(q));
+    return rows;
+}
+
+std::optional<LapRow> ReadOneLap(QSqlQuery &q)
+{
+    if (!q.next())
+        return std::nullopt;
+    return LapReader(q.record()).Read(q);
+}
+
+// The columns and values every write of a lap row carries.
+StoreBinds LapValues(const LapRow &r)
+{
+    return {{":Ptransp", r.transp},
+            {":Ptempo", StoreEngine::TimeValue(r.tempo)},
+            {":Pinterm1", StoreEngine::TimeValue(r.interm1)},
+            {":Pinterm2", StoreEngine::TimeValue(r.interm2)},
+            {":Pinterm3", StoreEngine::TimeValue(r.interm3)},
+            {":Pdata", StoreEngine::StampValue(r.data)},
+            {":PflStampa", r.flStampa},
+            {":PtTransp", StoreEngine::TimeValue(r.tTransp)},
+            {":Phits", r.hits},
+            {":Pstrength", r.strength},
+            {":Pbattlow", r.battlow},
+            {":PtrVolt", r.trVolt},
+            {":PtrTemp", r.trTemp},
+            {":Ptipo", r.tipo},
+            {":PnGiro", r.nGiro},
+            {":Pnome", StoreEngine::TextValue(r.nome, 20)},
+            {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
+            {":Pcateg", StoreEngine::TextValue(r.categ, 10)},
+            {":Ppagato", r.pagato}};
+}
+
+} // namespace
+
+void LapStore::Attach(StoreEngine *engine, const QString &tableName)
+{
+    StoreTable::Attach(engine);
+    table_ = tableName;
+}
+
+QString LapStore::Sql(const char *text) const
+{
+    return QString::fromLatin1(text).replace(QLatin1String("girifree"), table_);
+}
+
+QList<LapRow> LapStore::Q_selGiri(int32_t transp, std::optional<QDate> date)
+{
+    StoreBinds bind = {{":Ptransp", transp}};
+    QString sql = Sql("SELECT * FROM girifree G WHERE (G.transp = :Ptransp OR :Ptransp = -1) "
+                         "AND (G.tempo > '00:00:00.000' OR G.tipo > 0) ");
+    if (date) {
+        sql += QLatin1String("AND G.data >= :Pfrom AND G.data < :Pto ");
+        bind += DayRange(*date);
+    }
+    sql += QLatin1String("ORDER BY G.data DESC, G.idx DESC");
+    QSqlQuery q = Engine().Run(sql, bind);
+    return ReadLaps(q);
+}
+
+QList<LapRow> LapStore::Q_selGiriOggi(int32_t transp, const QDate &date)
+{
+    QSqlQuery q = Engine().Run(
+        Sql("SELECT * FROM girifree G WHERE (G.transp = :Ptransp OR :Ptransp = -1) "
+               "AND G.tempo > '00:00:00.000' AND G.data >= :Pfrom AND G.data < :Pto ORDER BY G.tempo ASC, G.idx"),
+        StoreBinds{{":Ptransp", transp}} + DayRange(date));
+    return ReadLaps(q);
+}
+
+std::optional<int32_t> LapStore::Q_meglio(int32_t transp, std::optional<QDate> date)
+{
+    StoreBinds bind = {{":Ptransp", transp}};
+    QString sql = Sql("SELECT MIN(tempo) AS meglio FROM girifree WHERE (transp = :Ptransp OR :Ptransp = -1) "
+                         "AND tempo > '00:00:01.000'");
+    if (date) {
+        sql += QLatin1String(" AND data >= :Pfrom AND data < :Pto");
+        bind += DayRange(*date);
+    }
+    QSqlQuery q = Engine().Run(sql, bind);
+    return q.next() ? StoreEngine::ReadTime(q.value(0)) : std::nullopt;
+}
+
+QList<LapRow> LapStore::Q_migliori(int minimumSeconds, const QDate &date, const std::function<void(int)> &progress)
+{
+    if (progress)
+        progress(0);
+    // Each transponder's best lap of the day above the minimum, joined back
+    // to its rows of that same day: a transponder with two laps of its best
+    // time is listed twice.
+    QSqlQuery q = Engine().Run(
+        Sql("WITH M AS (SELECT MIN(tempo) AS tGiro, transp FROM girifree "
+               "WHERE tempo > '00:00:01.000' AND tempo > :Pminimo AND data >= :Pfrom AND data < :Pto "
+               "GROUP BY transp) "
+               "SELECT G.* FROM girifree G JOIN M ON G.transp = M.transp AND G.tempo = M.tGiro "
+               "WHERE G.data >= :Pfrom AND G.data < :Pto ORDER BY M.tGiro, G.idx"),
+        StoreBinds{{":Pminimo", StoreEngine::TimeValue(ClampMinimumLap(minimumSeconds) * 1000)}} + DayRange(date));
+    QList<LapRow> rows = ReadLaps(q);
+    if (progress)
+        progress(100);
+    return rows;
+}
+
+std::optional<LapRow> LapStore::Q_findIdx(int32_t idx)
+{
+    QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree WHERE idx = :Pidx"), {{":Pidx", idx}});
+    return ReadOneLap(q);
+}
+
+std::optional<LapRow> LapStore::Q_findTransp(int32_t transp)
+{
+    QSqlQuery q = Engine().Run(
+        Sql("SELECT * FROM girifree G WHERE transp = :Ptransp ORDER BY data DESC, idx DESC LIMIT 1"),
+        {{":Ptransp", transp}});
+    return ReadOneLap(q);
+}
+
+std::optional<LapRow> LapStore::Q_findNome(const QString &cognome)
+{
+    QSqlQuery q = Engine().Run(
+        Sql("SELECT * FROM girifree WHERE LOWER(cognome) = LOWER(:Pcognome) ORDER BY data DESC, idx DESC LIMIT 1"),
+        {{":Pcognome", StoreEngine::TextValue(cognome, 20)}});
+    return ReadOneLap(q);
+}
+
+QList<LapTotal> LapStore::Q_contaGiri()
+{
+    QSqlQuery q = Engine().Run(
+        Sql("SELECT transp, MAX(nGiro) AS totale FROM girifree GROUP BY transp ORDER BY transp"));
+    QList<LapTotal> totals;
+    while (q.next())
+        totals.append({q.value(0).toInt(), q.value(1).toInt()});
+    return totals;
+}
+
+bool LapStore::Q_lastPit(int32_t transp, int tipo, const QDateTime &now)
+{
+    QSqlQuery q = Engine().Run(
+        Sql("SELECT transp, data, tipo FROM girifree WHERE transp = :Ptransp AND tipo = :Ptipo AND data > :Psince"),
+        {{":Ptransp", transp}, {":Ptipo", tipo}, {":Psince", StoreEngine::StampValue(now.addMSecs(-5000))}});
+    return q.next();
+}
+
+void LapStore::QP_setStampati(int32_t transp, const QDate &date)
+{
+    Engine().Run(Sql("UPDATE girifree SET flStampa = :Pstampato "
+                               "WHERE transp = :Ptransp AND data >= :Pfrom AND data < :Pto"),
+                        StoreBinds{{":Pstampato", true}, {":Ptransp", transp}} + DayRange(date));
+}
+
+int LapStore::Q_delGiri(std::optional<QDate> date, std::optional<QDate> upTo)
+{
+    QStringList conditions;
+    StoreBinds bind;
+    if (date) {
+        conditions << QStringLiteral("(data >= :Pfrom AND data < :Pto)");
+        bind += DayRange(*date);
+    }
+    if (upTo) {
+        conditions << QStringLiteral("data < :Pbefore");
+        bind.append({QStringLiteral(":Pbefore"), StoreEngine::StampValue(QDateTime(upTo->addDays(1), QTime(0, 0)))});
+    }
+    if (conditions.isEmpty())
+        return 0;
+    QSqlQuery q = Engine().Run(Sql("DELETE FROM girifree WHERE ") + conditions.join(QLatin1String(" OR ")), bind);
+    return q.numRowsAffected();
+}
+
+int LapStore::Q_delGiriTransp(int32_t transp)
+{
+    QSqlQuery q = Engine().Run(Sql("DELETE FROM girifree WHERE transp = :Ptransp"), {{":Ptransp", transp}});
+    return q.numRowsAffected();
+}
+
+QList<LapRow> LapStore::Q_loadRecord(const QDate &today)
+{
+    // The day's best lap of each category with its full row; a tie gives
+    // two rows of one category.
+    QSqlQuery q = Engine().Run(
+        Sql("WITH M AS (SELECT MIN(tempo) AS meglio, categ FROM girifree "
+               "WHERE data >= :Pfrom AND data < :Pto AND tempo > '00:00:00.000' GROUP BY categ) "
+               "SELECT G.* FROM girifree G JOIN M ON G.categ = M.categ AND G.tempo = M.meglio "
+               "WHERE G.data >= :Pfrom AND G.data < :Pto ORDER BY M.meglio, G.idx"),
+        DayRange(today));
+    return ReadLaps(q);
+}
+
+int32_t LapStore::AppendLap(const LapRow &row)
+{
+    QSqlQuery q = Engine().Run(
+        Sql("INSERT INTO girifree (transp, tempo, interm1, interm2, interm3, data, flStampa, tTransp, hits, "
+               "strength, battlow, trVolt, trTemp, tipo, nGiro, nome, cognome, categ, pagato) VALUES (:Ptransp, "
+               ":Ptempo, :Pinterm1, :Pinterm2, :Pinterm3, :Pdata, :PflStampa, :PtTransp, :Phits, :Pstrength, "
+               ":Pbattlow, :PtrVolt, :PtrTemp, :Ptipo, :PnGiro, :Pnome, :Pcognome, :Pcateg, :Ppagato) RETURNING idx"),
+        LapValues(row));
+    if (!q.next())
+        throw StoreError("the new lap row has no key");
+    return q.value(0).toInt();
+}
+
+void LapStore::UpdateLap(const LapRow &row)
+{
+    Engine().Run(
+        Sql("UPDATE girifree SET transp = :Ptransp, tempo = :Ptempo, interm1 = :Pinterm1, interm2 = :Pinterm2, "
+               "interm3 = :Pinterm3, data = :Pdata, flStampa = :PflStampa, tTransp = :PtTransp, hits = :Phits, "
+               "strength = :Pstrength, battlow = :Pbattlow, trVolt = :PtrVolt, trTemp = :PtrTemp, tipo = :Ptipo, "
+               "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato "
+               "WHERE idx = :Pidx"),
+        LapValues(row) + StoreBinds{{":Pidx", row.idx}});
+}
+
+int LapStore::LapTableCount()
+{
+    QSqlQuery q = Engine().Run(Sql("SELECT COUNT(*) FROM girifree"));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+QList<LapRow> LapStore::LapTableRows()
+{
+    QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree ORDER BY data DESC, transp, idx DESC"));
+    return ReadLaps(q);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The lap table (girifree, or girifree<istanza> on a foreign server) and its
+// named queries. Every query raises StoreError on failure.
+
+#include "store/StoreTable.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+// A row of the lap table. Times are milliseconds; an empty TIME field is
+// nullopt.
+struct LapRow {
+    int32_t idx = 0;
+    int32_t transp = 0;
+    std::optional<int32_t> tempo;
+    std::optional<int32_t> interm1;
+    std::optional<int32_t> interm2;
+    std::optional<int32_t> interm3;
+    QDateTime data;
+    bool flStampa = false;
+    std::optional<int32_t> tTransp;
+    int32_t hits = 0;
+    int32_t strength = 0;
+    bool battlow = false;
+    double trVolt = 0.0;
+    double trTemp = 0.0;
+    int16_t tipo = 0; // 0 lap, 1 pit in, 2 pit out
+    int32_t nGiro = 0;
+    QString nome;
+    QString cognome;
+    QString categ;
+    bool pagato = false;
+};
+
+struct LapTotal {
+    int32_t transp = 0;
+    int32_t totale = 0;
+};
+
+class LapStore : public StoreTable {
+public:
+    void Attach(StoreEngine *engine, const QString &tableName);
+    QString TableName() const { return table_; }
+
+    // transp -1 = every transponder; a missing date = every date.
+    QList<LapRow> Q_selGiri(int32_t transp, std::optional<QDate> date);
+    QList<LapRow> Q_selGiriOggi(int32_t transp, const QDate &date);
+    std::optional<int32_t> Q_meglio(int32_t transp, std::optional<QDate> date);
+    // Best lap of every transponder on the date above the minimum (seconds).
+    QList<LapRow> Q_migliori(int minimumSeconds, const QDate &date,
+                             const std::function<void(int percent)> &progress = {});
+    std::optional<LapRow> Q_findIdx(int32_t idx);
+    std::optional<LapRow> Q_findTransp(int32_t transp);
+    std::optional<LapRow> Q_findNome(const QString &cognome);
+    QList<LapTotal> Q_contaGiri();
+    // True when the transponder has a pit row of that kind in the 5000 ms before now.
+    bool Q_lastPit(int32_t transp, int tipo, const QDateTime &now);
+    void QP_setStampati(int32_t transp, const QDate &date);
+    // One date, or every date up to and including upTo; both missing deletes nothing.
+    int Q_delGiri(std::optional<QDate> date, std::optional<QDate> upTo);
+    int Q_delGiriTransp(int32_t transp);
+    QList<LapRow> Q_loadRecord(const QDate &today);
+
+    int32_t AppendLap(const LapRow &row); // returns the new idx
+    void UpdateLap(const LapRow &row);    // every field of the row with that idx
+    int LapTableCount();
+    // Every row of the lap table in the all-laps grid's order: newest first.
+    QList<LapRow> LapTableRows();
+
+private:
+    QString Sql(const char *text) const; // names the lap table in use
+
+    QString table_ = QStringLiteral("girifree");
+};

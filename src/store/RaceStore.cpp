@@ -1,0 +1,126 @@
+// The race tables: standings (garafree) and every counted lap (giriGaraFree).
+#include "store/RaceStore.h"
+
+#include "store/SqlEngine.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+RaceRow ReadRace(const QSqlQuery &q)
+{
+    const QSqlRecord r = q.record();
+    const auto v = [&](const char *name) { return q.value(r.indexOf(QLatin1String(name))); };
+    RaceRow row;
+    row.idx = v("idx").toInt();
+    row.transp = v("transp").toInt();
+    row.tempo = StoreEngine::ReadTime(v("tempo"));
+    row.tTotale = StoreEngine::ReadTime(v("tTotale"));
+    row.best = StoreEngine::ReadTime(v("best"));
+    row.data = StoreEngine::ReadStamp(v("data"));
+    row.tTransp = StoreEngine::ReadTime(v("tTransp"));
+    row.battlow = v("battlow").toBool();
+    row.nGiro = v("nGiro").toInt();
+    row.hits = v("hits").toInt();
+    row.strength = v("strength").toInt();
+    row.trVolt = v("trVolt").toDouble();
+    row.trTemp = v("trTemp").toDouble();
+    row.nome = StoreEngine::ReadText(v("nome"));
+    row.cognome = StoreEngine::ReadText(v("cognome"));
+    row.categ = StoreEngine::ReadText(v("categ"));
+    return row;
+}
+
+StoreBinds RaceValues(const RaceRow &r)
+{
+    return {{":Ptransp", r.transp},
+            {":Ptempo", StoreEngine::TimeValue(r.tempo)},
+            {":PtTotale", StoreEngine::TimeValue(r.tTotale)},
+            {":Pbest", StoreEngine::TimeValue(r.best)},
+            {":Pdata", StoreEngine::StampValue(r.data)},
+            {":PtTransp", StoreEngine::TimeValue(r.tTransp)},
+            {":Pbattlow", r.battlow},
+            {":PnGiro", r.nGiro},
+            {":Phits", r.hits},
+            {":Pstrength", r.strength},
+            {":PtrVolt", r.trVolt},
+            {":PtrTemp", r.trTemp},
+            {":Pnome", StoreEngine::TextValue(r.nome, 20)},
+            {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
+            {":Pcateg", StoreEngine::TextValue(r.categ, 10)}};
+}
+
+} // namespace
+
+void RaceStore::ResetRaceTables()
+{
+    StoreEngine &engine = Engine();
+    engine.Begin();
+    try {
+        engine.Run(QStringLiteral("DELETE FROM garafree"));
+        engine.Run(QStringLiteral("DELETE FROM giriGaraFree"));
+        engine.Commit();
+    } catch (const StoreError &) {
+        engine.Rollback();
+        throw;
+    }
+}
+
+std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp)
+{
+    QSqlQuery q = Engine().Run(QStringLiteral("SELECT * FROM garafree WHERE transp = :Ptransp ORDER BY idx LIMIT 1"),
+                                      {{":Ptransp", transp}});
+    if (!q.next())
+        return std::nullopt;
+    return ReadRace(q);
+}
+
+int32_t RaceStore::SaveRaceRow(const RaceRow &row)
+{
+    if (row.idx != 0) {
+        Engine().Run(
+            QStringLiteral("UPDATE garafree SET transp = :Ptransp, tempo = :Ptempo, tTotale = :PtTotale, best = :Pbest, "
+                           "data = :Pdata, tTransp = :PtTransp, battlow = :Pbattlow, nGiro = :PnGiro, hits = :Phits, "
+                           "strength = :Pstrength, trVolt = :PtrVolt, trTemp = :PtrTemp, nome = :Pnome, "
+                           "cognome = :Pcognome, categ = :Pcateg WHERE idx = :Pidx"),
+            RaceValues(row) + StoreBinds{{":Pidx", row.idx}});
+        return row.idx;
+    }
+    QSqlQuery q = Engine().Run(
+        QStringLiteral("INSERT INTO garafree (transp, tempo, tTotale, best, data, tTransp, battlow, nGiro, hits, "
+                       "strength, trVolt, trTemp, nome, cognome, categ) VALUES (:Ptransp, :Ptempo, :PtTotale, :Pbest, "
+                       ":Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, :PtrTemp, :Pnome, "
+                       ":Pcognome, :Pcateg) RETURNING idx"),
+        RaceValues(row));
+    if (!q.next())
+        throw StoreError("the new race row has no key");
+    return q.value(0).toInt();
+}
+
+void RaceStore::AppendRaceLap(const RaceLapRow &lap)
+{
+    Engine().Run(QStringLiteral("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo)"),
+                        {{":Ptransp", lap.transp}, {":PnGiro", lap.nGiro}, {":Ptempo", StoreEngine::TimeValue(lap.tempo)}});
+}
+
+QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
+{
+    QSqlQuery q = Engine().Run(order == RaceOrder::ByBest
+                                          ? QStringLiteral("SELECT * FROM garafree ORDER BY best ASC, idx")
+                                          : QStringLiteral("SELECT * FROM garafree ORDER BY nGiro DESC, tTotale ASC, idx"));
+    QList<RaceRow> rows;
+    while (q.next())
+        rows.append(ReadRace(q));
+    return rows;
+}
+
+QList<RaceLapRow> RaceStore::RaceLaps(int32_t transp)
+{
+    QSqlQuery q = Engine().Run(
+        QStringLiteral("SELECT transp, nGiro, tempo FROM giriGaraFree WHERE transp = :Ptransp ORDER BY nGiro"),
+        {{":Ptransp", transp}});
+    QList<RaceLapRow> laps;
+    while (q.next())
+        laps.append({q.value(0).toInt(), q.value(1).toInt(), StoreEngine::ReadTime(q.value(2))});
+    return laps;
+}

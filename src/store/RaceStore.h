@@ -1,0 +1,49 @@
+#pragma once
+// The race tables: the standings (garafree) and every counted race lap
+// (giriGaraFree). Every query raises StoreError on failure.
+
+#include "store/StoreTable.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+// A row of the race table (garafree).
+struct RaceRow {
+    int32_t idx = 0;
+    int32_t transp = 0;
+    std::optional<int32_t> tempo;
+    std::optional<int32_t> tTotale;
+    std::optional<int32_t> best;
+    QDateTime data;
+    std::optional<int32_t> tTransp;
+    bool battlow = false;
+    int32_t nGiro = 0;
+    int32_t hits = 0;
+    int32_t strength = 0;
+    double trVolt = 0.0;
+    double trTemp = 0.0;
+    QString nome;
+    QString cognome;
+    QString categ;
+};
+
+// One lap of a race (giriGaraFree).
+struct RaceLapRow {
+    int32_t transp = 0;
+    int32_t nGiro = 0;
+    std::optional<int32_t> tempo;
+};
+
+enum class RaceOrder { ByBest, ByLaps }; // indices idTempo and idGiri
+
+class RaceStore : public StoreTable {
+public:
+    // Both tables emptied together, or neither.
+    void ResetRaceTables();
+    std::optional<RaceRow> FindRaceRow(int32_t transp);
+    int32_t SaveRaceRow(const RaceRow &row); // idx 0 appends; returns idx
+    void AppendRaceLap(const RaceLapRow &lap); // a repeated (transp, nGiro) raises
+    QList<RaceRow> RaceRows(RaceOrder order);
+    QList<RaceLapRow> RaceLaps(int32_t transp);
+};

@@ -3,6 +3,7 @@
 
 #include "decoders/SerCompNT.h"
 #include "decoders/Tastiera.h"
+#include "support/AbsentComPort.h"
 #include "support/ReaderBench.h"
 
 #include <QTest>
@@ -102,7 +103,9 @@ private slots:
     {
         RecordingTarget target;
         TestClock clock;
-        TThSerCompNT reader(1, 1, 398); // /dev/pts/97: not there
+        const int absent = AbsentComNumber();
+        QVERIFY(absent);
+        TThSerCompNT reader(1, 1, absent);
         QCOMPARE(reader.ErrorCode.load(), int(TThSeriale::ErrOpen));
         launch(reader, target, clock);
         QCOMPARE(reader.StartSession(), 0);

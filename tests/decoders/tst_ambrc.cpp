@@ -130,31 +130,23 @@ private slots:
         QCOMPARE(int(b.reader->DecoderId), id % 256);
     }
 
-    void badRecordsAreDropped_data()
+    void badChecksumsAreDropped_data()
     {
+        // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("errorCode");
-        QTest::newRow("checksum in lower case")
-            << QByteArray("\x01#\t1\t0\t25\txef09\r\n") << int(TThSeriale::ErrBadCrc);
-        QTest::newRow("checksum with a leading zero")
-            << QByteArray("\x01#\t1\t0\t0\tx02D3\r\n") << int(TThSeriale::ErrBadCrc);
-        QTest::newRow("wrong checksum") << QByteArray("\x01#\t1\t0\t26\txEF09\r\n") << int(TThSeriale::ErrBadCrc);
-        QTest::newRow("no CR") << QByteArray("\x01#\t1\t0\t25\txEF09\n") << 0;
-        QTest::newRow("no SOH") << QByteArray("#\t1\t0\t25\txEF09\r\n") << 0;
-        QTest::newRow("garbage") << QByteArray("\xff\xfe\t\r\n\x00zz\r\n", 10) << 0;
-        QTest::newRow("overlong record")
-            << QByteArray("\x01#\t1\t0\t") + QByteArray(2100, '7') + QByteArray("\txEF09\r\n") << 0;
+        QTest::newRow("checksum in lower case") << QByteArray("\x01#\t1\t0\t25\txef09\r\n");
+        QTest::newRow("checksum with a leading zero") << QByteArray("\x01#\t1\t0\t0\tx02D3\r\n");
+        QTest::newRow("wrong checksum") << QByteArray("\x01#\t1\t0\t26\txEF09\r\n");
     }
-    void badRecordsAreDropped()
+    void badChecksumsAreDropped()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, errorCode);
         Bench b;
         b.pty.write(bytes);
         QVERIFY(b.fence(1));
         // Only the fence came through, and the reader goes on.
         QCOMPARE(b.target.of(StatusEvent).first().noise, 99);
-        QCOMPARE(b.reader->ErrorCode.load(), errorCode);
+        QCOMPARE(b.reader->ErrorCode.load(), int(TThSeriale::ErrBadCrc));
         QVERIFY(b.fence(2));
         QCOMPARE(b.target.entries.size(), 2);
     }

@@ -184,11 +184,9 @@ private slots:
 
     void badLinesAreDropped_data()
     {
+        // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("no CR") << QByteArray("$1/S55:0\\LAP1,2,100000,4,5,6ab\n");
         QTest::newRow("no \\LAP") << QByteArray("$1/S55:0,1,2,100000ab\r\n");
-        QTest::newRow("garbage") << QByteArray("\xff\x00\r\n zz\r\n", 8);
-        QTest::newRow("overlong") << "$1/S55:0\\LAP1,2,100000," + QByteArray(2100, '1') + "\r\n";
         QTest::newRow("unknown line") << QByteArray("#0:2SOMETHING ELSE ab\r\n");
     }
     void badLinesAreDropped()

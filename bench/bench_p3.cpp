@@ -8,16 +8,19 @@
 #include "codec/P3Records.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
-QByteArray LongCapture()
+const char *const CapturePath = KESTRINO_TEST_FIXTURES "/p3/capture-long.hex";
+
+// The capture as the decoder sent it; empty when the file cannot be read.
+QByteArray ReadCapture()
 {
-    // The shared captures lie beside the source tree.
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../shared/fixtures/p3/capture-long.hex");
+    QFile file(QString::fromUtf8(CapturePath));
     QByteArray wire;
     if (file.open(QIODevice::ReadOnly | QIODevice::Text))
         while (!file.atEnd())
@@ -25,9 +28,15 @@ QByteArray LongCapture()
     return wire;
 }
 
+QByteArray &Capture()
+{
+    static QByteArray wire;
+    return wire;
+}
+
 void DecodeCapture(benchmark::State &state)
 {
-    const QByteArray wire = LongCapture();
+    const QByteArray &wire = Capture();
     int64_t frames = 0;
     for (auto _ : state) {
         codec::LineAssembler frame = codec::P3FrameAssembler();
@@ -58,4 +67,19 @@ BENCHMARK(EncodeResendRequest);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Without its input the benchmark would time an empty loop and report
+    // 0 frames/s as if that were a result.
+    Capture() = ReadCapture();
+    if (Capture().isEmpty()) {
+        std::fprintf(stderr, "bench_p3: cannot read the P3 capture %s\n", CapturePath);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

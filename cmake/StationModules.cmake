@@ -35,7 +35,6 @@ function(station_tests folder)
     target_link_libraries(${name} PRIVATE ${T_LINKS} kestrino_testsupport Qt6::Test)
     target_compile_definitions(${name} PRIVATE
       KESTRINO_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-      KESTRINO_SHARED_FIXTURES="${PROJECT_SOURCE_DIR}/../shared/fixtures"
       KESTRINO_BUILD_DIR="${PROJECT_BINARY_DIR}")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

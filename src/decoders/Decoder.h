@@ -61,7 +61,7 @@ public:
     bool IsOnline() const { return Inner->Online; }
     bool IsReady() const { return Inner->Ready; }
     int GetDecoderType() const { return Inner->DecoderType; }
-    // The error box text of a reader whose port failed to open, else empty.
+    // The error box text of a reader that cannot reach its decoder, else empty.
     QString OpenError() const { return Inner->ErrorText; }
     TThSeriale *reader() const { return Inner.get(); }
 

@@ -16,6 +16,10 @@ qint64 LineReader::StartSession()
     if (Rules.rtsWhileRunning)
         RequestRts(true);
     ForgetTimeReference();
+    TimeRequestSent = Now();
+    TimeRequestRepeated = false;
+    UntimedDropped = 0;
+    UntimedLogged = false;
     if (!Rules.sessionCommand.isEmpty())
         SendCommand(Rules.sessionCommand);
     StartPcSession();
@@ -49,6 +53,7 @@ void LineReader::run()
         DrainOutbox();
         char byte = 0;
         if (!ReadComByte(byte, Rules.idleMs)) {
+            WatchTimeRequest();
             IdleDuties();
             continue;
         }
@@ -67,6 +72,37 @@ void LineReader::run()
     if (!Terminated())
         ReportComGone(Rules.silenceLimitMs);
     DrainOutbox();
+}
+
+void LineReader::WatchTimeRequest()
+{
+    if (UntimedDropped > 0 && uint32_t(Now() - UntimedLoggedAt) >= DroppedLogIntervalMs)
+        LogUntimedDrops();
+    if (!Running || !AwaitingTimeReference() || uint32_t(Now() - TimeRequestSent) < TimeRequestRetryMs)
+        return;
+    if (!TimeRequestRepeated.exchange(true))
+        qCWarning(lcDecoder) << "point" << DetectionPoint << "no answer to the time request" << Rules.sessionCommand
+                             << "; asking again every" << TimeRequestRetryMs << "ms until it comes";
+    SendCommand(Rules.sessionCommand);
+    TimeRequestSent = Now();
+}
+
+void LineReader::DropUntimedPassing(int transponder)
+{
+    ++UntimedDropped;
+    LastUntimed = transponder;
+    // The first of a session is told at once, the rest at the next due line.
+    if (!UntimedLogged)
+        LogUntimedDrops();
+}
+
+void LineReader::LogUntimedDrops()
+{
+    qCWarning(lcDecoder) << "point" << DetectionPoint << "dropped" << UntimedDropped.exchange(0)
+                         << "passing(s), the last of transponder" << LastUntimed.load()
+                         << ": no time reference from the decoder in this session";
+    UntimedLogged = true;
+    UntimedLoggedAt = Now();
 }
 
 void LineReader::QueueWrite(const QByteArray &bytes)

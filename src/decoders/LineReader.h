@@ -4,6 +4,13 @@
 // idle duties whenever nothing waits, and writes the commands the other
 // threads asked for (this thread owns the port); and the session start and
 // stop, which differ only in RTS and the decoder's time request.
+//
+// The time request is one command and one answer on a line that can lose
+// either (noise, a bad checksum). A decoder hears and answers it within a
+// few hundred milliseconds, so while a session runs without its answer the
+// request goes out again every TimeRequestRetryMs; the passings that come
+// meanwhile have no time in the session and are dropped, with a log line at
+// most every DroppedLogIntervalMs.
 
 #include "codec/LineAssembler.h"
 #include "decoders/Seriale.h"
@@ -24,6 +31,9 @@ struct LineRules {
 class LineReader : public TThSeriale {
     Q_OBJECT
 public:
+    static constexpr uint32_t TimeRequestRetryMs = 2000;
+    static constexpr uint32_t DroppedLogIntervalMs = 10000;
+
     // Without an open port these change nothing and send nothing.
     qint64 StartSession() override;
     void StopSession() override;
@@ -47,6 +57,11 @@ protected:
     // A session starts: the old time reference is void until the decoder
     // answers the session command.
     virtual void ForgetTimeReference() {}
+    // The session still waits for the answer to its time request (families
+    // without one never do).
+    virtual bool AwaitingTimeReference() const { return false; }
+    // A passing came while the session waited for its time reference.
+    void DropUntimedPassing(int transponder);
 
     // Any thread: the bytes go out, whole and in order, at the reader's next
     // turn (or as the loop ends, for a farewell command).
@@ -57,8 +72,19 @@ protected:
 
 private:
     void DrainOutbox();
+    // Idle turn: the time request again when its answer is overdue, and the
+    // passings dropped since the last log line, when one is due.
+    void WatchTimeRequest();
+    void LogUntimedDrops();
 
     const LineRules Rules;
+    // Reset by a session start, then the reader's own.
+    std::atomic<uint32_t> TimeRequestSent{0}; // PC ms of the last time request
+    std::atomic<bool> TimeRequestRepeated{false};
+    std::atomic<int> UntimedDropped{0}; // since the last log line
+    std::atomic<int> LastUntimed{0};    // transponder of the last one
+    std::atomic<bool> UntimedLogged{false};
+    std::atomic<uint32_t> UntimedLoggedAt{0};
     std::mutex OutboxLock;
     QList<QByteArray> Outbox;
     std::atomic<bool> OutboxPending{false};

@@ -128,12 +128,12 @@ void TThSerAMBrc::HandlePassing(const codec::AMBrcRecord &record)
 {
     if (!Running)
         return;
+    const codec::AMBrcPassing p = codec::ReadAMBrcPassing(record);
     const int64_t reference = TimeReference;
     // Until the decoder has told its time reference a passing has no time
     // in this session.
     if (reference == -1)
-        return;
-    const codec::AMBrcPassing p = codec::ReadAMBrcPassing(record);
+        return DropUntimedPassing(p.transponder);
     const int64_t d = p.time - reference;
     if (d <= 0)
         return;

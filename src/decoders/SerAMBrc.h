@@ -31,6 +31,7 @@ protected:
     void HandleLine(const QByteArray &line) override;
     std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
     void ForgetTimeReference() override { TimeReference = -1; }
+    bool AwaitingTimeReference() const override { return TimeReference == -1; }
 
 private:
     void HandleAnswer(const codec::AMBrcRecord &record);

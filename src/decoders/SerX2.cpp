@@ -1,7 +1,5 @@
 #include "decoders/SerX2.h"
 
-#include "decoders/x2/SimulatedX2.h"
-
 #include <chrono>
 #include <stdexcept>
 
@@ -31,14 +29,15 @@ TSerDeco::~TSerDeco() { Release(); }
 
 std::shared_ptr<TSerDeco> TSerDeco::Shared()
 {
-    // No vendor SDK ships with the station: its X2 readers talk to the
-    // in-process simulation.
     static std::mutex lock;
     static std::weak_ptr<TSerDeco> current;
     std::lock_guard guard(lock);
     std::shared_ptr<TSerDeco> table = current.lock();
     if (!table) {
-        table = std::make_shared<TSerDeco>(std::make_shared<SimulatedX2Sdk>());
+        std::shared_ptr<x2::Sdk> sdk = x2::InstalledSdk();
+        if (!sdk)
+            return nullptr;
+        table = std::make_shared<TSerDeco>(std::move(sdk));
         current = table;
     }
     return table;
@@ -238,6 +237,11 @@ TThSerX2::TThSerX2(int decoderType, const QString &serverAddress, int detectionP
       ServerAddress(serverAddress.toLatin1()),
       Table(std::move(table))
 {
+    if (!Table) {
+        ErrorText = QStringLiteral("X2 SDK not available in this build");
+        qCWarning(lcX2).noquote() << "point" << detectionPoint << "at" << serverAddress << ":" << ErrorText;
+        return;
+    }
     AwaitingFirstEvent = !ServerAddress.isEmpty();
     Secondary = !Table->Register(this, detectionPoint, loopName.toLatin1(), ServerAddress, userName.toUtf8(),
                                  password.toUtf8());
@@ -246,7 +250,8 @@ TThSerX2::TThSerX2(int decoderType, const QString &serverAddress, int detectionP
 TThSerX2::~TThSerX2()
 {
     StopThread();
-    Table->Unregister(this);
+    if (Table)
+        Table->Unregister(this);
 }
 
 void TThSerX2::Take(int kind, const DecoderEvent &event)
@@ -260,6 +265,8 @@ void TThSerX2::Take(int kind, const DecoderEvent &event)
 
 void TThSerX2::run()
 {
+    if (!Table)
+        return; // no SDK: nothing will ever come
     LastDataTime = Now();
     while (!Terminated()) {
         try {
@@ -331,7 +338,7 @@ void TThSerX2::SetTimeRef(int64_t serverTime)
 
 void TThSerX2::InitDecoder()
 {
-    if (ServerAddress.isEmpty())
+    if (!Table || ServerAddress.isEmpty())
         return;
     if (Table->IsAuthenticated()) {
         SetTimeRef(Table->ServerTime());
@@ -341,6 +348,8 @@ void TThSerX2::InitDecoder()
 
 qint64 TThSerX2::StartSession()
 {
+    if (!Table)
+        return 0;
     SetTimeRef(Table->ServerTime());
     StartPcSession();
     return DecoderTimeRef;

@@ -36,7 +36,7 @@ public:
     TSerDeco &operator=(const TSerDeco &) = delete;
 
     // The table the station's X2 readers share while any of them lives, on
-    // the station's SDK.
+    // the installed SDK; null while no SDK is installed.
     static std::shared_ptr<TSerDeco> Shared();
 
     // Makes the connection for the first reader (raises "Error creating X2
@@ -56,8 +56,6 @@ public:
     // The zero point of every X2 reader's passings and markers, microseconds
     // of server time: the value the reader that made the connection took.
     std::atomic<int64_t> PrimaryTimeRef{0};
-
-    std::shared_ptr<x2::Sdk> SdkInterface() const { return Sdk; }
 
 private:
     void Connect(const QByteArray &address, const QByteArray &user, const QByteArray &password);
@@ -84,6 +82,8 @@ private:
 class TThSerX2 : public TThSeriale {
     Q_OBJECT
 public:
+    // Without a table (no SDK in this build) the reader tells why in
+    // ErrorText and delivers nothing.
     TThSerX2(int decoderType, const QString &serverAddress, int detectionPoint, const QString &loopName,
              const QString &userName, const QString &password,
              std::shared_ptr<TSerDeco> table = TSerDeco::Shared());

@@ -35,7 +35,7 @@ void TThSerdHXtra::HandleLine(const QByteArray &line)
     const int32_t reference = TimeReference;
     // Without the time answer a passing has no time in this session.
     if (reference < 0)
-        return;
+        return DropUntimedPassing(p.transponder);
     const int64_t d = int64_t(p.time) - reference;
     if (d <= 0)
         return;

@@ -22,6 +22,7 @@ protected:
     void HandleLine(const QByteArray &line) override;
     std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
     void ForgetTimeReference() override { TimeReference = -1; }
+    bool AwaitingTimeReference() const override { return TimeReference < 0; }
 
 private:
     codec::XTraRepeatFilter TTransp; // the reader's thread only

@@ -81,7 +81,9 @@ public:
     codec::CrcTable CrcTable{};
     QSerialPort *ComHandle = nullptr; // lives in this reader's thread once launched
     std::atomic<int32_t> ErrorCode{0};
-    QString ErrorText; // the error box text of a failed open, empty when fine
+    // The error box text when the reader cannot reach its decoder at all (the
+    // port failed to open, no X2 SDK in this build); empty when fine.
+    QString ErrorText;
     int32_t ComPort = 0;
     QByteArray DecoderInfo;
     QByteArray DecoderDetails;

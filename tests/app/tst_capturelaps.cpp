@@ -69,7 +69,7 @@ private slots:
 
         // All at once: the laps come from the decoder's times, whatever pace
         // the frames arrive at.
-        P3SimulatorProcess sim({"--replay", QStringLiteral(KESTRINO_SHARED_FIXTURES "/p3/%1.hex").arg(capture),
+        P3SimulatorProcess sim({"--replay", QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.hex").arg(capture),
                                 "--speed", "0", "--wait-start"});
         QVERIFY(sim.tcpPort);
         Station s({{1, sim.Address()}}, [](SettingsStore &settings) { settings.WriteInt("tipoTransp", 4); });

@@ -4,6 +4,7 @@
 #include "AppStation.h"
 #include "app/Main.h"
 #include "app/ReceiverPanel.h"
+#include "support/AbsentComPort.h"
 #include "support/PseudoTerminal.h"
 
 #include <QLabel>
@@ -62,11 +63,13 @@ private slots:
     void failingPointsAreReportedAndTheRestCreated()
     {
         PseudoTerminal third;
-        Station s({{1, "97"}, {2, "usb"}, {3, third.slavePath()}});
+        const int absent = AbsentComNumber();
+        QVERIFY(absent);
+        Station s({{1, QString::number(absent)}, {2, "usb"}, {3, third.slavePath()}});
         QVERIFY(s.db);
         TFormMain main(*s.runtime, s.prompts);
-        QCOMPARE(s.prompts.errors,
-                 QStringList({"Error opening COM (97).\nInvalid Handle!", "Porta transponder 2\nInvalid port number (0)!"}));
+        QCOMPARE(s.prompts.errors, QStringList({QStringLiteral("Error opening COM (%1).\nInvalid Handle!").arg(absent),
+                                                "Porta transponder 2\nInvalid port number (0)!"}));
         QVERIFY(main.station().decoder(1)); // kept, delivers nothing
         QVERIFY(!main.station().decoder(2));
         QVERIFY(main.station().decoder(3));

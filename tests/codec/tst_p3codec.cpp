@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, capture);
         QFETCH(int, statusRecords);
         const QList<QByteArray> frames =
-            ReadHexFrames(QStringLiteral(KESTRINO_SHARED_FIXTURES "/p3/%1.hex").arg(capture));
+            ReadHexFrames(QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.hex").arg(capture));
         const QList<ExpectedPassing> expected =
             ReadExpectedPassings(QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.passings.csv").arg(capture));
         QVERIFY(!frames.isEmpty() && !expected.isEmpty());

@@ -62,6 +62,7 @@ private slots:
 
     void records_data()
     {
+        // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<int>>("kinds");
         QTest::addColumn<QList<QList<int>>>("times");
@@ -72,13 +73,6 @@ private slots:
         QTest::newRow("over the decoder's midnight")
             << QByteArray("@152359599901\r\n@150000100001\r\n") << K{PassingEvent, PassingEvent}
             << T{{23, 59, 59, 990}, {0, 0, 10, 0}};
-        QTest::newRow("garbage before the record") << QByteArray("\xff\x00zz@151234567802\r\n", 21)
-                                                   << K{PassingEvent} << T{{12, 34, 56, 780}};
-        QTest::newRow("a new @ restarts the record") << QByteArray("@99@151234567802\r\n") << K{PassingEvent}
-                                                     << T{{12, 34, 56, 780}};
-        QTest::newRow("no CR") << QByteArray("@151234567802\n@00123456\r\n") << K{ClockEvent} << T{{12, 34, 56, 0}};
-        QTest::newRow("overlong") << QByteArray("@15") + QByteArray(2100, '1') + QByteArray("\r\n@00123456\r\n")
-                                  << K{ClockEvent} << T{{12, 34, 56, 0}};
     }
     void records()
     {

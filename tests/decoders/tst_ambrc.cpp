@@ -1,9 +1,11 @@
 // The AMBrc reader against a scripted decoder on a pseudo-terminal: set-up,
-// identity, time reference, passings, status, silence, and the USB form.
+// identity, time reference (and its answer lost), passings, status,
+// silence, and the USB form.
 
 #include "codec/AMBrcRecord.h"
 #include "codec/Crc16.h"
 #include "decoders/SerAMBrc.h"
+#include "support/LogCapture.h"
 #include "support/ReaderBench.h"
 #include "support/ScriptedDecoder.h"
 
@@ -128,31 +130,23 @@ private slots:
         QCOMPARE(int(b.reader->DecoderId), id % 256);
     }
 
-    void badRecordsAreDropped_data()
+    void badChecksumsAreDropped_data()
     {
+        // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("errorCode");
-        QTest::newRow("checksum in lower case")
-            << QByteArray("\x01#\t1\t0\t25\txef09\r\n") << int(TThSeriale::ErrBadCrc);
-        QTest::newRow("checksum with a leading zero")
-            << QByteArray("\x01#\t1\t0\t0\tx02D3\r\n") << int(TThSeriale::ErrBadCrc);
-        QTest::newRow("wrong checksum") << QByteArray("\x01#\t1\t0\t26\txEF09\r\n") << int(TThSeriale::ErrBadCrc);
-        QTest::newRow("no CR") << QByteArray("\x01#\t1\t0\t25\txEF09\n") << 0;
-        QTest::newRow("no SOH") << QByteArray("#\t1\t0\t25\txEF09\r\n") << 0;
-        QTest::newRow("garbage") << QByteArray("\xff\xfe\t\r\n\x00zz\r\n", 10) << 0;
-        QTest::newRow("overlong record")
-            << QByteArray("\x01#\t1\t0\t") + QByteArray(2100, '7') + QByteArray("\txEF09\r\n") << 0;
+        QTest::newRow("checksum in lower case") << QByteArray("\x01#\t1\t0\t25\txef09\r\n");
+        QTest::newRow("checksum with a leading zero") << QByteArray("\x01#\t1\t0\t0\tx02D3\r\n");
+        QTest::newRow("wrong checksum") << QByteArray("\x01#\t1\t0\t26\txEF09\r\n");
     }
-    void badRecordsAreDropped()
+    void badChecksumsAreDropped()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, errorCode);
         Bench b;
         b.pty.write(bytes);
         QVERIFY(b.fence(1));
         // Only the fence came through, and the reader goes on.
         QCOMPARE(b.target.of(StatusEvent).first().noise, 99);
-        QCOMPARE(b.reader->ErrorCode.load(), errorCode);
+        QCOMPARE(b.reader->ErrorCode.load(), int(TThSeriale::ErrBadCrc));
         QVERIFY(b.fence(2));
         QCOMPARE(b.target.entries.size(), 2);
     }
@@ -199,6 +193,43 @@ private slots:
                  uint64_t(expected));
         QCOMPARE(passings[0].battlow, flags == 1);
         QCOMPARE(passings[0].flags, flags);
+    }
+
+    void lostTimeAnswerIsAskedForAgain()
+    {
+        // The answer to the session's time request comes with a bad checksum:
+        // without asking again every passing of the session would be lost.
+        LogCapture log("kestrino.decoder");
+        Bench b;
+        QCOMPARE(b.readSent(), Command(0, "37;0"));
+        b.reader->StartSession();
+        QCOMPARE(b.readSent(), Command(0, "10"));
+        b.pty.write(QByteArray(ReferenceAnswer).replace("x2BFB", "x2BFC"));
+        b.pty.write(PassingRecord);
+        QVERIFY(b.fence(1));
+        QCOMPARE(b.reader->ErrorCode.load(), int(TThSeriale::ErrBadCrc));
+        QCOMPARE(b.target.passings().size(), 0);
+        QVERIFY(log.waitFor(QRegularExpression("point 1 dropped 1 passing\\(s\\), the last of transponder 1234")));
+        // Not before the interval is over ...
+        b.now += LineReader::TimeRequestRetryMs - 1;
+        QTest::qWait(200);
+        QCOMPARE(b.pty.read(0), QByteArray());
+        // ... then once, and once only.
+        b.now += 1;
+        QCOMPARE(b.readSent(), Command(0, "10"));
+        QVERIFY(log.waitFor(QRegularExpression("no answer to the time request \"10\"")));
+        b.pty.write(ReferenceAnswer);
+        QCOMPARE(b.readSent(), Command(1, "37;0")); // the answer also told the decoder's id
+        QVERIFY(b.reader->Ready);
+        b.pty.write(PassingRecord);
+        QVERIFY(b.target.waitFor(PassingEvent, 1));
+        const DecoderEvent p = b.target.passings().first();
+        QCOMPARE(p.transp, 1234);
+        QCOMPARE((QList<int>{p.hours, p.minutes, p.seconds, p.millis}), (QList<int>{0, 0, 2, 345}));
+        // Answered: no more requests however long the session runs.
+        b.now += 10 * LineReader::TimeRequestRetryMs;
+        QTest::qWait(200);
+        QCOMPARE(b.pty.read(0), QByteArray());
     }
 
     void referenceRestartsTheSessionClock()

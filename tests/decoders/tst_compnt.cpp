@@ -3,6 +3,7 @@
 
 #include "decoders/SerCompNT.h"
 #include "decoders/Tastiera.h"
+#include "support/AbsentComPort.h"
 #include "support/ReaderBench.h"
 
 #include <QTest>
@@ -35,6 +36,7 @@ class TstCompNT : public QObject {
 private slots:
     void lines_data()
     {
+        // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<int>>("transponders");
         QTest::newRow("two digits") << QByteArray("@12\r\n") << QList<int>{12};
@@ -42,12 +44,7 @@ private slots:
         QTest::newRow("zero") << QByteArray("@00\r\n") << QList<int>{};
         QTest::newRow("letters") << QByteArray("@AB\r\n") << QList<int>{};
         QTest::newRow("negative") << QByteArray("@-5\r\n") << QList<int>{};
-        QTest::newRow("garbage before") << QByteArray("xx@05\r\n") << QList<int>{5};
-        QTest::newRow("restart") << QByteArray("@05@06\r\n") << QList<int>{6};
-        QTest::newRow("no CR") << QByteArray("@12\n@13\r\n") << QList<int>{13};
         QTest::newRow("trailing text") << QByteArray("@42 hello\r\n") << QList<int>{42};
-        QTest::newRow("overlong then valid")
-            << (QByteArray("@") + QByteArray(2100, '9') + "\r\n@21\r\n") << QList<int>{21};
     }
     void lines()
     {
@@ -102,7 +99,9 @@ private slots:
     {
         RecordingTarget target;
         TestClock clock;
-        TThSerCompNT reader(1, 1, 398); // /dev/pts/97: not there
+        const int absent = AbsentComNumber();
+        QVERIFY(absent);
+        TThSerCompNT reader(1, 1, absent);
         QCOMPARE(reader.ErrorCode.load(), int(TThSeriale::ErrOpen));
         launch(reader, target, clock);
         QCOMPARE(reader.StartSession(), 0);

@@ -6,6 +6,7 @@
 #include "decoders/ComPorts.h"
 #include "decoders/Decoder.h"
 #include "decoders/SerCompNT.h"
+#include "support/AbsentComPort.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
 
@@ -179,9 +180,11 @@ private slots:
 
     void missingComPortReportsInvalidHandle()
     {
+        const int absent = AbsentComNumber();
+        QVERIFY(absent);
         RecordingTarget target;
-        TDecoder d(&target, "97", 97, 1, 1, "SF", {}, {});
-        QCOMPARE(d.OpenError(), QString("Error opening COM (97).\nInvalid Handle!"));
+        TDecoder d(&target, QString::number(absent), absent, 1, 1, "SF", {}, {});
+        QCOMPARE(d.OpenError(), QStringLiteral("Error opening COM (%1).\nInvalid Handle!").arg(absent));
         QCOMPARE(d.reader()->ErrorCode.load(), int(TThSeriale::ErrOpen));
         QCOMPARE(d.GetPortText(), QString("Com: 0"));
         QVERIFY(!d.reader()->isRunning());
@@ -340,12 +343,23 @@ private slots:
 
     void deliveryWithoutTargetIsDropped()
     {
-        // A reader with no target posts nothing and does not block.
+        // Until the manager hands the reader its target, what the reader
+        // posts goes nowhere, is not kept for later, and does not hold the
+        // reader up.
         RecordingTarget target;
-        TDecoder d(nullptr, "", 0, 0, 1, "SF", {}, {});
-        d.StartSession();
-        QTest::qWait(1100);
+        PostingReader reader(target);
+        reader.Launch();
+        QVERIFY(reader.wait(5000));
+        QCoreApplication::processEvents();
         QCOMPARE(target.entries.size(), 0);
+        QCOMPARE(reader.handledWhenReturned.load(), 0);
+        // The same posts with the target given arrive, three and no more.
+        reader.SetTargetWindow(&target);
+        reader.start();
+        QVERIFY(target.waitFor(DiscoveryEvent, 1));
+        QVERIFY(reader.wait(5000));
+        QCOMPARE(target.entries.size(), 3);
+        QCOMPARE(reader.handledWhenReturned.load(), 3);
     }
 };
 

@@ -392,7 +392,7 @@ private slots:
         QFETCH(bool, hasTo);
         QFETCH(QList<int>, numbers);
         QByteArray recording;
-        for (const QByteArray &frame : ReadHexFrames(KESTRINO_SHARED_FIXTURES "/p3/capture-short.hex"))
+        for (const QByteArray &frame : ReadHexFrames(KESTRINO_TEST_FIXTURES "/p3/capture-short.hex"))
             recording += frame;
         QBuffer stream(&recording);
         stream.open(QIODevice::ReadOnly);

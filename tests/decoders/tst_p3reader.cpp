@@ -53,7 +53,7 @@ private slots:
         QFETCH(int, statusRecords);
         const QList<ExpectedPassing> expected =
             ReadExpectedPassings(QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.passings.csv").arg(capture));
-        P3SimulatorProcess sim({"--replay", QStringLiteral(KESTRINO_SHARED_FIXTURES "/p3/%1.hex").arg(capture),
+        P3SimulatorProcess sim({"--replay", QStringLiteral(KESTRINO_TEST_FIXTURES "/p3/%1.hex").arg(capture),
                                 "--speed", "0", "--wait-start"});
         QVERIFY(sim.tcpPort);
         // As the station makes it: through the manager, which initialises it.

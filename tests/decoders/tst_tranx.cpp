@@ -1,6 +1,6 @@
 // The AMB TranX reader against a decoder played on a pseudo-terminal: the
-// synchronisation record, passings counted from it, status lines, and lines
-// that must be dropped without stopping the reader.
+// synchronisation record, passings counted from it and status lines (lines
+// badly framed are in tst_lineframing, with the other families').
 
 #include "decoders/SerTranX.h"
 #include "support/ReaderBench.h"
@@ -110,33 +110,6 @@ private slots:
         for (const DecoderEvent &p : b.target.passings())
             got.append(int(codec::JoinMilliseconds({p.hours, p.minutes, p.seconds, p.millis})));
         QCOMPARE(got, times);
-    }
-
-    void badLinesAreDropped_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("LF without CR") << QByteArray("#001EZ\n");
-        QTest::newRow("another start byte") << QByteArray("@001EZ\r\n");
-        QTest::newRow("garbage") << QByteArray("\xff\x00\r\n zz\r\n", 8);
-        QTest::newRow("garbage past 2000 bytes") << QByteArray(2500, 'z');
-        QTest::newRow("overlong status line") << "#001E" + QByteArray(2100, '1') + "\r\n";
-    }
-    void badLinesAreDropped()
-    {
-        QFETCH(QByteArray, bytes);
-        Bench b;
-        b.reader->StartSession();
-        b.pty.write(Sync);
-        QTRY_VERIFY(b.reader->Ready);
-        b.pty.write(bytes);
-        QVERIFY(b.fence(1));
-        // Only fences came through: noise 0x2A.
-        for (const DecoderEvent &s : b.target.of(StatusEvent))
-            QCOMPARE(s.noise, 42);
-        QCOMPARE(b.target.passings().size(), 0);
-        // The reader goes on.
-        b.pty.write(Passing("00", "0000FF", "00002770"));
-        QVERIFY(b.target.waitFor(PassingEvent, 1));
     }
 
     void commandsNeedAPort()

@@ -1,11 +1,12 @@
 // The X2 readers on one shared SDK connection, against the simulated X2
-// system: loops by name, the strength scale, the clocks, the silence watch
-// and the connection's lifetime.
+// system: loops by name, the strength scale, the clocks, the silence watch,
+// the connection's lifetime, and a station without an SDK.
 
 #include "decoders/SerX2.h"
-#include "decoders/x2/SimulatedX2.h"
+#include "x2sim/SimulatedX2.h"
 #include "support/RecordingTarget.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -80,6 +81,13 @@ public:
     std::shared_ptr<std::atomic<uint32_t>> pcNow = std::make_shared<std::atomic<uint32_t>>(5000000);
     RecordingTarget target;
     std::vector<std::unique_ptr<TThSerX2>> readers;
+};
+
+// Installs an SDK for the station's X2 readers for one test, and none after.
+struct SdkInstalled {
+    explicit SdkInstalled(std::shared_ptr<SimulatedX2Sdk> sdk) : sdk(std::move(sdk)) { x2::InstallSdk(this->sdk); }
+    ~SdkInstalled() { x2::InstallSdk(nullptr); }
+    std::shared_ptr<SimulatedX2Sdk> sdk;
 };
 
 } // namespace
@@ -422,23 +430,43 @@ private slots:
         QCOMPARE(track.target.passings().size(), 1);
     }
 
-    void managerMakesAnX2Reader()
+    void managerMakesAnX2ReaderOnTheInstalledSdk()
     {
+        const SdkInstalled installed(InstallSimulatedX2());
+        SimulatedX2System &system = installed.sdk->AddSystem(Server, User, Password);
+        system.AddLoop("SF");
+        system.AddTransponder(7);
         RecordingTarget target;
         TDecoder manager(&target, QString(Server), 7, 6, 1, "SF", QString(User), QString(Password));
         QCOMPARE(manager.GetDecoderType(), 6);
         QCOMPARE(manager.GetPortText(), QString(Server));
-        // The station's own X2 is the simulation: bring its server up.
-        auto sdk = std::dynamic_pointer_cast<SimulatedX2Sdk>(TSerDeco::Shared()->SdkInterface());
-        QVERIFY(sdk);
-        SimulatedX2System &system = sdk->AddSystem(Server, User, Password);
-        system.AddLoop("SF");
-        system.AddTransponder(7);
+        QCOMPARE(manager.OpenError(), QString());
         QVERIFY(QTest::qWaitFor([&] { return manager.IsReady(); }));
         system.Pass("SF", 7, system.Now() + 3000000, 1, -7000);
         QVERIFY(target.waitFor(PassingEvent, 1));
         QCOMPARE(target.passings().first().point, 1);
         QCOMPARE(target.passings().first().transp, 7);
+    }
+
+    void withoutAnSdkTheReaderSaysSo()
+    {
+        // A build without the vendor SDK: the point is kept and tells the
+        // operator why it stays silent, instead of looking like a decoder
+        // that is merely switched off.
+        const SdkInstalled none(nullptr);
+        RecordingTarget target;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("point 1 at x2.track : X2 SDK not available in this build"));
+        TDecoder manager(&target, QString(Server), 0, 6, 1, "SF", QString(User), QString(Password));
+        QCOMPARE(manager.OpenError(), QString("X2 SDK not available in this build"));
+        QCOMPARE(manager.GetPortText(), QString(Server));
+        QCOMPARE(manager.StartSession(), qint64(0));
+        manager.RequestMarker(-1);
+        QVERIFY(QTest::qWaitFor([&] { return manager.reader()->isFinished(); }));
+        QTest::qWait(200);
+        QCOMPARE(target.entries.size(), 0);
+        QVERIFY(!manager.IsReady());
+        QVERIFY(!manager.IsOnline());
     }
 };
 

@@ -1,7 +1,9 @@
 // The DeHaardt XTra reader against a decoder played on a pseudo-terminal:
-// the time request, passing lines and the repeat filter.
+// the time request (and its answer lost), passing lines and the repeat
+// filter.
 
 #include "decoders/SerdHXtra.h"
+#include "support/LogCapture.h"
 #include "support/ReaderBench.h"
 
 #include <QDeadlineTimer>
@@ -144,13 +146,47 @@ private slots:
         QCOMPARE(b.passings(), (QList<QList<int>>{{77, 106000}}));
     }
 
+    void lostTimeAnswerIsAskedForAgain()
+    {
+        // Line noise garbles the answer to the time request: the reader asks
+        // again, and tells in the log, at most every few seconds, what it
+        // drops meanwhile.
+        LogCapture log("kestrino.decoder");
+        const QRegularExpression dropped("point 1 dropped (\\d+) passing\\(s\\), the last of transponder (\\d+)");
+        Bench b;
+        b.reader->StartSession();
+        QCOMPARE(b.readSent(), QByteArray("#0:2HOST TIME\r\n"));
+        b.pty.write(QByteArray(HostTime).replace("HOST TIME", "HOST T\xefME"));
+        b.pty.write(Passing(77, 100000));
+        QVERIFY(log.waitFor(dropped));
+        b.now += 500;
+        b.pty.write(Passing(78, 100500));
+        b.pty.write(Passing(79, 101000));
+        QTRY_COMPARE(b.reader->LastDataTime.load(), b.now.load());
+        b.now += LineReader::TimeRequestRetryMs - 500;
+        QCOMPARE(b.readSent(), QByteArray("#0:2HOST TIME\r\n"));
+        b.pty.write(HostTime);
+        QTRY_VERIFY(b.reader->Ready);
+        b.pty.write(Passing(80, 102000));
+        QVERIFY(b.fence());
+        QCOMPARE(b.passings(), (QList<QList<int>>{{80, 102000}}));
+        // The first drop was told at once; the two after it together, when
+        // the next line was due.
+        QCOMPARE(log.matching(dropped).size(), 1);
+        b.now += LineReader::DroppedLogIntervalMs;
+        QVERIFY(log.waitFor(dropped, 2));
+        const QStringList lines = log.matching(dropped);
+        QCOMPARE(dropped.match(lines[0]).captured(1), QString("1"));
+        QCOMPARE(dropped.match(lines[0]).captured(2), QString("77"));
+        QCOMPARE(dropped.match(lines[1]).captured(1), QString("2"));
+        QCOMPARE(dropped.match(lines[1]).captured(2), QString("79"));
+    }
+
     void badLinesAreDropped_data()
     {
+        // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("no CR") << QByteArray("$1/S55:0\\LAP1,2,100000,4,5,6ab\n");
         QTest::newRow("no \\LAP") << QByteArray("$1/S55:0,1,2,100000ab\r\n");
-        QTest::newRow("garbage") << QByteArray("\xff\x00\r\n zz\r\n", 8);
-        QTest::newRow("overlong") << "$1/S55:0\\LAP1,2,100000," + QByteArray(2100, '1') + "\r\n";
         QTest::newRow("unknown line") << QByteArray("#0:2SOMETHING ELSE ab\r\n");
     }
     void badLinesAreDropped()

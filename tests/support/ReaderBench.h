@@ -5,6 +5,9 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
 
+#include <QDeadlineTimer>
+#include <QTest>
+
 #include <atomic>
 #include <memory>
 
@@ -21,5 +24,19 @@ template <typename Reader> struct ReaderBench {
         reader->SetClock([this] { return now.load(); });
         reader->Launch();
         reader->SetTargetWindow(&target);
+    }
+
+    // What the reader sent, up to and with the first `end` (or what came in
+    // timeoutMs). Read while this thread handles events: a reader waiting
+    // for this thread to take a clock tick sends nothing meanwhile.
+    QByteArray readSent(const QByteArray &end = "\r\n", int timeoutMs = 5000)
+    {
+        QByteArray sent;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!sent.contains(end) && !deadline.hasExpired()) {
+            sent += pty.read(0);
+            QTest::qWait(5);
+        }
+        return sent;
     }
 };

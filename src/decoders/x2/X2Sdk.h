@@ -1,13 +1,14 @@
 #pragma once
 // The X2 timing system is reached through its vendor SDK. These are the SDK
 // calls and callbacks the X2 reader relies on, named as the SDK exports
-// them. The reader sees the SDK only through this interface: the in-process
-// simulation stands behind it here; the vendor library goes behind it with
-// a thin adapter.
+// them. The reader sees the SDK only through this interface: the vendor
+// library goes behind it with a thin adapter, the simulated X2 system of
+// tools/x2sim stands behind it in tests and demonstrations.
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace x2 {
@@ -94,5 +95,12 @@ public:
     virtual std::optional<TransponderRecord> mta_transponder_find(Handle appliance, uint32_t transponderId) = 0;
     virtual std::optional<LoopRecord> mta_loop_find(Handle appliance, uint32_t loopId) = 0;
 };
+
+// The SDK the station's X2 readers are made on. This build carries no vendor
+// SDK: whoever has one (a vendor adapter, a demonstration with the simulated
+// system, a test) installs it before the X2 readers are made; readers made
+// while none is installed say so and deliver nothing. Null uninstalls.
+void InstallSdk(std::shared_ptr<Sdk> sdk);
+std::shared_ptr<Sdk> InstalledSdk();
 
 } // namespace x2

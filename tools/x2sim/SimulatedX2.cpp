@@ -1,4 +1,4 @@
-#include "decoders/x2/SimulatedX2.h"
+#include "x2sim/SimulatedX2.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -345,4 +345,11 @@ void SimulatedX2Sdk::mdp_sdk_messagequeue_process(x2::Handle sdk, bool wait, int
         else if (d.isStatus && c.onStatus)
             c.onStatus(c.event, d.kind, &d.status, c.context);
     }
+}
+
+std::shared_ptr<SimulatedX2Sdk> InstallSimulatedX2()
+{
+    auto sdk = std::make_shared<SimulatedX2Sdk>();
+    x2::InstallSdk(sdk);
+    return sdk;
 }

@@ -138,3 +138,7 @@ private:
     int Stale = 0;
     bool Refuse = false;
 };
+
+// Installs a new simulation as the station's X2 SDK and returns it, for a
+// demonstration or a test to put its servers on.
+std::shared_ptr<SimulatedX2Sdk> InstallSimulatedX2();

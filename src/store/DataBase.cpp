@@ -166,6 +166,22 @@ QString TDataB::LapSql(const char *text) const
     return QString::fromLatin1(text).replace(QLatin1String("girifree"), lapTableName);
 }
 
+bool TDataB::StoreAvailable() const
+{
+    return engine_ && engine_->Available();
+}
+
+bool TDataB::CheckStore()
+{
+    return engine_ && engine_->Check();
+}
+
+void TDataB::SetStoreAvailabilityListener(std::function<void(bool available)> listener)
+{
+    if (engine_)
+        engine_->SetAvailabilityListener(std::move(listener));
+}
+
 void TDataB::WriteStationValue(const QString &campo, const QString &valore)
 {
     try {

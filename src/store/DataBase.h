@@ -255,6 +255,17 @@ public:
     void WriteStationValue(const QString &campo, const QString &valore);
     QString ReadStationValue(const QString &campo, const QString &defaultValue);
 
+    // --- health of the database ---
+    // False while the database server is lost: queries raise StoreError at
+    // once. Every query tries the server again (at most every 10 s), so it
+    // turns true by itself when the server is back; CheckStore tries now.
+    // Always true on the local file.
+    bool StoreAvailable() const;
+    bool CheckStore();
+    // Called on the user-interface thread each time StoreAvailable() changes,
+    // so the window can tell the operator the laps are not being stored.
+    void SetStoreAvailabilityListener(std::function<void(bool available)> listener);
+
     // --- derived state ---
     void RefreshLapCounts(int32_t transp);
     void ClearDayRecords();

@@ -94,8 +94,19 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         if (!engine_->OpenServer(where, database, ServerUser, settings.dbPassword, &error))
             throw StoreError(error.toStdString());
         serverName = engine_->ServerName();
-        if (serverName != StationServerName)
+        if (serverName != StationServerName) {
+            // "girifree-1" would reach the server as a subtraction; the
+            // user must mend the setting, not give up the server.
+            if (settings.istanza < 0) {
+                messages.append({StartupMessage::SettingError,
+                                 Translated(QT_TRANSLATE_NOOP("TDataB", "Impostazione \"istanza\" non valida: %1 "
+                                                                        "(il numero di istanza va da 0 in su)."))
+                                     .arg(settings.istanza)});
+                engine_.reset();
+                return false;
+            }
             lapTableName = QStringLiteral("girifree%1").arg(settings.istanza);
+        }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
         return true;

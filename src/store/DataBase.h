@@ -10,7 +10,8 @@
 //     OpenOutcome out = TDataB::Open(folders);
 //     for (const StartupMessage &m : out.messages) show an error box m.text;
 //     if (!out.db) {                       // the database server failed
-//         if (ask TDataB::GiveUpServerQuestion() with Yes/No == Yes)
+//         if (out.messages.last().kind == StartupMessage::ServerConnection &&
+//             ask TDataB::GiveUpServerQuestion() with Yes/No == Yes)
 //             SettingsStore(folders.config).GiveUpServer();
 //         exit(1);
 //     }
@@ -135,6 +136,8 @@ struct StartupMessage {
         DatabaseCreation, // local schema failed; the station goes on
         DriversArchivePath, // IDS_1; the station's own drivers tables are used
         DriversOpen,        // IDS_3; laps are stored without names
+        SettingError,       // a setting the station cannot work with; exit 1,
+                            // without offering to give up the server
     };
     Kind kind;
     QString text;

@@ -86,11 +86,9 @@ inline QStringList PgRun(const PgServer &pg, const QString &database, const QStr
     return rows;
 }
 
-// A fresh station database on the server, prepared by the project's script.
-inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QString *log)
+// Starts the project's preparation script on a database of the server.
+inline void StartPreparation(QProcess &p, const PgServer &pg, const QString &database)
 {
-    PgRun(pg, QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)});
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), pg.superpass);
     env.insert(QStringLiteral("KESTRINO_DB_PASSWORD"), PgStationPassword);
@@ -99,9 +97,23 @@ inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QStri
                                      QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--superuser"),
                                      pg.superuser, QStringLiteral("--database"), database,
                                      QStringLiteral("--no-server-name")});
+}
+
+// Waits for the script; false with its output when it failed.
+inline bool FinishPreparation(QProcess &p, QString *log)
+{
     p.waitForFinished(120000);
     *log = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A fresh station database on the server, prepared by the project's script.
+inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QString *log)
+{
+    PgRun(pg, QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)});
+    QProcess p;
+    StartPreparation(p, pg, database);
+    return FinishPreparation(p, log);
 }
 
 // A PostgreSQL server of the test's own, which the test may stop and resume;

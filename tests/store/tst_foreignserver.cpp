@@ -36,6 +36,23 @@ private slots:
         foreign_ = server_.server;
     }
 
+    // Two stations' test databases prepared at once on a server that has no
+    // station role yet: both create it, neither may fail.
+    void preparationsAtOnce()
+    {
+        QProcess first, second;
+        StartPreparation(first, foreign_, "vortak5_first");
+        StartPreparation(second, foreign_, "vortak5_second");
+        QString log;
+        QVERIFY2(FinishPreparation(first, &log), qPrintable(log));
+        QVERIFY2(FinishPreparation(second, &log), qPrintable(log));
+        for (const QString database : {"vortak5_first", "vortak5_second"}) {
+            QString error;
+            PgRun(foreign_, database, {"CREATE TABLE probe (n INTEGER)"}, &error, "usr_vortak", PgStationPassword);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+    }
+
     void instanceTables()
     {
         QString log;

@@ -207,8 +207,10 @@ class StationFixture {
 public:
     enum Engine { Sqlite, Postgres };
 
-    explicit StationFixture(Engine engine = Sqlite, QString database = QStringLiteral("vortak5_store"))
-        : engine_(engine), database_(std::move(database)), settings_(Folders().config, false)
+    // server: the shared test server unless a test brings its own.
+    explicit StationFixture(Engine engine = Sqlite, QString database = QStringLiteral("vortak5_store"),
+                            PgServer server = PgServer())
+        : engine_(engine), database_(std::move(database)), pg_(std::move(server)), settings_(Folders().config, false)
     {
         if (engine_ == Postgres) {
             settings_.WriteBool("ArchRemoto", true);

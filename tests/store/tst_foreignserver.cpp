@@ -13,18 +13,10 @@ class TestForeignServer : public QObject {
     PgServer foreign_;
 
     // A station on the foreign server with the given instance number.
-    static OpenOutcome OpenOn(StationFixture &fixture, const PgServer &server, int istanza)
+    static OpenOutcome OpenOn(StationFixture &fixture, int istanza)
     {
-        SettingsStore &s = fixture.Settings();
-        s.WriteBool("ArchRemoto", true);
-        s.WriteText("addrServer", QStringLiteral("127.0.0.1:%1").arg(server.port));
-        s.WriteInt("istanza", istanza);
-        StationSettings values = s.Load();
-        values.dbPassword = PgStationPassword;
-        s.Save(values);
-        OpenOptions options;
-        options.useKeychain = false;
-        return TDataB::Open(fixture.Folders(), options);
+        fixture.Settings().WriteInt("istanza", istanza);
+        return fixture.Open();
     }
 
 private slots:
@@ -59,12 +51,13 @@ private slots:
         QVERIFY2(PreparePgDatabase(foreign_, "vortak5", &log), qPrintable(log));
 
         struct Station {
-            StationFixture fixture{StationFixture::Sqlite};
+            StationFixture fixture;
             std::unique_ptr<TDataB> db;
         };
-        Station two, three;
+        Station two{StationFixture(StationFixture::Postgres, "vortak5", foreign_), nullptr};
+        Station three{StationFixture(StationFixture::Postgres, "vortak5", foreign_), nullptr};
         for (auto [station, istanza] : {std::pair{&two, 2}, std::pair{&three, 3}}) {
-            OpenOutcome out = OpenOn(station->fixture, foreign_, istanza);
+            OpenOutcome out = OpenOn(station->fixture, istanza);
             QVERIFY(out.messages.isEmpty());
             station->db = std::move(out.db);
         }
@@ -96,8 +89,8 @@ private slots:
     {
         QString log;
         QVERIFY2(PreparePgDatabase(foreign_, "vortak5", &log), qPrintable(log));
-        StationFixture fixture;
-        const OpenOutcome out = OpenOn(fixture, foreign_, -1);
+        StationFixture fixture(StationFixture::Postgres, "vortak5", foreign_);
+        const OpenOutcome out = OpenOn(fixture, -1);
         QVERIFY(!out.db);
         QCOMPARE(out.messages.size(), 1);
         QCOMPARE(out.messages[0].kind, StartupMessage::SettingError);

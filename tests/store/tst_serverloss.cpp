@@ -13,24 +13,12 @@ class TestServerLoss : public QObject {
     // A station on the private server, fresh database each time.
     std::unique_ptr<TDataB> OpenStation(StationFixture &station)
     {
-        SettingsStore &s = station.Settings();
-        s.WriteBool("ArchRemoto", true);
-        s.WriteText("addrServer", QStringLiteral("127.0.0.1:%1").arg(pg_.server.port));
-        StationSettings values = s.Load();
-        values.dbPassword = PgStationPassword;
-        s.Save(values);
         QString log;
-        if (!PreparePgDatabase(pg_.server, "vortak5", &log)) {
+        if (!station.PrepareServer(&log)) {
             qWarning() << log;
             return nullptr;
         }
-        OpenOptions options;
-        options.useKeychain = false;
-        options.serverDatabase = "vortak5";
-        OpenOutcome out = TDataB::Open(station.Folders(), options);
-        if (!out.messages.isEmpty())
-            qWarning() << "start-up message:" << out.messages.first().text;
-        return out.messages.isEmpty() ? std::move(out.db) : nullptr;
+        return station.OpenClean();
     }
 
     static LapRow Lap(int nGiro)
@@ -52,7 +40,7 @@ private slots:
 
     void restartedServerIsReopened()
     {
-        StationFixture station;
+        StationFixture station(StationFixture::Postgres, "vortak5", pg_.server);
         std::unique_ptr<TDataB> db = OpenStation(station);
         QVERIFY(db);
         QList<bool> changes;
@@ -70,7 +58,7 @@ private slots:
 
     void lostServerIsReported()
     {
-        StationFixture station;
+        StationFixture station(StationFixture::Postgres, "vortak5", pg_.server);
         std::unique_ptr<TDataB> db = OpenStation(station);
         QVERIFY(db);
         QList<bool> changes;
@@ -99,7 +87,7 @@ private slots:
     // connection's own socket.
     void silentServerBounds()
     {
-        StationFixture station;
+        StationFixture station(StationFixture::Postgres, "vortak5", pg_.server);
         std::unique_ptr<TDataB> db = OpenStation(station);
         QVERIFY(db);
         QSqlDatabase connection = StoreConnection();

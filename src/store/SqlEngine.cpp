@@ -107,8 +107,10 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
     const QSqlDatabase db = QSqlDatabase::database(name_, false);
     QSqlQuery q(db);
     // A connection closed by a failed reopen is not asked at all.
-    if (db.isOpen() && Execute(q, sql, bind))
+    if (db.isOpen() && Execute(q, sql, bind)) {
+        SetAvailable(true);
         return q;
+    }
     const QString reason = db.isOpen() ? q.lastError().text().trimmed() : QStringLiteral("not connected");
     if (!ConnectionLost(q))
         throw StoreError(reason.toStdString());

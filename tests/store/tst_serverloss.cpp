@@ -10,16 +10,11 @@ class TestServerLoss : public QObject {
 
     PrivatePgServer pg_;
 
-    // A station on the private server, fresh database each time.
-    std::unique_ptr<TDataB> OpenStation(StationFixture &station)
-    {
-        QString log;
-        if (!station.PrepareServer(&log)) {
-            qWarning() << log;
-            return nullptr;
-        }
-        return station.OpenClean();
-    }
+    // Each case: a station on a fresh database of the private server, its
+    // availability changes recorded, one lap stored.
+    std::unique_ptr<StationFixture> station_;
+    std::unique_ptr<TDataB> db_;
+    QList<bool> changes_;
 
     static LapRow Lap(int nGiro)
     {
@@ -38,58 +33,59 @@ private slots:
         QVERIFY2(pg_.Start("ZadaRAZE", &log), qPrintable(log));
     }
 
+    void init()
+    {
+        station_ = std::make_unique<StationFixture>(StationFixture::Postgres, "vortak5", pg_.server);
+        QString log;
+        QVERIFY2(station_->PrepareServer(&log), qPrintable(log));
+        db_ = station_->OpenClean();
+        QVERIFY(db_);
+        changes_.clear();
+        db_->SetStoreAvailabilityListener([this](bool available) { changes_ << available; });
+        db_->AppendLap(Lap(1));
+    }
+
+    void cleanup()
+    {
+        db_.reset();
+        station_.reset();
+    }
+
     void restartedServerIsReopened()
     {
-        StationFixture station(StationFixture::Postgres, "vortak5", pg_.server);
-        std::unique_ptr<TDataB> db = OpenStation(station);
-        QVERIFY(db);
-        QList<bool> changes;
-        db->SetStoreAvailabilityListener([&changes](bool available) { changes << available; });
-        db->AppendLap(Lap(1));
-
         // A restart ends every connection the server had.
         QVERIFY(pg_.Stop());
         QVERIFY(pg_.Resume());
-        db->AppendLap(Lap(2));
-        QCOMPARE(db->Q_selGiri(12, std::nullopt).size(), 2);
-        QVERIFY(db->StoreAvailable());
-        QCOMPARE(changes, QList<bool>());
+        db_->AppendLap(Lap(2));
+        QCOMPARE(db_->Q_selGiri(12, std::nullopt).size(), 2);
+        QVERIFY(db_->StoreAvailable());
+        QCOMPARE(changes_, QList<bool>());
     }
 
     void lostServerIsReported()
     {
-        StationFixture station(StationFixture::Postgres, "vortak5", pg_.server);
-        std::unique_ptr<TDataB> db = OpenStation(station);
-        QVERIFY(db);
-        QList<bool> changes;
-        db->SetStoreAvailabilityListener([&changes](bool available) { changes << available; });
-        db->AppendLap(Lap(1));
-
         QVERIFY(pg_.Stop());
-        QVERIFY_THROWS_EXCEPTION(StoreError, db->AppendLap(Lap(2)));
-        QVERIFY(!db->StoreAvailable());
-        QCOMPARE(changes, QList<bool>{false});
+        QVERIFY_THROWS_EXCEPTION(StoreError, db_->AppendLap(Lap(2)));
+        QVERIFY(!db_->StoreAvailable());
+        QCOMPARE(changes_, QList<bool>{false});
         // Within the pause a query fails at once, and the news is not repeated.
-        QVERIFY_THROWS_EXCEPTION(StoreError, db->LapTableCount());
-        QCOMPARE(db->ReadStationValue("typeD", "0"), QString("0"));
-        QVERIFY(!db->CheckStore());
-        QCOMPARE(changes, QList<bool>{false});
+        QVERIFY_THROWS_EXCEPTION(StoreError, db_->LapTableCount());
+        QCOMPARE(db_->ReadStationValue("typeD", "0"), QString("0"));
+        QVERIFY(!db_->CheckStore());
+        QCOMPARE(changes_, QList<bool>{false});
 
         QVERIFY(pg_.Resume());
-        QVERIFY(db->CheckStore());
-        QVERIFY(db->StoreAvailable());
-        QCOMPARE(changes, QList<bool>({false, true}));
-        db->AppendLap(Lap(3));
-        QCOMPARE(db->LapTableCount(), 2);
+        QVERIFY(db_->CheckStore());
+        QVERIFY(db_->StoreAvailable());
+        QCOMPARE(changes_, QList<bool>({false, true}));
+        db_->AppendLap(Lap(3));
+        QCOMPARE(db_->LapTableCount(), 2);
     }
 
     // The bounds on a silent server: asked of the server, and of the
     // connection's own socket.
     void silentServerBounds()
     {
-        StationFixture station(StationFixture::Postgres, "vortak5", pg_.server);
-        std::unique_ptr<TDataB> db = OpenStation(station);
-        QVERIFY(db);
         QSqlDatabase connection = StoreConnection();
         QVERIFY(connection.isOpen());
         QSqlQuery q(connection);

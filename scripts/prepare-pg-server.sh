@@ -13,7 +13,9 @@
 #                             [--database NAME] [--no-server-name]
 # The superuser's password comes from PGPASSWORD (or ~/.pgpass) as for psql;
 # the stations' password from KESTRINO_DB_PASSWORD, else the stations'
-# built-in default. Safe to run again: it changes only what differs.
+# built-in default "v" (with a warning when other machines reach the server).
+# No password ever goes on a command line, where ps shows it to every user.
+# Safe to run again, also twice at once: it changes only what differs.
 set -euo pipefail
 
 host=127.0.0.1 port=5432 superuser=postgres database=vortak5 mark=1
@@ -28,6 +30,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 password=${KESTRINO_DB_PASSWORD:-v}
+if [ -z "${KESTRINO_DB_PASSWORD:-}" ]; then
+  case "$host" in
+    localhost|127.*|::1|/*) ;; # loopback or a socket folder: this machine only
+    *) echo "Warning: the stations' database password is the built-in default \"v\" and $host is reached by other machines; set KESTRINO_DB_PASSWORD." >&2 ;;
+  esac
+fi
+# psql reads the password as a variable from its input, quoted for \set:
+# backslashes doubled, then quotes doubled.
+quoted=${password//\\/\\\\}
+quoted=${quoted//\'/\'\'}
 
 psql_as() { # database, then psql arguments
   local db=$1; shift
@@ -35,7 +47,10 @@ psql_as() { # database, then psql arguments
 }
 
 # Names and the password travel as psql variables, quoted by psql itself.
-psql_as postgres -v role=usr_vortak -v pw="$password" -v db="$database" <<'SQL'
+# The advisory lock makes a second preparation wait for this one instead of
+# creating the same role at the same time.
+{ printf '%s\n' "\\set pw '$quoted'"; cat <<'SQL'; } | psql_as postgres -v role=usr_vortak -v db="$database"
+SELECT pg_advisory_lock(hashtext('prepare-pg-server')) \gset
 SELECT format('CREATE ROLE %I LOGIN', :'role')
  WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'role') \gexec
 ALTER ROLE usr_vortak NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION CONNECTION LIMIT 100;

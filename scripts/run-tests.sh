@@ -10,7 +10,9 @@ build=$here/build-tests
 pgdir=$(mktemp -d /tmp/kestrino-pg.XXXXXX)
 chmod 755 "$pgdir"
 trap '"$here/scripts/pg-test-server.sh" stop "$pgdir"/pg; rm -rf "$pgdir"' EXIT
-eval "$("$here/scripts/pg-test-server.sh" start "$pgdir"/pg "${KESTRINO_PG_TEST_PORT:-55432}" ZadaRAZE)"
+eval "$("$here/scripts/pg-test-server.sh" start "$pgdir"/pg "${KESTRINO_PG_TEST_PORT:-auto}" ZadaRAZE)"
+# The PostgreSQL cases fail instead of skipping when the server is missing.
+export KESTRINO_PG_REQUIRED=1
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"

@@ -157,6 +157,10 @@ void TFormMain::BuildWindow()
         statusPanels[2]->setText(tr("Errore archivio: %1").arg(why));
         statusPanels[2]->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
     });
+    connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, [this](bool available) {
+        statusPanels[2]->setText(available ? QString() : tr("Archivio non raggiungibile: i giri non vengono salvati"));
+        statusPanels[2]->setStyleSheet(available ? QString() : QStringLiteral("color: rgb(200,0,0)"));
+    });
     connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
         if (status.point >= FinishLine && status.point <= Points)
             PAN_rx[size_t(status.point - 1)]->ShowStatus(status);

@@ -46,8 +46,14 @@ std::unique_ptr<TDataB> OpenStore(const StoreFolders &folders, const std::functi
     OpenOutcome opened = TDataB::Open(folders);
     for (const StartupMessage &m : opened.messages)
         say(m.text);
-    if (!opened.db && ask(TDataB::GiveUpServerQuestion()))
-        SettingsStore(folders.config).GiveUpServer(); // the next start uses the local database
+    // Only a server that did not answer may be given up; a wrong setting is
+    // the operator's to mend.
+    const bool serverFailed = !opened.messages.isEmpty() && opened.messages.last().kind == StartupMessage::ServerConnection;
+    if (!opened.db && serverFailed && ask(TDataB::GiveUpServerQuestion())) {
+        const SettingsWrite written = SettingsStore(folders.config).GiveUpServer(); // the next start is local
+        if (!written.ok())
+            say(written.problem);
+    }
     return std::move(opened.db);
 }
 

@@ -19,6 +19,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
     connect(&core.freeLaps, &FreeLaps::dayRecordChanged, &net, &TDataNet::SendRecords);
     connect(&core.freeLaps, &FreeLaps::passingNotStored, this, &StationRuntime::storeProblem);
     connect(&core.race, &RaceMode::crossingNotStored, this, &StationRuntime::storeProblem);
+    db.SetStoreAvailabilityListener([this](bool available) { emit storeAvailabilityChanged(available); });
     core.LoadDayRecords();
     net.SendRecords(core.DayRecordsNow(), -1); // kept for the first clients
 

@@ -80,6 +80,8 @@ signals:
     void printRaceRequested(bool preview);
     // A passing or crossing the store refused; the station goes on.
     void storeProblem(const QString &why);
+    // The database server was lost or is back.
+    void storeAvailabilityChanged(bool available);
 
 private:
     void AfterPassing(const PassingOutcome &outcome);

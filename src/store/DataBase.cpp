@@ -90,8 +90,19 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         if (!engine_->OpenServer(where, database, ServerUser, settings.dbPassword, &error))
             throw StoreError(error.toStdString());
         serverName = engine_->ServerName();
-        if (serverName != StationServerName)
+        if (serverName != StationServerName) {
+            // "girifree-1" would reach the server as a subtraction; the
+            // user must mend the setting, not give up the server.
+            if (settings.istanza < 0) {
+                messages.append({StartupMessage::SettingError,
+                                 Translated(QT_TRANSLATE_NOOP("TDataB", "Impostazione \"istanza\" non valida: %1 "
+                                                                        "(il numero di istanza va da 0 in su)."))
+                                     .arg(settings.istanza)});
+                engine_.reset();
+                return false;
+            }
             lapTableName = QStringLiteral("girifree%1").arg(settings.istanza);
+        }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
         return true;
@@ -165,6 +176,23 @@ void TDataB::AttachTables(const QString &lapTable)
     drivers.Attach(engine_.get());
     values.Attach(engine_.get());
 }
+
+bool TDataB::StoreAvailable() const
+{
+    return engine_ && engine_->Available();
+}
+
+bool TDataB::CheckStore()
+{
+    return engine_ && engine_->Check();
+}
+
+void TDataB::SetStoreAvailabilityListener(std::function<void(bool available)> listener)
+{
+    if (engine_)
+        engine_->SetAvailabilityListener(std::move(listener));
+}
+
 
 TDataB::Transaction TDataB::Begin()
 {

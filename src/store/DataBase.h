@@ -10,7 +10,8 @@
 //     OpenOutcome out = TDataB::Open(folders);
 //     for (const StartupMessage &m : out.messages) show an error box m.text;
 //     if (!out.db) {                       // the database server failed
-//         if (ask TDataB::GiveUpServerQuestion() with Yes/No == Yes)
+//         if (out.messages.last().kind == StartupMessage::ServerConnection &&
+//             ask TDataB::GiveUpServerQuestion() with Yes/No == Yes)
 //             SettingsStore(folders.config).GiveUpServer();
 //         exit(1);
 //     }
@@ -51,6 +52,8 @@ struct StartupMessage {
         DatabaseCreation, // local schema failed; the station goes on
         DriversArchivePath, // IDS_1; the station's own drivers tables are used
         DriversOpen,        // IDS_3; laps are stored without names
+        SettingError,       // a setting the station cannot work with; exit 1,
+                            // without offering to give up the server
     };
     Kind kind;
     QString text;
@@ -121,6 +124,17 @@ public:
     static constexpr const char *ArchiveFileName = "Vortak5.db";
     // The station's own database file in dbFolder.
     static constexpr const char *DatabaseFileName = "Vortak.db";
+
+    // --- health of the database ---
+    // False while the database server is lost: queries raise StoreError at
+    // once. Every query tries the server again (at most every 10 s), so it
+    // turns true by itself when the server is back; CheckStore tries now.
+    // Always true on the local file.
+    bool StoreAvailable() const;
+    bool CheckStore();
+    // Called on the user-interface thread each time StoreAvailable() changes,
+    // so the window can tell the operator the laps are not being stored.
+    void SetStoreAvailabilityListener(std::function<void(bool available)> listener);
 
 private:
     TDataB();

@@ -11,9 +11,32 @@ namespace {
 const QString TimeFormat = QStringLiteral("HH:mm:ss.zzz");
 const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
-// PostgreSQL gives up on a server that does not answer within this time,
-// so a dead server address never holds the station at start.
+// Bounds on a server that stops answering, so the user-interface thread is
+// never held for the kernel's quarter of an hour: a connection attempt
+// gives up after 5 s; keep-alives find a silent peer after about 5 + 3 x 2 s
+// of quiet; data the server does not acknowledge for 10 s breaks the
+// connection; and no statement runs longer than 30 s (the longest, the best
+// laps of a big day, takes well under a second).
 constexpr int ServerConnectSeconds = 5;
+constexpr int KeepAliveIdleSeconds = 5;
+constexpr int KeepAliveIntervalSeconds = 2;
+constexpr int KeepAliveCount = 3;
+constexpr int UnacknowledgedMs = 10000;
+constexpr int StatementTimeoutMs = 30000;
+
+// Prepares and runs one statement on q.
+bool Execute(QSqlQuery &q, const QString &sql, const QList<std::pair<QString, QVariant>> &bind)
+{
+    q.setForwardOnly(true);
+    // PostgreSQL prepares no schema statements; they carry no values anyway.
+    if (bind.isEmpty())
+        return q.exec(sql);
+    if (!q.prepare(sql))
+        return false;
+    for (const auto &[name, value] : bind)
+        q.bindValue(name, value);
+    return q.exec();
+}
 
 } // namespace
 
@@ -63,42 +86,74 @@ bool StoreEngine::OpenServer(const ServerAddress &where, const QString &database
     db.setUserName(user);
     db.setPassword(password);
     // Notices ("relation already exists, skipping") are no news at start.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;options=-cclient_min_messages=warning").arg(ServerConnectSeconds));
-    if (!db.open()) {
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
+                                        "keepalives_count=%4;tcp_user_timeout=%5;"
+                                        "options='-c client_min_messages=warning -c statement_timeout=%6'")
+                             .arg(ServerConnectSeconds)
+                             .arg(KeepAliveIdleSeconds)
+                             .arg(KeepAliveIntervalSeconds)
+                             .arg(KeepAliveCount)
+                             .arg(UnacknowledgedMs)
+                             .arg(StatementTimeoutMs));
+    const bool opened = db.open();
+    if (!opened)
         *error = db.lastError().text();
-        return false;
-    }
-    return true;
+    SetAvailable(opened);
+    return opened;
 }
 
 QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QVariant>> &bind)
 {
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    q.setForwardOnly(true);
-    // PostgreSQL prepares no schema statements; they carry no values anyway.
-    if (bind.isEmpty()) {
-        if (!q.exec(sql))
-            throw StoreError(q.lastError().text().toStdString());
+    const QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlQuery q(db);
+    // A connection closed by a failed reopen is not asked at all.
+    if (db.isOpen() && Execute(q, sql, bind)) {
+        SetAvailable(true);
         return q;
     }
-    if (!q.prepare(sql))
-        throw StoreError(q.lastError().text().toStdString());
-    for (const auto &[name, value] : bind)
-        q.bindValue(name, value);
-    if (!q.exec())
-        throw StoreError(q.lastError().text().toStdString());
-    return q;
+    const QString reason = db.isOpen() ? q.lastError().text().trimmed() : QStringLiteral("not connected");
+    if (!ConnectionLost(q))
+        throw StoreError(reason.toStdString());
+    // A transaction dies with its connection: the writes before this one
+    // are gone, so the caller's whole unit fails, and the next one begins
+    // on a connection opened again.
+    if (inTransaction_)
+        throw StoreError(("database server connection lost: " + reason).toStdString());
+    q = QSqlQuery(); // nothing may hold the old connection while it is replaced
+    // A known-dead server is asked again only after a pause.
+    const bool tryNow = available_ || !lastReopen_.isValid() || lastReopen_.hasExpired(ReconnectPauseMs);
+    if (tryNow && Reopen()) {
+        QSqlQuery again(QSqlDatabase::database(name_, false));
+        if (Execute(again, sql, bind))
+            return again;
+        if (!ConnectionLost(again))
+            throw StoreError(again.lastError().text().toStdString());
+        SetAvailable(false);
+    }
+    throw StoreError(("database server unavailable: " + reason).toStdString());
 }
 
 void StoreEngine::Begin()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (!db.transaction())
-        throw StoreError(db.lastError().text().toStdString());
+    if (db.isOpen() && db.transaction()) {
+        inTransaction_ = true;
+        return;
+    }
+    const QString reason = db.isOpen() ? db.lastError().text() : QStringLiteral("not connected");
+    // The server went away since the last statement: open it again (a
+    // known-dead one only after the pause) before giving up.
+    const bool tryNow = available_ || !lastReopen_.isValid() || lastReopen_.hasExpired(ReconnectPauseMs);
+    if (kind_ == Postgres && tryNow && Reopen() && QSqlDatabase::database(name_, false).transaction()) {
+        inTransaction_ = true;
+        return;
+    }
+    throw StoreError(("database server unavailable: " + reason).toStdString());
 }
 
 void StoreEngine::Commit()
 {
+    inTransaction_ = false;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.commit()) {
         const QString why = db.lastError().text();
@@ -109,6 +164,7 @@ void StoreEngine::Commit()
 
 void StoreEngine::Rollback()
 {
+    inTransaction_ = false;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.rollback())
         qCWarning(lcStore) << "rollback failed:" << db.lastError().text();
@@ -116,12 +172,69 @@ void StoreEngine::Rollback()
 
 bool StoreEngine::TryRun(const QString &sql, QString *error)
 {
-    QSqlQuery q(QSqlDatabase::database(name_, false));
-    if (q.exec(sql))
+    try {
+        Run(sql);
         return true;
-    if (error)
-        *error = q.lastError().text();
+    } catch (const StoreError &e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+bool StoreEngine::Check()
+{
+    if (kind_ != Postgres)
+        return true;
+    const QSqlDatabase db = QSqlDatabase::database(name_, false);
+    QSqlQuery q(db);
+    if (db.isOpen() && Execute(q, QStringLiteral("SELECT 1"), {})) {
+        SetAvailable(true);
+    } else if (ConnectionLost(q)) {
+        q = QSqlQuery();
+        Reopen();
+    }
+    return available_;
+}
+
+bool StoreEngine::ConnectionLost(const QSqlQuery &failed) const
+{
+    if (kind_ != Postgres)
+        return false;
+    if (!QSqlDatabase::database(name_, false).isOpen())
+        return true;
+    const QSqlError error = failed.lastError();
+    const QString state = error.nativeErrorCode();
+    // libpq's own failures ("server closed the connection unexpectedly")
+    // carry no SQLSTATE; class 08 is a connection exception; 57P01..03 are
+    // a server shutting down, crashed or still starting.
+    return error.type() == QSqlError::ConnectionError || state.isEmpty() || state.startsWith(QLatin1String("08")) ||
+           state == QLatin1String("57P01") || state == QLatin1String("57P02") || state == QLatin1String("57P03");
+}
+
+bool StoreEngine::Reopen()
+{
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    db.close();
+    if (db.open()) {
+        qCInfo(lcStore) << "database server connection opened again";
+        lastReopen_.invalidate();
+        SetAvailable(true);
+        return true;
+    }
+    qCWarning(lcStore) << "database server still unreachable:" << db.lastError().text();
+    lastReopen_.start();
+    SetAvailable(false);
     return false;
+}
+
+void StoreEngine::SetAvailable(bool available)
+{
+    if (available == available_)
+        return;
+    available_ = available;
+    if (listener_)
+        listener_(available);
 }
 
 QString StoreEngine::TypeName(ColumnType type, int width) const

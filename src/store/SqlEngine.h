@@ -25,8 +25,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QElapsedTimer>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 struct ServerAddress;
@@ -51,7 +53,9 @@ public:
                     const QString &password, QString *error);
 
     // Prepares and runs one statement; raises StoreError with the driver's
-    // text. `bind` pairs placeholder names with values.
+    // text. `bind` pairs placeholder names with values. A server connection
+    // that was lost (restart, network blip) is opened again and the
+    // statement tried once more.
     QSqlQuery Run(const QString &sql, const QList<std::pair<QString, QVariant>> &bind = {});
     // One transaction at a time; each raises StoreError when the database
     // refuses.
@@ -61,6 +65,17 @@ public:
 
     // A statement the caller may let fail; false and the reason on failure.
     bool TryRun(const QString &sql, QString *error = nullptr);
+
+    // False after the server connection was lost and could not be opened
+    // again. While it is false, statements fail at once and a new connection
+    // is tried at most every ReconnectPauseMs, so a dead server does not
+    // hold the caller at every statement.
+    bool Available() const { return available_; }
+    // Tries the server now, whatever the pause; the result of Available().
+    bool Check();
+    // Called on the store's thread each time Available() changes.
+    void SetAvailabilityListener(std::function<void(bool available)> listener) { listener_ = std::move(listener); }
+    static constexpr int ReconnectPauseMs = 10000;
 
     QString TypeName(ColumnType type, int width) const;
     // Column names of a table, lower case; empty when it does not exist.
@@ -88,7 +103,16 @@ public:
     static QString ReadText(const QVariant &v); // without the padding of CHAR(n)
 
 private:
+    bool inTransaction_ = false;
+    // True when the failure says the connection itself is gone.
+    bool ConnectionLost(const QSqlQuery &failed) const;
+    bool Reopen();
+    void SetAvailable(bool available);
+
     Kind kind_;
     QString name_;
     bool namesAttached_ = false;
+    bool available_ = true;
+    QElapsedTimer lastReopen_; // started at each failed reopen
+    std::function<void(bool)> listener_;
 };

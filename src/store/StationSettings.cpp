@@ -1,5 +1,6 @@
 #include "store/StationSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 
@@ -61,20 +62,29 @@ bool SettingsStore::ReadBool(const QString &name, bool defaultValue) const
     return ReadInt(name, defaultValue ? 1 : 0) != 0;
 }
 
-void SettingsStore::WriteText(const QString &name, const QString &value)
+SettingsWrite SettingsStore::Sync()
+{
+    settings_->sync();
+    if (settings_->status() == QSettings::NoError)
+        return {};
+    return {QCoreApplication::translate("SettingsStore", "Impostazioni non salvate: impossibile scrivere %1")
+                .arg(settings_->fileName())};
+}
+
+SettingsWrite SettingsStore::WriteText(const QString &name, const QString &value)
 {
     settings_->setValue(name, value);
-    settings_->sync();
+    return Sync();
 }
 
-void SettingsStore::WriteInt(const QString &name, int value)
+SettingsWrite SettingsStore::WriteInt(const QString &name, int value)
 {
-    WriteText(name, QString::number(value));
+    return WriteText(name, QString::number(value));
 }
 
-void SettingsStore::WriteBool(const QString &name, bool value)
+SettingsWrite SettingsStore::WriteBool(const QString &name, bool value)
 {
-    WriteText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+    return WriteText(name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 StationSettings SettingsStore::Load() const
@@ -110,7 +120,7 @@ StationSettings SettingsStore::Load() const
     return s;
 }
 
-void SettingsStore::Save(const StationSettings &s)
+SettingsWrite SettingsStore::Save(const StationSettings &s)
 {
     for (int k = 1; k <= 5; ++k) {
         settings_->setValue(Key("porta", k), s.porta[k - 1]);
@@ -133,7 +143,13 @@ void SettingsStore::Save(const StationSettings &s)
     settings_->setValue("lingua", number(s.lingua));
     settings_->setValue("comScanner", number(s.comScanner));
     settings_->setValue("x2User", s.x2User);
-    settings_->sync();
-    secrets_.Write("x2Password", s.x2Password);
-    secrets_.Write("dbPassword", s.dbPassword);
+    QStringList problems;
+    if (const SettingsWrite written = Sync(); !written.ok())
+        problems << written.problem;
+    for (const auto &[name, value] : {std::pair{"x2Password", s.x2Password}, std::pair{"dbPassword", s.dbPassword}}) {
+        if (!secrets_.Write(name, value))
+            problems << QCoreApplication::translate("SettingsStore", "Password %1 non salvata in %2")
+                            .arg(QLatin1String(name), secrets_.FilePath());
+    }
+    return {problems.join(QLatin1Char('\n'))};
 }

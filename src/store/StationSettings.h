@@ -45,6 +45,13 @@ struct StationSettings {
     QString dbPassword = "v";
 };
 
+// The outcome of writing settings or passwords: when it failed, `problem`
+// says, for the user, what was not kept.
+struct SettingsWrite {
+    QString problem; // empty: everything was written
+    bool ok() const { return problem.isEmpty(); }
+};
+
 // The settings file of one station: <configFolder>/Dralvine/VortakFree.ini,
 // the place QSettings itself picks for organisation "Dralvine", application
 // "VortakFree" on Linux. The folder is passed in so several stations (and
@@ -61,22 +68,25 @@ public:
     QString ReadText(const QString &name, const QString &defaultValue) const;
     int ReadInt(const QString &name, int defaultValue) const;
     bool ReadBool(const QString &name, bool defaultValue) const;
-    void WriteText(const QString &name, const QString &value);
-    void WriteInt(const QString &name, int value);
-    void WriteBool(const QString &name, bool value);
+    SettingsWrite WriteText(const QString &name, const QString &value);
+    SettingsWrite WriteInt(const QString &name, int value);
+    SettingsWrite WriteBool(const QString &name, bool value);
 
     // The settings dialog's save: every value of the struct, the passwords
     // to the secret store.
-    void Save(const StationSettings &s);
+    SettingsWrite Save(const StationSettings &s);
 
     // The user gave up a database server that does not answer: the next
     // start uses the local database.
-    void GiveUpServer() { WriteBool("ArchRemoto", false); }
+    SettingsWrite GiveUpServer() { return WriteBool("ArchRemoto", false); }
 
     QString FilePath() const;
     QString ConfigFolder() const { return configFolder_; }
 
 private:
+    // Writes what setValue left pending; the problem when the file refused.
+    SettingsWrite Sync();
+
     QString configFolder_;
     std::unique_ptr<QSettings> settings_;
     SecretStore secrets_;

@@ -8,6 +8,7 @@
 #include "store/StationSettings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,6 +18,12 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 struct PgServer {
     QString host = qEnvironmentVariable("KESTRINO_PG_HOST");
     int port = qEnvironmentVariableIntValue("KESTRINO_PG_PORT");
@@ -25,18 +32,20 @@ struct PgServer {
     bool Present() const { return !host.isEmpty() && port > 0 && !superuser.isEmpty(); }
 };
 
-// Under CI the server must be there; by hand the PostgreSQL rows may skip.
+// scripts/run-tests.sh starts the server and sets KESTRINO_PG_REQUIRED: there
+// a missing server fails the PostgreSQL rows; a plain ctest skips them.
 #define REQUIRE_PG(server)                                                                                      \
     do {                                                                                                        \
         if (!(server).Present()) {                                                                              \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                            \
+            if (qEnvironmentVariableIsSet("KESTRINO_PG_REQUIRED"))                                              \
                 QFAIL("KESTRINO_PG_HOST/PORT/SUPERUSER/SUPERPASS missing: start the test server");              \
             QSKIP("no PostgreSQL test server (run scripts/run-tests.sh)");                                      \
         }                                                                                                       \
     } while (0)
 
-// Quotes and a semicolon: the password must travel bound, never pasted.
-const QString PgStationPassword = QStringLiteral("s3cr'et;pw");
+// Quotes, a backslash and a semicolon: the password must travel bound or
+// quoted, never pasted.
+const QString PgStationPassword = QStringLiteral("s3cr'et;p\\w");
 
 inline QString ScriptPath(const char *name)
 {
@@ -78,11 +87,9 @@ inline QStringList PgRun(const PgServer &pg, const QString &database, const QStr
     return rows;
 }
 
-// A fresh station database on the server, prepared by the project's script.
-inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QString *log)
+// Starts the project's preparation script on a database of the server.
+inline void StartPreparation(QProcess &p, const PgServer &pg, const QString &database)
 {
-    PgRun(pg, QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)});
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), pg.superpass);
     env.insert(QStringLiteral("KESTRINO_DB_PASSWORD"), PgStationPassword);
@@ -91,17 +98,143 @@ inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QStri
                                      QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--superuser"),
                                      pg.superuser, QStringLiteral("--database"), database,
                                      QStringLiteral("--no-server-name")});
+}
+
+// Waits for the script; false with its output when it failed.
+inline bool FinishPreparation(QProcess &p, QString *log)
+{
     p.waitForFinished(120000);
     *log = QString::fromLocal8Bit(p.readAllStandardError() + p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A fresh station database on the server, prepared by the project's script.
+inline bool PreparePgDatabase(const PgServer &pg, const QString &database, QString *log)
+{
+    PgRun(pg, QStringLiteral("postgres"), {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database)});
+    QProcess p;
+    StartPreparation(p, pg, database);
+    return FinishPreparation(p, log);
+}
+
+// A PostgreSQL server of the test's own, which the test may stop and resume;
+// it takes a free port by itself (scripts/pg-test-server.sh).
+class PrivatePgServer {
+public:
+    // name: the server's cluster_name; empty for a foreign server.
+    bool Start(const QString &name, QString *log)
+    {
+        // The server runs as the postgres user when the tests run as root.
+        QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        QStringList args{QStringLiteral("start"), Folder(), QStringLiteral("auto")};
+        if (!name.isEmpty())
+            args << name;
+        QProcess start;
+        start.start(QStringLiteral("bash"), QStringList{ScriptPath("pg-test-server.sh")} + args);
+        start.waitForFinished(120000);
+        const QString env = QString::fromLocal8Bit(start.readAllStandardOutput());
+        *log = QString::fromLocal8Bit(start.readAllStandardError()) + env;
+        if (start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0)
+            return false;
+        server.host = QStringLiteral("127.0.0.1");
+        server.port = env.section(QStringLiteral("KESTRINO_PG_PORT="), 1).section(QLatin1Char(' '), 0, 0).toInt();
+        server.superuser = QStringLiteral("postgres");
+        server.superpass = env.section(QStringLiteral("KESTRINO_PG_SUPERPASS="), 1).trimmed();
+        started_ = server.Present();
+        return started_;
+    }
+    bool Stop() { return Script(QStringLiteral("stop")); }
+    bool Resume() { return Script(QStringLiteral("resume")); }
+    ~PrivatePgServer()
+    {
+        if (started_)
+            Stop();
+    }
+
+    PgServer server;
+
+private:
+    QString Folder() const { return dir_.filePath(QStringLiteral("pg")); }
+    bool Script(const QString &command)
+    {
+        return QProcess::execute(QStringLiteral("bash"), {ScriptPath("pg-test-server.sh"), command, Folder()}) == 0;
+    }
+
+    QTemporaryDir dir_;
+    bool started_ = false;
+};
+
+// A loopback port on which nothing listens for as long as this lives: the
+// sockets hold the port on 127.0.0.1 and ::1 ("localhost" may mean either)
+// without listening, so connections are refused and no other program can
+// take it meanwhile.
+class ClosedLoopbackPort {
+public:
+    ClosedLoopbackPort()
+    {
+        // The IPv4 port may be taken on ::1: then another one.
+        for (int attempt = 0; attempt < 20 && port == 0; ++attempt)
+            Hold();
+    }
+    ~ClosedLoopbackPort() { Release(); }
+    ClosedLoopbackPort(const ClosedLoopbackPort &) = delete;
+    ClosedLoopbackPort &operator=(const ClosedLoopbackPort &) = delete;
+
+    int port = 0; // 0 when the port could not be held
+
+private:
+    void Hold()
+    {
+        Release();
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        v4_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (v4_ < 0 || ::bind(v4_, reinterpret_cast<sockaddr *>(&a), len) != 0 ||
+            ::getsockname(v4_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        sockaddr_in6 b{};
+        b.sin6_family = AF_INET6;
+        b.sin6_addr = in6addr_loopback;
+        b.sin6_port = a.sin_port;
+        v6_ = ::socket(AF_INET6, SOCK_STREAM, 0);
+        // A host without IPv6 has no ::1 to hold.
+        const bool heldV6 = v6_ >= 0 && ::bind(v6_, reinterpret_cast<sockaddr *>(&b), sizeof b) == 0;
+        if (heldV6 || errno == EADDRNOTAVAIL || errno == EAFNOSUPPORT)
+            port = ntohs(a.sin_port);
+    }
+    void Release()
+    {
+        for (int *fd : {&v4_, &v6_}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+    int v4_ = -1;
+    int v6_ = -1;
+};
+
+// The open connection of the station's store (one station in the process).
+inline QSqlDatabase StoreConnection()
+{
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.startsWith(QLatin1String("kestrino-store-")))
+            return QSqlDatabase::database(name, false);
+    return {};
 }
 
 class StationFixture {
 public:
     enum Engine { Sqlite, Postgres };
 
-    explicit StationFixture(Engine engine = Sqlite, QString database = QStringLiteral("vortak5_store"))
-        : engine_(engine), database_(std::move(database)), settings_(Folders().config, false)
+    // server: the shared test server unless a test brings its own.
+    explicit StationFixture(Engine engine = Sqlite, QString database = QStringLiteral("vortak5_store"),
+                            PgServer server = PgServer())
+        : engine_(engine), database_(std::move(database)), pg_(std::move(server)), settings_(Folders().config, false)
     {
         if (engine_ == Postgres) {
             settings_.WriteBool("ArchRemoto", true);

@@ -37,6 +37,20 @@ private slots:
             QThread::sleep(1);
     }
 
+    // A kill alone does not lose a committed row even with synchronous=OFF;
+    // a power cut does. So the station's own connection is asked.
+    void openDatabaseSyncsEveryCommit()
+    {
+        StationFixture station;
+        std::unique_ptr<TDataB> db = station.OpenClean();
+        QVERIFY(db);
+        QSqlQuery q(StoreConnection());
+        QVERIFY(q.exec("PRAGMA synchronous") && q.next());
+        QCOMPARE(q.value(0).toInt(), 2); // FULL
+        QVERIFY(q.exec("PRAGMA journal_mode") && q.next());
+        QCOMPARE(q.value(0).toString(), QString("wal"));
+    }
+
     void committedLapSurvivesKill()
     {
         StationFixture station;

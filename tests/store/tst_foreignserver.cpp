@@ -9,37 +9,40 @@
 class TestForeignServer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir serverDir_;
+    PrivatePgServer server_; // without the station server's name
     PgServer foreign_;
+
+    // A station on the foreign server with the given instance number.
+    static OpenOutcome OpenOn(StationFixture &fixture, int istanza)
+    {
+        fixture.Settings().WriteInt("istanza", istanza);
+        return fixture.Open();
+    }
 
 private slots:
     void initTestCase()
     {
         REQUIRE_PG(PgServer());
-        // A second server without the station server's name.
-        QFile::setPermissions(serverDir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                     QFileDevice::ReadOther | QFileDevice::ExeOther |
-                                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const int port = probe.serverPort();
-        probe.close();
-        QProcess start;
-        start.start("bash", {ScriptPath("pg-test-server.sh"), "start", serverDir_.filePath("pg"), QString::number(port)});
-        QVERIFY(start.waitForFinished(120000));
-        const QString env = QString::fromLocal8Bit(start.readAllStandardOutput());
-        QVERIFY2(start.exitCode() == 0, qPrintable(start.readAllStandardError()));
-        foreign_.host = "127.0.0.1";
-        foreign_.port = port;
-        foreign_.superuser = "postgres";
-        foreign_.superpass = env.section("KESTRINO_PG_SUPERPASS=", 1).trimmed();
-        QVERIFY(foreign_.Present());
+        QString log;
+        QVERIFY2(server_.Start({}, &log), qPrintable(log));
+        foreign_ = server_.server;
     }
 
-    void cleanupTestCase()
+    // Two stations' test databases prepared at once on a server that has no
+    // station role yet: both create it, neither may fail.
+    void preparationsAtOnce()
     {
-        if (foreign_.port > 0)
-            QProcess::execute("bash", {ScriptPath("pg-test-server.sh"), "stop", serverDir_.filePath("pg")});
+        QProcess first, second;
+        StartPreparation(first, foreign_, "vortak5_first");
+        StartPreparation(second, foreign_, "vortak5_second");
+        QString log;
+        QVERIFY2(FinishPreparation(first, &log), qPrintable(log));
+        QVERIFY2(FinishPreparation(second, &log), qPrintable(log));
+        for (const QString database : {"vortak5_first", "vortak5_second"}) {
+            QString error;
+            PgRun(foreign_, database, {"CREATE TABLE probe (n INTEGER)"}, &error, "usr_vortak", PgStationPassword);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
     }
 
     void instanceTables()
@@ -48,21 +51,13 @@ private slots:
         QVERIFY2(PreparePgDatabase(foreign_, "vortak5", &log), qPrintable(log));
 
         struct Station {
-            StationFixture fixture{StationFixture::Sqlite};
+            StationFixture fixture;
             std::unique_ptr<TDataB> db;
         };
-        Station two, three;
+        Station two{StationFixture(StationFixture::Postgres, "vortak5", foreign_), nullptr};
+        Station three{StationFixture(StationFixture::Postgres, "vortak5", foreign_), nullptr};
         for (auto [station, istanza] : {std::pair{&two, 2}, std::pair{&three, 3}}) {
-            SettingsStore &s = station->fixture.Settings();
-            s.WriteBool("ArchRemoto", true);
-            s.WriteText("addrServer", QStringLiteral("127.0.0.1:%1").arg(foreign_.port));
-            s.WriteInt("istanza", istanza);
-            StationSettings values = s.Load();
-            values.dbPassword = PgStationPassword;
-            s.Save(values);
-            OpenOptions options;
-            options.useKeychain = false;
-            OpenOutcome out = TDataB::Open(station->fixture.Folders(), options);
+            OpenOutcome out = OpenOn(station->fixture, istanza);
             QVERIFY(out.messages.isEmpty());
             station->db = std::move(out.db);
         }
@@ -86,6 +81,22 @@ private slots:
 
         const QStringList tables = PgRun(foreign_, "vortak5", {"SELECT tablename FROM pg_tables WHERE tablename LIKE 'girifree%' ORDER BY 1"});
         QCOMPARE(tables, QStringList({"girifree2", "girifree3"}));
+    }
+
+    // A negative instance would name the table "girifree-1": a setting to
+    // mend, not a server to give up.
+    void negativeInstanceRefused()
+    {
+        QString log;
+        QVERIFY2(PreparePgDatabase(foreign_, "vortak5", &log), qPrintable(log));
+        StationFixture fixture(StationFixture::Postgres, "vortak5", foreign_);
+        const OpenOutcome out = OpenOn(fixture, -1);
+        QVERIFY(!out.db);
+        QCOMPARE(out.messages.size(), 1);
+        QCOMPARE(out.messages[0].kind, StartupMessage::SettingError);
+        QCOMPARE(out.messages[0].text, QString("Impostazione \"istanza\" non valida: -1 (il numero di istanza va da 0 in su)."));
+        QCOMPARE(PgRun(foreign_, "vortak5", {"SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'"}),
+                 QStringList{"0"});
     }
 
     void stationServerSharesOneTable()

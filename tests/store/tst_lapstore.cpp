@@ -79,41 +79,47 @@ QString TimeText(std::optional<int32_t> ms)
     return ms ? TimeFromMs(*ms).toString(QStringLiteral("HH:mm:ss.zzz")) : QStringLiteral("-");
 }
 
-using QueryCase = std::function<QString(TDataB &, const Filled &)>;
+// One case of the named queries: what it does on the filled lap table and
+// what it must give, on either engine.
+struct QueryCase {
+    const char *name;
+    const char *expected;
+    std::function<QString(TDataB &, const Filled &)> run;
+};
 
-const QMap<QString, QueryCase> &QueryCases()
+const QList<QueryCase> &QueryCases()
 {
-    static const QMap<QString, QueryCase> cases = {
-        {"selGiri every transponder every day", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(-1, std::nullopt)); }},
-        {"selGiri one transponder with pits", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(12, std::nullopt)); }},
-        {"selGiri one day", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(-1, Day0)); }},
-        {"selGiriOggi fastest first", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiriOggi(-1, Day1)); }},
-        {"selGiriOggi one transponder", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiriOggi(34, Day1)); }},
-        {"meglio of the day", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(-1, Day1)); }},
-        {"meglio ignores one second", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(56, Day1)); }},
-        {"meglio every day", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(12, std::nullopt)); }},
-        {"migliori ties and repeats", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(0, Day1)); }},
-        {"migliori above the minimum", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(55, Day1)); }},
-        {"migliori minimum clamped", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(75, Day1)); }},
-        {"findIdx", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findIdx(f.labelOf.key("L3"))); }},
-        {"findTransp newest row", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(12)); }},
-        {"findTransp unknown", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(4242)); }},
-        {"findNome any letter case", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findNome("bIANCHI")); }},
-        {"contaGiri",
+    static const QList<QueryCase> cases = {
+        {"selGiri every transponder every day", "L11 L10 L6 L5 L4 L3 L2 L1 L8 L7", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(-1, std::nullopt)); }},
+        {"selGiri one transponder with pits", "L6 L2 L1 L7", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(12, std::nullopt)); }},
+        {"selGiri one day", "L8 L7", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiri(-1, Day0)); }},
+        {"selGiriOggi fastest first", "L5 L10 L11 L2 L3 L4 L1", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiriOggi(-1, Day1)); }},
+        {"selGiriOggi one transponder", "L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_selGiriOggi(34, Day1)); }},
+        {"meglio of the day", "00:00:45.000", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(-1, Day1)); }},
+        {"meglio ignores one second", "-", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(56, Day1)); }},
+        {"meglio every day", "00:00:59.000", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(12, std::nullopt)); }},
+        {"migliori ties and repeats", "L10 L11 L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(0, Day1)); }},
+        {"migliori above the minimum", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(55, Day1)); }},
+        {"migliori minimum clamped", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(75, Day1)); }},
+        {"findIdx", "L3", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findIdx(f.labelOf.key("L3"))); }},
+        {"findTransp newest row", "L6", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(12)); }},
+        {"findTransp unknown", "-", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(4242)); }},
+        {"findNome any letter case", "L4", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findNome("bIANCHI")); }},
+        {"contaGiri", "12:2 34:2 56:1 78:1 90:1",
          [](TDataB &db, const Filled &) {
              QStringList out;
              for (const LapTotal &t : db.laps.Q_contaGiri())
                  out << QStringLiteral("%1:%2").arg(t.transp).arg(t.totale);
              return out.join(QLatin1Char(' '));
          }},
-        {"lastPit within 5 s",
+        {"lastPit within 5 s", "1 0 0",
          [](TDataB &db, const Filled &) {
              return QStringLiteral("%1 %2 %3")
                  .arg(db.laps.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 3))))
                  .arg(db.laps.Q_lastPit(12, 1, QDateTime(Day1, QTime(10, 5, 6))))
                  .arg(db.laps.Q_lastPit(12, 2, QDateTime(Day1, QTime(10, 5, 3))));
          }},
-        {"setStampati one day",
+        {"setStampati one day", "L6 L2 L1",
          [](TDataB &db, const Filled &f) {
              db.laps.QP_setStampati(12, Day1);
              QList<LapRow> printed;
@@ -122,25 +128,27 @@ const QMap<QString, QueryCase> &QueryCases()
                      printed << r;
              return f.Labels(printed);
          }},
-        {"delGiri both missing deletes nothing",
+        {"delGiri both missing deletes nothing", "0",
          [](TDataB &db, const Filled &) { return QString::number(db.laps.Q_delGiri(std::nullopt, std::nullopt)); }},
-        {"delGiri one date",
+        {"delGiri one date", "L8 L7",
          [](TDataB &db, const Filled &f) {
              db.laps.Q_delGiri(Day1, std::nullopt);
              return f.Labels(db.laps.Q_selGiri(-1, std::nullopt));
          }},
-        {"delGiri up to a date",
+        {"delGiri up to a date", "9 ",
          [](TDataB &db, const Filled &f) {
              db.laps.Q_delGiri(std::nullopt, Day0);
              return QString::number(db.laps.LapTableCount()) + QLatin1Char(' ') + f.Labels(db.laps.Q_selGiri(-1, Day0));
          }},
-        {"delGiriTransp",
+        {"delGiriTransp", "7",
          [](TDataB &db, const Filled &) {
              db.laps.Q_delGiriTransp(12);
              return QString::number(db.laps.LapTableCount());
          }},
-        {"loadRecord ties and unnamed", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1)); }},
-        {"lap row round trip",
+        // 125: three laps tie on 1:01.000; 60: its record lap has no name
+        // in the row (LoadDayRecords skips it), KZ: Verdi.
+        {"loadRecord ties and unnamed", "L5 L11 L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1)); }},
+        {"lap row round trip", "2026-12-14T23:59:59.999 00:01:02.345 00:00:20.001 00:00:00.000 - 23:59:59.999 3.25 -4.5 1 1 17 120 Neri|KZ2",
          [](TDataB &db, const Filled &) {
              LapRow r = Lap(7, Day1, QTime(23, 59, 59, 999), Ms(1, 2, 345), 3, "Neri", "KZ2");
              r.interm1 = Ms(0, 20, 1);
@@ -160,7 +168,7 @@ const QMap<QString, QueryCase> &QueryCases()
                                 QString::number(back.hits), QString::number(back.strength), back.cognome + "|" + back.categ}
                  .join(QLatin1Char(' '));
          }},
-        {"update completes a split row",
+        {"update completes a split row", "00:01:10.000 00:00:25.000 4",
          [](TDataB &db, const Filled &) {
              LapRow r = *db.laps.Q_findIdx(db.laps.AppendLap(Lap(8, Day1, QTime(11, 0), std::nullopt, 0)));
              r.tempo = Ms(1, 10, 0);
@@ -172,41 +180,6 @@ const QMap<QString, QueryCase> &QueryCases()
          }},
     };
     return cases;
-}
-
-const QMap<QString, QString> &Expected()
-{
-    static const QMap<QString, QString> expected = {
-        {"selGiri every transponder every day", "L11 L10 L6 L5 L4 L3 L2 L1 L8 L7"},
-        {"selGiri one transponder with pits", "L6 L2 L1 L7"},
-        {"selGiri one day", "L8 L7"},
-        {"selGiriOggi fastest first", "L5 L10 L11 L2 L3 L4 L1"},
-        {"selGiriOggi one transponder", "L3 L4"},
-        {"meglio of the day", "00:00:45.000"},
-        {"meglio ignores one second", "-"},
-        {"meglio every day", "00:00:59.000"},
-        {"migliori ties and repeats", "L10 L11 L2 L3 L4"},
-        {"migliori above the minimum", "L2 L3 L4"},
-        {"migliori minimum clamped", "L2 L3 L4"},
-        {"findIdx", "L3"},
-        {"findTransp newest row", "L6"},
-        {"findTransp unknown", "-"},
-        {"findNome any letter case", "L4"},
-        {"contaGiri", "12:2 34:2 56:1 78:1 90:1"},
-        {"lastPit within 5 s", "1 0 0"},
-        {"setStampati one day", "L6 L2 L1"},
-        {"delGiri both missing deletes nothing", "0"},
-        {"delGiri one date", "L8 L7"},
-        {"delGiri up to a date", "9 "},
-        {"delGiriTransp", "7"},
-        // 125: three laps tie on 1:01.000; 60: its record lap has no name
-        // in the row (LoadDayRecords skips it), KZ: Verdi.
-        {"loadRecord ties and unnamed", "L5 L11 L2 L3 L4"},
-        {"lap row round trip",
-         "2026-12-14T23:59:59.999 00:01:02.345 00:00:20.001 00:00:00.000 - 23:59:59.999 3.25 -4.5 1 1 17 120 Neri|KZ2"},
-        {"update completes a split row", "00:01:10.000 00:00:25.000 4"},
-    };
-    return expected;
 }
 
 void AddEngineRows(const std::function<void(const char *, StationFixture::Engine)> &add)
@@ -245,21 +218,22 @@ private slots:
     void queries_data()
     {
         QTest::addColumn<StationFixture::Engine>("engine");
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
         AddEngineRows([](const char *engine, StationFixture::Engine e) {
-            for (const QString &name : QueryCases().keys())
-                QTest::addRow("%s: %s", engine, qPrintable(name)) << e << name;
+            for (int i = 0; i < QueryCases().size(); ++i)
+                QTest::addRow("%s: %s", engine, QueryCases()[i].name) << e << i;
         });
     }
 
     void queries()
     {
         QFETCH(StationFixture::Engine, engine);
-        QFETCH(QString, name);
+        QFETCH(int, index);
         StationFixture station(engine);
         OPEN_STATION(station, db);
         const Filled filled = FillLaps(*db);
-        QCOMPARE(QueryCases().value(name)(*db, filled), Expected().value(name));
+        const QueryCase &c = QueryCases()[index];
+        QCOMPARE(c.run(*db, filled), QString(c.expected));
     }
 
     void freshSchema_data()

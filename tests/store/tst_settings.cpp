@@ -39,6 +39,16 @@ private slots:
         QTest::newRow("dname3 missing") << "dname3" << "" << "I2";
         QTest::newRow("porta2 missing") << "porta2" << "" << "0";
         QTest::newRow("porta2 address with comma") << "porta2" << "10,1" << "10,1";
+        // Every documented default, written out.
+        const QList<std::pair<const char *, const char *>> defaults = {
+            {"porta1", "0"}, {"porta3", "0"}, {"porta4", "0"}, {"porta5", "0"},
+            {"dname1", "SF"}, {"dname2", "I1"}, {"dname4", "PI"}, {"dname5", "PO"},
+            {"lunghezza", "0"}, {"pathDB", ""}, {"ArchRemoto", "0"}, {"istanza", "0"},
+            {"client", "0"}, {"addrMaster", ""}, {"manpit", "0"}, {"pathStampe", ""},
+            {"stampante", ""}, {"stampanteT", ""}, {"stampanteGara", ""}, {"lingua", "1"},
+            {"comScanner", "0"}, {"pubblic", "0"}, {"x2User", "vortak"}};
+        for (const auto &[key, value] : defaults)
+            QTest::addRow("%s missing", key) << key << "" << value;
     }
 
     void storedText()
@@ -55,11 +65,21 @@ private slots:
             ini.write("[General]\n" + key.toUtf8() + "=" + stored.toUtf8() + "\n");
         }
         const StationSettings s = SettingsStore(dir.path(), false).Load();
-        const QMap<QString, QString> values = {
-            {"tMinimo", QString::number(s.tMinimo)},  {"ArchRemoto", QString::number(s.ArchRemoto)},
-            {"lingua", QString::number(s.lingua)},    {"tipoTransp", QString::number(s.tipoTransp)},
-            {"addrServer", s.addrServer},             {"dname3", s.dname[2]},
-            {"porta2", s.porta[1]}};
+        QMap<QString, QString> values = {
+            {"tMinimo", QString::number(s.tMinimo)},       {"ArchRemoto", QString::number(s.ArchRemoto)},
+            {"lingua", QString::number(s.lingua)},         {"tipoTransp", QString::number(s.tipoTransp)},
+            {"addrServer", s.addrServer},                  {"lunghezza", QString::number(s.lunghezza)},
+            {"pathDB", s.pathDB},                          {"istanza", QString::number(s.istanza)},
+            {"client", QString::number(s.client)},         {"addrMaster", s.addrMaster},
+            {"manpit", QString::number(s.manpit)},         {"pathStampe", s.pathStampe},
+            {"stampante", s.stampante},                    {"stampanteT", s.stampanteT},
+            {"stampanteGara", s.stampanteGara},            {"comScanner", QString::number(s.comScanner)},
+            {"pubblic", QString::number(s.pubblic)},       {"x2User", s.x2User}};
+        for (int k = 1; k <= 5; ++k) {
+            values.insert(QStringLiteral("porta%1").arg(k), s.porta[k - 1]);
+            values.insert(QStringLiteral("dname%1").arg(k), s.dname[k - 1]);
+        }
+        QVERIFY2(values.contains(key), qPrintable(key));
         QCOMPARE(values.value(key), used);
     }
 
@@ -96,6 +116,40 @@ private slots:
         QCOMPARE(back.porta[0], QString("/dev/ttyUSB0"));
     }
 
+    // A file that cannot be written is reported, never passed over: a
+    // directory stands where the file should be, which stops even root.
+    void refusedWritesReported_data()
+    {
+        QTest::addColumn<QString>("blocked"); // below <config>/Dralvine
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("settings file") << "VortakFree.ini" << "Impostazioni non salvate: impossibile scrivere %1/Dralvine/VortakFree.ini";
+        QTest::newRow("secrets file") << "VortakFree.secrets"
+                                      << "Password x2Password non salvata in %1/Dralvine/VortakFree.secrets\n"
+                                         "Password dbPassword non salvata in %1/Dralvine/VortakFree.secrets";
+    }
+
+    void refusedWritesReported()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("Dralvine/" + blocked)));
+        SettingsStore store(dir.path(), false);
+        StationSettings s = store.Load();
+        s.addrServer = "dbhost";
+        s.dbPassword = "changed";
+        const SettingsWrite saved = store.Save(s);
+        QVERIFY(!saved.ok());
+        QCOMPARE(saved.problem, problem.arg(dir.path()));
+        const SettingsWrite one = store.WriteBool("ArchRemoto", true);
+        QCOMPARE(one.ok(), blocked != "VortakFree.ini");
+
+        QTemporaryDir fine;
+        SettingsStore writable(fine.path(), false);
+        QVERIFY(writable.Save(s).ok());
+        QVERIFY(writable.GiveUpServer().ok());
+    }
+
     void secretsFileOnlyForTheUser()
     {
         QTemporaryDir dir;
@@ -114,9 +168,8 @@ private slots:
     {
         QTemporaryDir dir;
         const StationSettings s = SettingsStore(dir.path(), false).Load();
-        QCOMPARE(s.dbPassword, StationSettings().dbPassword);
-        QCOMPARE(s.x2Password, StationSettings().x2Password);
-        QVERIFY(!s.dbPassword.isEmpty());
+        QCOMPARE(s.dbPassword, QString("v"));
+        QCOMPARE(s.x2Password, QString("vortak"));
     }
 
     void formStates()

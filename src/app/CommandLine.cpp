@@ -56,6 +56,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     const QString program = arguments.isEmpty() ? QStringLiteral("vortak-kestrino")
                                                 : QFileInfo(arguments.first()).fileName();
     QCommandLineParser parser;
+    // "-platform" is then one unknown option, not eight unknown letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Vortak Kestrino, a lap-timing station: reads transponder decoders, stores every lap and pushes it to "
         "scoreboards on the lap feed (TCP port 6648)."));

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome {
@@ -226,6 +228,42 @@ private slots:
             QVERIFY2(!line.contains("Unknown") && !line.contains("Failed to parse") && !line.contains("Invalid") &&
                          !line.contains("Ignoring"),
                      qPrintable(verified.out));
+    }
+
+    // Under systemd the station's stderr is the journal's stream, named by
+    // $JOURNAL_STREAM: its lines go there with priorities, and no log file
+    // is written. The warning of a station without a lap feed is the line
+    // looked for.
+    void serviceLogsToJournal()
+    {
+        const QString configDir = scratch.filePath("service/config");
+        const QString dataDir = scratch.filePath("service/data");
+        QVERIFY(QDir().mkpath(configDir + "/Dralvine"));
+        QSettings(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat).setValue("addrFeed", "no-feed.invalid");
+        const QString journal = scratch.filePath("service/journal");
+        QFile stream(journal);
+        QVERIFY(stream.open(QIODevice::WriteOnly));
+        struct stat info {};
+        QVERIFY(::fstat(stream.handle(), &info) == 0);
+
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("JOURNAL_STREAM", QStringLiteral("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino)));
+        station.setProcessEnvironment(env);
+        station.setStandardErrorFile(journal);
+        station.start(Installed("/usr/bin/vortak-kestrino"), {"--config-dir", configDir, "--data-dir", dataDir});
+        QVERIFY(station.waitForStarted());
+        const auto logged = [&] {
+            QFile f(journal);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const QRegularExpression feedWarning(QStringLiteral("^<4>kestrino\\.feed: "), QRegularExpression::MultilineOption);
+        QTRY_VERIFY_WITH_TIMEOUT(feedWarning.match(logged()).hasMatch(), 30000);
+        station.terminate();
+        QVERIFY(station.waitForFinished(30000));
+        for (const QString &line : logged().split('\n', Qt::SkipEmptyParts))
+            QVERIFY2(QRegularExpression(QStringLiteral("^<[0-7]>[\\w.]+: ")).match(line).hasMatch(), qPrintable(line));
+        QVERIFY(!QFileInfo::exists(dataDir + "/Dralvine/VortakKestrino/log/kestrino.log"));
     }
 
     // The unpacked station without a window, fed by the unpacked simulator:

@@ -7,6 +7,7 @@
 #include "support/P3SimulatorProcess.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -204,6 +205,22 @@ private slots:
             QSKIP("desktop-file-validate is not installed (scripts/install-deps.sh installs it)");
         const Outcome valid = Run(validator, {entry});
         QVERIFY2(valid.exitCode == 0 && valid.out.isEmpty(), qPrintable(valid.out));
+    }
+
+    // The station's own icon, for its window and splash, is the menu's icon
+    // and draws (the SVG plug-in is a dependency).
+    void stationIcon()
+    {
+        QFile resource(":/icons/vortak-kestrino.svg");
+        QFile installed(Installed("/usr/share/icons/hicolor/scalable/apps/vortak-kestrino.svg"));
+        QVERIFY(resource.open(QIODevice::ReadOnly) && installed.open(QIODevice::ReadOnly));
+        QCOMPARE(resource.readAll(), installed.readAll());
+        QImageReader reader(resource.fileName());
+        reader.setScaledSize(QSize(64, 64));
+        const QImage icon = reader.read();
+        QVERIFY2(!icon.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(qAlpha(icon.pixel(32, 36)), 255); // the face of the stopwatch
+        QCOMPARE(qAlpha(icon.pixel(1, 1)), 0);     // a clear corner
     }
 
     void serviceUnit()

@@ -82,6 +82,20 @@ class TstPackage : public QObject {
         return {};
     }
 
+    // The settings folder of a station of its own under the scratch folder.
+    // Its lap feed address is a name, which is no address: the station opens
+    // no feed, which keeps it off the fixed port other stations of this
+    // machine may hold.
+    QString StationConfig(const QString &name, const QVariantHash &settings)
+    {
+        const QString folder = scratch.filePath(name + "/config");
+        QSettings ini(folder + "/Dralvine/VortakFree.ini", QSettings::IniFormat);
+        ini.setValue("addrFeed", "no-feed.invalid");
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            ini.setValue(it.key(), it.value());
+        return folder;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -253,10 +267,8 @@ private slots:
     // looked for.
     void serviceLogsToJournal()
     {
-        const QString configDir = scratch.filePath("service/config");
+        const QString configDir = StationConfig("service", {});
         const QString dataDir = scratch.filePath("service/data");
-        QVERIFY(QDir().mkpath(configDir + "/Dralvine"));
-        QSettings(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat).setValue("addrFeed", "no-feed.invalid");
         const QString journal = scratch.filePath("service/journal");
         QFile stream(journal);
         QVERIFY(stream.open(QIODevice::WriteOnly));
@@ -290,17 +302,8 @@ private slots:
     {
         P3SimulatorProcess decoder({"--karts", "2", "--lap-ms", "1000"}, Installed("/usr/bin/kestrino-p3sim"));
         QVERIFY(decoder.tcpPort);
-        const QString configDir = scratch.filePath("station/config");
+        const QString configDir = StationConfig("station", {{"tipoTransp", "4"}, {"porta1", decoder.Address()}});
         const QString dataDir = scratch.filePath("station/data");
-        QVERIFY(QDir().mkpath(configDir + "/Dralvine"));
-        {
-            QSettings ini(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat);
-            ini.setValue("tipoTransp", "4");
-            ini.setValue("porta1", decoder.Address());
-            // A name is no address: the station opens no feed, which keeps it
-            // off the fixed port other stations of this machine may hold.
-            ini.setValue("addrFeed", "no-feed.invalid");
-        }
         const QString xdg = scratch.filePath("station/xdg");
         QProcess station;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

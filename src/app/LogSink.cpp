@@ -55,7 +55,9 @@ void WriteAll(int fd, const QByteArray &bytes)
     }
 }
 
-void Handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+} // namespace
+
+void LogSink::Handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (writing) {
         WriteAll(STDERR_FILENO, qFormatLogMessage(type, context, message).toLocal8Bit() + '\n');
@@ -69,8 +71,6 @@ void Handle(QtMsgType type, const QMessageLogContext &context, const QString &me
     }
     writing = false;
 }
-
-} // namespace
 
 void ApplyLogLevel(QtMsgType level)
 {

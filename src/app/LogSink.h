@@ -46,16 +46,17 @@ public:
     static QString LogFolder(const StationOptions &options);
     static QString FileName() { return QStringLiteral("kestrino.log"); }
 
-    void Write(QtMsgType type, const QMessageLogContext &context, const QString &message);
-
 private:
     LogSink() = default;
     void Install();
+    // Qt's message handler: hands the message to the installed sink.
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    void Write(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void WriteToFile(const QByteArray &line);
     void Rotate();
 
     bool journal = false;
-    int fd = -1;     // the journal's stream, or a terminal to echo the file lines to
+    int fd = -1; // the journal's stream, or where file lines are echoed (a terminal, or stderr without a file)
     QString folder;
     qint64 fileBytes = FileBytes;
     int files = Files;

@@ -12,12 +12,11 @@
 
 namespace {
 
-// The installed sink and the lock every line is written under.
+// The installed sink and the lock every line is written under. A message
+// raised while a line is written (by the file calls) does not come back
+// here: Qt hands a thread's messages from inside its handler to stderr.
 QMutex sinkLock;
 LogSink *installed = nullptr;
-// A message raised while a line is being written (by the file calls) goes
-// straight to stderr instead of waiting on the lock its own thread holds.
-thread_local bool writing = false;
 
 int Severity(QtMsgType type)
 {
@@ -59,17 +58,9 @@ void WriteAll(int fd, const QByteArray &bytes)
 
 void LogSink::Handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (writing) {
-        WriteAll(STDERR_FILENO, qFormatLogMessage(type, context, message).toLocal8Bit() + '\n');
-        return;
-    }
-    writing = true;
-    {
-        const QMutexLocker locker(&sinkLock);
-        if (installed)
-            installed->Write(type, context, message);
-    }
-    writing = false;
+    const QMutexLocker locker(&sinkLock);
+    if (installed)
+        installed->Write(type, context, message);
 }
 
 void ApplyLogLevel(QtMsgType level)

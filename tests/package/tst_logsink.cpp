@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <latch>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,19 +147,21 @@ private slots:
     {
         QTest::addColumn<qint64>("fileBytes");
         QTest::newRow("one file") << qint64(64 << 20);
-        QTest::newRow("rotating") << qint64(4096);
+        QTest::newRow("rotating") << qint64(512);
     }
     void threads()
     {
         QFETCH(qint64, fileBytes);
         constexpr int writers = 6;
-        constexpr int lines = 400;
+        constexpr int lines = 2000;
         constexpr int files = 4;
         QTemporaryDir dir;
         const auto sink = LogSink::ToFiles(dir.path(), fileBytes, files);
         QList<QThread *> threads;
+        std::latch ready(writers); // all write at once, not one after the other
         for (int t = 0; t < writers; ++t)
-            threads << QThread::create([t] {
+            threads << QThread::create([t, &ready] {
+                ready.arrive_and_wait();
                 for (int i = 0; i < lines; ++i)
                     qCWarning(lcTest, "reader %d passing %d", t, i);
             });

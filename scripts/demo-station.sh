@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
+shift || true # the rest goes to the station, e.g. --headless or --log-level debug
 run=${KESTRINO_RUN_DIR:-$here/.run}
 port=${KESTRINO_SIM_PORT:-15403}
 
@@ -20,7 +21,6 @@ porta1=127.0.0.1:$port
 INI
 fi
 
-export XDG_CONFIG_HOME=$run/config XDG_DATA_HOME=$run/data
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
   echo "No display: the station runs offscreen; watch the lap feed with: nc 127.0.0.1 6648"
@@ -30,4 +30,4 @@ fi
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 echo "Simulated P3 decoder on 127.0.0.1:$port; station data in $run"
-"$build/vortak-kestrino"
+"$build/vortak-kestrino" --config-dir "$run/config" --data-dir "$run/data" "$@"

@@ -12,6 +12,7 @@ packages=(
   libkainjow-mustache-dev qtkeychain-qt6-dev
   postgresql postgresql-client
   libbenchmark-dev socat
+  libqt6svg6 desktop-file-utils
 )
 
 missing=()

@@ -11,9 +11,10 @@ class P3SimulatorProcess {
 public:
     static QString Path() { return QStringLiteral(KESTRINO_BUILD_DIR "/tools/p3sim/kestrino-p3sim"); }
 
-    explicit P3SimulatorProcess(const QStringList &arguments)
+    // program: another build of the simulator, e.g. an installed one.
+    explicit P3SimulatorProcess(const QStringList &arguments, const QString &program = Path())
     {
-        process.start(Path(), QStringList{"--listen", "127.0.0.1:0"} + arguments);
+        process.start(program, QStringList{"--listen", "127.0.0.1:0"} + arguments);
         while (process.waitForReadyRead(5000) || process.canReadLine()) {
             while (process.canReadLine()) {
                 const QString line = QString::fromLatin1(process.readLine()).trimmed();

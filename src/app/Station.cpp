@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <memory>
@@ -24,10 +24,21 @@ namespace {
 
 constexpr int SplashMinimumMs = 3000;
 
-QString StationDataFolder()
+constexpr auto IconResource = ":/icons/vortak-kestrino.svg";
+
+// The folders of the command line: the data folder also names the instance,
+// so stations with folders of their own run side by side.
+StoreFolders Folders(const StationOptions &options)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Dralvine/VortakKestrino"));
+    StoreFolders folders = StoreFolders::Standard();
+    folders.config = options.configDir;
+    folders.data = options.dataDir;
+    return folders;
+}
+
+QString InstanceFolder(const StoreFolders &folders)
+{
+    return QDir(folders.data).filePath(QStringLiteral("Dralvine/VortakKestrino"));
 }
 
 void NameApplication()
@@ -64,15 +75,15 @@ std::unique_ptr<TDataNet> OpenFeed(const TDataB &db)
 }
 
 // No window: the station times, stores and feeds until SIGTERM or SIGINT.
-int RunHeadless(int argc, char *argv[])
+int RunHeadless(int argc, char *argv[], const StoreFolders &folders)
 {
     QCoreApplication app(argc, argv);
     NameApplication();
-    SingleInstance instance(StationDataFolder());
+    SingleInstance instance(InstanceFolder(folders));
     if (!instance.acquire())
         return 0;
     const auto log = [](const QString &text) { qCWarning(lcMain).noquote() << text; };
-    std::unique_ptr<TDataB> db = OpenStore(StoreFolders::Standard(), log, [](const QString &) { return false; });
+    std::unique_ptr<TDataB> db = OpenStore(folders, log, [](const QString &) { return false; });
     if (!db)
         return 1;
     std::unique_ptr<TDataNet> net = OpenFeed(*db);
@@ -90,15 +101,17 @@ int RunHeadless(int argc, char *argv[])
     return 0;
 }
 
-int RunWindow(int argc, char *argv[])
+int RunWindow(int argc, char *argv[], const StoreFolders &folders)
 {
     QApplication app(argc, argv);
     QElapsedTimer t0;
     t0.start();
     NameApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Vortak Kestrino"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vortak-kestrino"));
+    QApplication::setWindowIcon(QIcon(QLatin1String(IconResource)));
 
-    SingleInstance instance(StationDataFolder());
+    SingleInstance instance(InstanceFolder(folders));
     if (!instance.acquire())
         return 0;
 
@@ -110,7 +123,7 @@ int RunWindow(int argc, char *argv[])
     // starts with the database open and the settings read.
     OperatorPrompts prompts;
     std::unique_ptr<TDataB> db = OpenStore(
-        StoreFolders::Standard(), [&](const QString &text) { prompts.error(splash.get(), text); },
+        folders, [&](const QString &text) { prompts.error(splash.get(), text); },
         [&](const QString &question) { return prompts.confirm(splash.get(), question); });
     if (!db)
         return 1;
@@ -136,10 +149,8 @@ int RunWindow(int argc, char *argv[])
 
 } // namespace
 
-int RunStation(int argc, char *argv[])
+int RunStation(int argc, char *argv[], const StationOptions &options)
 {
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--headless") == 0)
-            return RunHeadless(argc, argv);
-    return RunWindow(argc, argv);
+    const StoreFolders folders = Folders(options);
+    return options.headless ? RunHeadless(argc, argv, folders) : RunWindow(argc, argv, folders);
 }

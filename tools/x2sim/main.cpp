@@ -9,7 +9,10 @@
 
 int main(int argc, char *argv[])
 {
+    const CommandLine line = ParseCommandLine(ArgumentsOf(argc, argv));
+    if (line.action != CommandLine::Action::Run)
+        return line.Report();
     const std::shared_ptr<SimulatedX2Sdk> sdk = InstallSimulatedX2();
     X2DemoTrack track(sdk->AddSystem("x2.demo", "vortak", "vortak"), 8);
-    return RunStation(argc, argv);
+    return RunStation(argc, argv, line.options);
 }

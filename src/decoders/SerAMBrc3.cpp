@@ -99,45 +99,39 @@ TThSerAMBrc3::~TThSerAMBrc3() { StopThread(); }
 
 // --- operations, on the caller's thread --------------------------------------
 
-bool TThSerAMBrc3::WaitUntil(const std::function<bool()> &done, int stepMs, int limitMs)
-{
-    const QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(stepMs);
-    }
-    return true;
-}
-
 void TThSerAMBrc3::InitDecoder()
 {
     if (TcpMode && Address.isEmpty())
         return;
-    if (TcpMode && !WaitUntil([this] { return Connected.load(); }, 20, 3000))
+    if (TcpMode && !WaitForDecoder(3000, [this] { return Connected.load(); }))
         return;
     // Each answer normally comes within 200 ms; a decoder that says nothing
     // is asked again at its next status record.
     Ready = false;
     if (SendFrame(codec::P3TimeRequest()))
-        WaitUntil([this] { return Ready.load(); }, 10, 2000);
+        WaitForDecoder(2000, [this] { return Ready.load(); });
     VersionSeen = false;
     if (SendFrame(codec::P3VersionRequest()))
-        WaitUntil([this] { return VersionSeen.load(); }, 10, 2000);
+        WaitForDecoder(2000, [this] { return VersionSeen.load(); });
     DetailsSeen = false;
     if (SendFrame(codec::P3DetailsRequest()))
-        WaitUntil([this] { return DetailsSeen.load(); }, 10, 2000);
+        WaitForDecoder(2000, [this] { return DetailsSeen.load(); });
 }
 
 qint64 TThSerAMBrc3::StartSession()
 {
+    // Until the new zero point is set, the old session is over.
+    Running = false;
     Replaying = false;
     ReferenceKnown = false;
     DecoderTimeRef = 0;
     if (SendFrame(codec::P3TimeRequest()))
-        WaitUntil([this] { return ReferenceKnown.load(); }, 10, 1000);
+        WaitForDecoder(1000, [this] { return ReferenceKnown.load(); });
     StartPcSession();
-    // A later answer still sets the zero point; passings wait for it.
+    // Both clocks count from the moment the decoder told its time. A later
+    // answer is taken back to this moment (HandleTime); passings wait for it.
+    if (ReferenceKnown)
+        SessionStart = ReferenceArrival.load();
     return DecoderTimeRef;
 }
 
@@ -486,9 +480,22 @@ void TThSerAMBrc3::HandleStatus(const codec::P3Frame &frame)
 
 void TThSerAMBrc3::HandleTime(const codec::P3Frame &frame)
 {
-    DecoderTimeRef = int64_t(frame.number(0x01));
-    ReferenceKnown = true;
     Ready = true;
+    // Passings already timed from the zero point keep it: only the first
+    // answer after the request sets it.
+    if (ReferenceKnown)
+        return;
+    ReferenceArrival = Now();
+    DecoderTimeRef = int64_t(frame.number(0x01));
+    // The session began without the decoder's time (the reader was busy
+    // delivering, or the decoder slow). The race start marker counts on the
+    // PC from the session's start, so the decoder's zero point is taken back
+    // to that moment too.
+    if (const int32_t lateMs = int32_t(ReferenceArrival - SessionStart); Running && lateMs > 0) {
+        qCInfo(lcP3) << "the decoder's time came" << lateMs << "ms after the session began";
+        DecoderTimeRef -= int64_t(lateMs) * 1000;
+    }
+    ReferenceKnown = true;
     FlushAwaitingReference();
 }
 
@@ -530,6 +537,12 @@ void TThSerAMBrc3::Forward(const codec::P3Passing &passing)
     if (!WantedNow(passing))
         return;
     if (!ReferenceKnown) {
+        if (AwaitingReference.size() == AwaitingReferenceLimit) {
+            const codec::P3Passing &oldest = AwaitingReference.front();
+            qCWarning(lcP3) << "passing" << oldest.passingNo.value_or(0) << "of transponder" << oldest.transp
+                            << "dropped: the decoder has not told its time";
+            AwaitingReference.pop_front();
+        }
         AwaitingReference.push_back(passing);
         return;
     }

@@ -35,6 +35,10 @@ public:
     // A resend that brings nothing for this long is given up: whatever the
     // decoder did not send by then it no longer keeps.
     static constexpr uint32_t ResendPatienceMs = 5000;
+    // Passings kept while the decoder has not told its time: more than a full
+    // field passes in the minutes a decoder may stay mute. Beyond it the
+    // oldest go, so that memory stays bounded.
+    static constexpr size_t AwaitingReferenceLimit = 1000;
 
     // TCP form: "address" or "address:port" ("[v6]:port"); an empty address
     // gives the network-search form. Raises DecoderError for a bad port.
@@ -78,8 +82,6 @@ private:
     void WriteNow(const QByteArray &payload);
     void Post(Job job);
     void RunJobs();
-    // Blocks the caller until `done` holds, checking every stepMs.
-    static bool WaitUntil(const std::function<bool()> &done, int stepMs, int limitMs);
 
     void HandleFrame(const QByteArray &wire);
     void HandlePassing(const codec::P3Frame &frame);
@@ -107,6 +109,7 @@ private:
     // it wait for it, since against a zero reference their times (the
     // decoder counts from 1970) overflow the events' hours.
     std::atomic<bool> ReferenceKnown{false};
+    std::atomic<uint32_t> ReferenceArrival{0}; // PC milliseconds when DecoderTimeRef came
     std::deque<codec::P3Passing> AwaitingReference;
 
     codec::P3PassingOrder Order;

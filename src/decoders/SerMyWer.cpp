@@ -1,6 +1,5 @@
 #include "decoders/SerMyWer.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -26,9 +25,6 @@ constexpr uint32_t SearchMs = 3000;
 // A refused connection fails at once; the pause keeps the loop from spinning
 // on a decoder that is switched off.
 constexpr int ReconnectPauseMs = 1000;
-// The decoder answers within a few milliseconds; a step of 10 ms keeps the
-// caller's waits short without spinning.
-constexpr int WaitStepMs = 10;
 
 QByteArray Command(uint8_t code, std::initializer_list<int> params = {})
 {
@@ -36,25 +32,6 @@ QByteArray Command(uint8_t code, std::initializer_list<int> params = {})
     for (int p : params)
         c.append(char(p));
     return c;
-}
-
-// Runs the caller's events until done() or the limit; true when done.
-bool WaitOnCaller(int limitMs, const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-        QThread::msleep(WaitStepMs);
-    }
-    return true;
-}
-
-void PauseOnCaller(int ms)
-{
-    WaitOnCaller(ms, [] { return false; });
 }
 
 int64_t DayMilliseconds(const QDateTime &at)
@@ -292,7 +269,7 @@ bool TThSerMyWer::SendAndWait(const QByteArray &command, int limitMs)
 {
     SendFrame(command);
     const uint8_t expected = uint8_t(uint8_t(command.at(0)) + 128);
-    return WaitOnCaller(limitMs, [&] { return LastAnswer == expected; });
+    return WaitForDecoder(limitMs, [&] { return LastAnswer == expected; });
 }
 
 void TThSerMyWer::WriteOutbox(QIODevice &device)
@@ -313,6 +290,11 @@ void TThSerMyWer::WriteOutbox(QIODevice &device)
     device.waitForBytesWritten(IdleMs);
 }
 
+void TThSerMyWer::Pause(int ms)
+{
+    WaitForDecoder(ms, [] { return false; });
+}
+
 void TThSerMyWer::InitDecoder()
 {
     const QDateTime noted = WallClock();
@@ -324,10 +306,10 @@ void TThSerMyWer::InitDecoder()
     if (ReferenceTime != 0 && std::abs(ReferenceTime - DayMilliseconds(WallClock())) / 3600000 > 4)
         for (int i = 0; i < 3 && LastAnswer != codec::MyWerClockSetType; ++i)
             SendAndWait(codec::MyWerClockCommand(noted), 3000);
-    PauseOnCaller(200);
+    Pause(200);
     for (int i = 0; i < 2 && LastAnswer != codec::MyWerIdentityType; ++i)
         SendAndWait(Command(codec::MyWerAskIdentity), 1200);
-    PauseOnCaller(200);
+    Pause(200);
     for (int i = 0; i < 2 && ReferenceTime == 0; ++i)
         SendAndWait(Command(codec::MyWerAskDateTime), 1200);
 }
@@ -337,7 +319,7 @@ qint64 TThSerMyWer::StartSession()
     ReferenceTime = 0;
     for (int i = 0; i < 2 && ReferenceTime == 0; ++i) {
         SendFrame(Command(codec::MyWerAskDateTime));
-        WaitOnCaller(400, [this] { return ReferenceTime != 0; });
+        WaitForDecoder(400, [this] { return ReferenceTime != 0; });
     }
     StartPcSession();
     return 0;
@@ -356,10 +338,10 @@ void TThSerMyWer::SetReceiverParams(int sensitivity, int level)
     // The setting goes twice, a pause apart; then the receiver is asked
     // what it holds now.
     SendAndWait(Command(codec::MyWerSetParams, {sensitivity, level}), 1000);
-    PauseOnCaller(400);
+    Pause(400);
     SendAndWait(Command(codec::MyWerSetParams, {sensitivity, level}), 1000);
     SendAndWait(Command(codec::MyWerAskParams), 1000);
-    PauseOnCaller(200);
+    Pause(200);
 }
 
 void TThSerMyWer::GetReceiverParams(int &sensitivity, int &level)
@@ -370,7 +352,7 @@ void TThSerMyWer::GetReceiverParams(int &sensitivity, int &level)
         sensitivity = ReceiverParams.sensitivity;
         level = ReceiverParams.level;
     }
-    PauseOnCaller(200);
+    Pause(200);
 }
 
 void TThSerMyWer::GetReceiverStatus(int &a, int &b, int &c, int &d, int &e)

@@ -31,8 +31,7 @@ public:
     ~TThSerMyWer() override;
 
     // These run on the caller's (user-interface) thread and wait for the
-    // decoder's answers, processing the caller's events meanwhile so that
-    // what the reader delivers in the meantime is handled.
+    // decoder's answers (WaitForDecoder: the caller's other events wait).
     void InitDecoder() override;
     qint64 StartSession() override;
     void SetReceiverParams(int sensitivity, int level) override;
@@ -86,6 +85,8 @@ private:
     // and the socket; false when there is nowhere to send it now.
     bool SendFrame(const QByteArray &command);
     bool SendAndWait(const QByteArray &command, int limitMs);
+    // The pauses the decoder needs between some commands.
+    void Pause(int ms);
     void WriteOutbox(QIODevice &device);
 
     void ServeSearch(QUdpSocket &socket);

@@ -237,7 +237,7 @@ private slots:
     {
         P3SimulatorProcess sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
         QVERIFY(sim.searchPort);
-        TThSerAMBrc3 search(4, 0, QString(), P3SearchTarget{QHostAddress::LocalHost, sim.searchPort, 0});
+        TThSerAMBrc3 search(4, 0, QString(), SearchTarget{QHostAddress::LocalHost, sim.searchPort, 0});
         search.SetTargetWindow(&target);
         search.Launch();
         QCOMPARE(search.GetPortText(), QString());

@@ -32,7 +32,10 @@ TcpLink::TcpLink(QString host, quint16 port, int firstPauseMs, int maxPauseMs)
     : host(std::move(host)), port(port), firstPauseMs(firstPauseMs), maxPauseMs(maxPauseMs), pauseMs(firstPauseMs)
 {
     attempt.setSingleShot(true);
-    connect(&attempt, &QTimer::timeout, this, [this] { socket.connectToHost(this->host, this->port); });
+    connect(&attempt, &QTimer::timeout, this, [this] {
+        sinceAttempt.start();
+        socket.connectToHost(this->host, this->port);
+    });
     connect(&socket, &QTcpSocket::connected, this, [this] {
         KeepProbing(socket);
         up = true;
@@ -61,7 +64,7 @@ void TcpLink::OnState(QAbstractSocket::SocketState state)
     if (up) {
         up = false;
         emit Lost(socket.errorString());
-        attempt.start(0);
+        attempt.start(int(std::max<qint64>(0, firstPauseMs - sinceAttempt.elapsed())));
         return;
     }
     attempt.start(pauseMs);

@@ -5,6 +5,7 @@
 // signals. It lives in the reader's thread and works on that thread's
 // events.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,8 +14,10 @@ class TcpLink : public QObject {
     Q_OBJECT
 public:
     // After a refused attempt the next comes firstPauseMs later, each further
-    // one twice as late, up to maxPauseMs; a link that was up and dropped is
-    // asked again at once.
+    // one twice as late, up to maxPauseMs. A link that was up and dropped is
+    // asked again at once, but never sooner than firstPauseMs after the last
+    // attempt: a decoder that takes connections and closes them straight
+    // away must not keep the reader spinning.
     TcpLink(QString host, quint16 port, int firstPauseMs, int maxPauseMs);
     ~TcpLink() override;
 
@@ -41,4 +44,5 @@ private:
     bool up = false;
     QTcpSocket socket;
     QTimer attempt;
+    QElapsedTimer sinceAttempt;
 };

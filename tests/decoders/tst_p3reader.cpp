@@ -164,25 +164,44 @@ private slots:
     }
 
     // The station starts its sessions on the thread the reader delivers to,
-    // while the reader may be waiting to hand over a status record; and the
-    // station starts its other decoders before it serves events again.
+    // while the reader may be waiting to hand over a status record, and it
+    // starts its other decoders before it serves events again; or the
+    // decoder tells its time only long after the session began.
+    void markerAndPassingsShareTheZeroPoint_data()
+    {
+        QTest::addColumn<bool>("decoderSlow");
+        QTest::newRow("reader busy handing over a status record") << false;
+        QTest::newRow("decoder slow to tell its time") << true;
+    }
     void markerAndPassingsShareTheZeroPoint()
     {
-        P3SimulatorProcess sim({"--karts", "1", "--lap-ms", "400", "--wait-start", "--status-ms", "0"});
+        QFETCH(bool, decoderSlow);
+        QStringList arguments{"--karts", "1", "--lap-ms", "400", "--wait-start", "--status-ms", "0"};
+        if (decoderSlow)
+            arguments << "--hold-time";
+        P3SimulatorProcess sim(arguments);
         QVERIFY(sim.tcpPort);
         TThSerAMBrc3 reader(4, 1, sim.Address());
         MarkerAtFirstPassing markers(reader);
         reader.SetTargetWindow(&markers);
         reader.Launch();
         reader.InitDecoder();
-        QVERIFY(reader.Ready);
 
         sim.Command("status");
         QVERIFY(sim.process.waitForBytesWritten(5000));
         QThread::msleep(300); // the reader now waits for this thread to take the status
         QVERIFY2(markers.of(StatusEvent).isEmpty(), "the status record was handed over too early");
-        QVERIFY2(reader.StartSession() > 0, "the decoder's time did not come while the session started");
+        const qint64 reference = reader.StartSession();
         QThread::msleep(500);
+        if (decoderSlow) {
+            QCOMPARE(reference, qint64(0));
+            sim.Command("time");
+            sim.Command("status"); // the reader asks again at every status record
+            QVERIFY(markers.waitFor(StatusEvent, 2));
+            QTest::qWait(200);
+        } else {
+            QVERIFY2(reference > 0, "the decoder's time did not come while the session started");
+        }
 
         sim.Command("start");
         QVERIFY(markers.waitFor(PassingEvent, 2, 10000));

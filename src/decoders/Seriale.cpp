@@ -257,7 +257,8 @@ template <typename Record> void TThSeriale::Deliver(int kind, const Record &reco
         return;
     }
     auto copy = std::make_shared<const Record>(record);
-    auto delivery = std::make_shared<PendingDelivery>([target, kind, copy] { target->OnDecoderMessage(kind, copy.get()); });
+    auto delivery =
+        std::make_shared<PendingDelivery>([target, kind, copy] { target->OnDecoderMessage(kind, copy.get()); });
     {
         std::lock_guard lock(DeliveryLock);
         Delivering = delivery;

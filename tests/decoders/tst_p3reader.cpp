@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(events.first().transp, 1001);
         QCOMPARE(events.at(1).transp, -1);
         const int64_t apartMs = EventMs(events.at(1)) - EventMs(events.first());
-        QVERIFY2(apartMs >= -5 && apartMs <= 30, qPrintable(QStringLiteral("marker %1 ms after the passing").arg(apartMs)));
+        QVERIFY2(apartMs >= -5 && apartMs <= 30,
+                 qPrintable(QStringLiteral("marker %1 ms after the passing").arg(apartMs)));
     }
 
     // A decoder slow to tell its time: the passings that came meanwhile are

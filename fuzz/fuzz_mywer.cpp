@@ -30,9 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The same bytes as TCP text, in reads of varying size.
     codec::MyWerTextFramer text;
-    for (qsizetype at = 0, step = 1; at < bytes.size(); at += step, step = step % 97 + 7)
+    for (qsizetype at = 0, step = 1; at < bytes.size(); at += step, step = step % 97 + 7) {
         for (const codec::MyWerCandidate &c : text.push(bytes.mid(at, step)))
             if (c.frame.size() >= codec::MyWerBufferSize)
                 std::abort();
+        if (text.held() >= codec::MyWerBufferSize)
+            std::abort();
+    }
     return 0;
 }

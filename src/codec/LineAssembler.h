@@ -4,8 +4,13 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <string>
+
 namespace codec {
 
+// Every byte a decoder sends passes through push: it stays inline and
+// allocates nothing while a line grows.
 class LineAssembler {
 public:
     enum Result { Partial, Complete, Overflow };
@@ -17,20 +22,21 @@ public:
         : LineAssembler(QByteArray(1, startByte), endByte, maxLength)
     {
     }
-    LineAssembler(const QByteArray &startBytes, char endByte, int maxLength = 2000)
-        : starts(startBytes), end(endByte), max(maxLength)
+    LineAssembler(const QByteArray &startBytes, char endByte, int maxLength = 2000) : end(endByte), max(maxLength)
     {
-        buffer.reserve(max);
+        for (char b : startBytes)
+            starts[static_cast<uint8_t>(b)] = true;
+        buffer.reserve(size_t(max));
     }
 
     Result push(char b)
     {
-        if (starts.contains(b))
+        if (starts[static_cast<uint8_t>(b)])
             buffer.clear();
-        buffer.append(b);
+        buffer.push_back(b);
         if (b == end)
             return Complete;
-        if (buffer.size() >= max) {
+        if (buffer.size() >= size_t(max)) {
             buffer.clear();
             return Overflow;
         }
@@ -40,16 +46,16 @@ public:
     // The completed line, from its start byte (if any arrived) to its end byte.
     QByteArray take()
     {
-        QByteArray line = buffer;
+        QByteArray line(buffer.data(), qsizetype(buffer.size()));
         buffer.clear();
         return line;
     }
 
 private:
-    QByteArray starts;
+    std::array<bool, 256> starts{};
     char end;
     int max;
-    QByteArray buffer;
+    std::string buffer;
 };
 
 } // namespace codec

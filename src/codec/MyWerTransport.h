@@ -56,6 +56,8 @@ private:
 class MyWerTextFramer {
 public:
     QList<MyWerCandidate> push(const QByteArray &received);
+    // Received text not cut into a piece yet: always below MyWerBufferSize.
+    qsizetype held() const { return text.size(); }
 
 private:
     void takePiece(const QByteArray &piece, QList<MyWerCandidate> &out);

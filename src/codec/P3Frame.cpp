@@ -27,6 +27,7 @@ void appendLittleEndian(QByteArray &out, uint64_t value, int size)
 std::vector<P3Field> walkFields(const QByteArray &frame, bool wideLengths)
 {
     std::vector<P3Field> fields;
+    fields.reserve(16); // more than any record the station reads carries
     const qsizetype end = frame.size() - 1; // the end byte
     const qsizetype lengthSize = wideLengths ? 4 : 1;
     qsizetype pos = P3HeaderSize;
@@ -94,21 +95,23 @@ std::optional<QByteArray> P3Unescape(const QByteArray &wire)
 {
     if (wire.size() < 2)
         return wire;
-    QByteArray out;
-    out.reserve(wire.size());
-    out.append(wire.at(0));
+    // Unescaping only ever shortens the frame.
+    QByteArray out(wire.size(), Qt::Uninitialized);
+    char *to = out.data();
+    *to++ = wire.at(0);
     const qsizetype last = wire.size() - 1;
     for (qsizetype i = 1; i < last; ++i) {
         if (at(wire, i) != P3EscapeByte) {
-            out.append(wire.at(i));
+            *to++ = wire.at(i);
             continue;
         }
         // The end byte is never the second half of an escape.
         if (++i >= last)
             return std::nullopt;
-        out.append(static_cast<char>(at(wire, i) - 0x20));
+        *to++ = static_cast<char>(at(wire, i) - 0x20);
     }
-    out.append(wire.at(last));
+    *to++ = wire.at(last);
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -124,11 +127,16 @@ P3Decoded DecodeP3Frame(const QByteArray &wire)
         result.error = P3Error::Malformed;
         return result;
     }
-    QByteArray zeroed = *frame;
-    zeroed[4] = 0;
-    zeroed[5] = 0;
-    const uint16_t sent = static_cast<uint16_t>(at(*frame, 4) | (at(*frame, 5) << 8));
-    if (Crc16(zeroed) != sent) {
+    // The CRC covers the frame with its own two bytes zero; they are put
+    // back afterwards, as the frame keeps the CRC it came with.
+    QByteArray &bytes = *frame;
+    const char sentLow = bytes[4];
+    const char sentHigh = bytes[5];
+    bytes[4] = bytes[5] = 0;
+    const uint16_t crc = Crc16(bytes);
+    bytes[4] = sentLow;
+    bytes[5] = sentHigh;
+    if (crc != static_cast<uint16_t>(uint8_t(sentLow) | (uint8_t(sentHigh) << 8))) {
         result.error = P3Error::BadCrc;
         return result;
     }

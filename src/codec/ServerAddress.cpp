@@ -1,16 +1,13 @@
 #include "codec/ServerAddress.h"
 
+#include "codec/HostPort.h"
+
 ServerAddress ParseServerAddress(const QString &text)
 {
     ServerAddress out;
-    QString rest = text;
-    const int colon = rest.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        bool ok = false;
-        const int port = rest.mid(colon + 1).toInt(&ok);
-        out.port = ok ? port : 0;
-        rest.truncate(colon);
-    }
+    const codec::HostPort where = codec::ParseHostPort(text, 0);
+    out.port = where.port;
+    const QString &rest = where.host;
 
     // Only the groups before the last "." are counted; any group that is not
     // a plain non-negative number rules out an address.

@@ -6,7 +6,7 @@
 struct ServerAddress {
     QString host;    // set when the text is a host name
     QString address; // set when the text is a numeric address
-    int port = 0;    // 0 when none was given or it did not read as a number
+    int port = 0;    // 0 when none was given or it is no port number
 };
 
 // A text with exactly three dot-separated decimal groups before its last "."

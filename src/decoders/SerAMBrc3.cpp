@@ -1,21 +1,14 @@
 #include "decoders/SerAMBrc3.h"
 
+#include "codec/HostPort.h"
 #include "codec/P3Records.h"
+#include "decoders/TcpLink.h"
 
 #include <QAbstractEventDispatcher>
-#include <QDeadlineTimer>
 #include <QIODevice>
-#include <QNetworkDatagram>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-
-#ifdef Q_OS_LINUX
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcP3, "kestrino.p3")
 
@@ -24,53 +17,21 @@ namespace Record = codec::P3Type;
 
 namespace {
 
-// Between two connection attempts: a decoder that refuses is asked again at
-// once, but not in a busy loop.
+// A decoder that refuses is asked again soon, but not in a busy loop, and
+// less often the longer it stays away.
 constexpr int ReconnectPauseMs = 40;
+constexpr int ReconnectPauseLimitMs = 2000;
 constexpr int LoopTurnMs = 40;
 
-struct HostPort {
-    QString host;
-    quint16 port;
-};
-
-// "host", "host:port", "[v6]:port" or a bare IPv6 address.
-HostPort SplitHostPort(const QString &text, quint16 defaultPort)
+codec::HostPort DecoderAddress(const QString &text, quint16 defaultPort)
 {
-    QString host = text.trimmed();
-    QString port;
-    if (host.startsWith('[')) {
-        const qsizetype close = host.indexOf(']');
-        port = host.mid(close + 1).startsWith(':') ? host.mid(close + 2) : QString();
-        host = host.mid(1, close - 1);
-    } else if (host.count(':') == 1) {
-        port = host.section(':', 1);
-        host = host.section(':', 0, 0);
-    }
-    if (port.isEmpty())
-        return {host, defaultPort};
-    bool ok = false;
-    const uint number = port.toUInt(&ok);
-    if (!ok || number == 0 || number > 65535)
-        throw DecoderError(QStringLiteral("Invalid port number (%1)!").arg(port));
-    return {host, quint16(number)};
+    const codec::HostPort where = codec::ParseHostPort(text, defaultPort);
+    if (!where.ok())
+        throw DecoderError(QStringLiteral("Invalid port number (%1)!").arg(where.portText));
+    return where;
 }
 
 bool IsFrame(const QByteArray &piece) { return !piece.isEmpty() && uint8_t(piece.at(0)) == codec::P3Start; }
-
-void SetKeepAlive(QTcpSocket &socket)
-{
-    // A decoder that loses power leaves a half-open connection; the probes
-    // find it within seconds instead of hours.
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-#ifdef Q_OS_LINUX
-    const int fd = int(socket.socketDescriptor());
-    const int idleSeconds = 8;
-    const int intervalSeconds = 3;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
-#endif
-}
 
 std::optional<uint32_t> Ipv4(const QString &text)
 {
@@ -82,10 +43,10 @@ std::optional<uint32_t> Ipv4(const QString &text)
 
 } // namespace
 
-TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, P3SearchTarget search)
-    : TThSeriale(decoderType, 0, 0, 'N', 0, 0, detectionPoint), TcpMode(true), SearchTarget(search)
+TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, SearchTarget search)
+    : TThSeriale(decoderType, 0, 0, 'N', 0, 0, detectionPoint), TcpMode(true), Search(search)
 {
-    const HostPort target = SplitHostPort(address, DefaultTcpPort);
+    const codec::HostPort target = DecoderAddress(address, DefaultTcpPort);
     Address = target.host.toLatin1();
     TcpPort = target.port;
 }
@@ -99,45 +60,39 @@ TThSerAMBrc3::~TThSerAMBrc3() { StopThread(); }
 
 // --- operations, on the caller's thread --------------------------------------
 
-bool TThSerAMBrc3::WaitUntil(const std::function<bool()> &done, int stepMs, int limitMs)
-{
-    const QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(stepMs);
-    }
-    return true;
-}
-
 void TThSerAMBrc3::InitDecoder()
 {
     if (TcpMode && Address.isEmpty())
         return;
-    if (TcpMode && !WaitUntil([this] { return Connected.load(); }, 20, 3000))
+    if (TcpMode && !WaitForDecoder(3000, [this] { return Connected.load(); }))
         return;
     // Each answer normally comes within 200 ms; a decoder that says nothing
     // is asked again at its next status record.
     Ready = false;
     if (SendFrame(codec::P3TimeRequest()))
-        WaitUntil([this] { return Ready.load(); }, 10, 2000);
+        WaitForDecoder(2000, [this] { return Ready.load(); });
     VersionSeen = false;
     if (SendFrame(codec::P3VersionRequest()))
-        WaitUntil([this] { return VersionSeen.load(); }, 10, 2000);
+        WaitForDecoder(2000, [this] { return VersionSeen.load(); });
     DetailsSeen = false;
     if (SendFrame(codec::P3DetailsRequest()))
-        WaitUntil([this] { return DetailsSeen.load(); }, 10, 2000);
+        WaitForDecoder(2000, [this] { return DetailsSeen.load(); });
 }
 
 qint64 TThSerAMBrc3::StartSession()
 {
+    // Until the new zero point is set, the old session is over.
+    Running = false;
     Replaying = false;
     ReferenceKnown = false;
     DecoderTimeRef = 0;
     if (SendFrame(codec::P3TimeRequest()))
-        WaitUntil([this] { return ReferenceKnown.load(); }, 10, 1000);
+        WaitForDecoder(1000, [this] { return ReferenceKnown.load(); });
     StartPcSession();
-    // A later answer still sets the zero point; passings wait for it.
+    // Both clocks count from the moment the decoder told its time. A later
+    // answer is taken back to this moment (HandleTime); passings wait for it.
+    if (ReferenceKnown)
+        SessionStart = ReferenceArrival.load();
     return DecoderTimeRef;
 }
 
@@ -212,7 +167,7 @@ void TThSerAMBrc3::SetNetworkConfig(const QByteArray &decoderId, const QString &
         // A socket of its own, so that a search under way goes on.
         QUdpSocket socket;
         for (const QByteArray &payload : requests)
-            socket.writeDatagram(codec::EncodeP3Frame(payload), SearchTarget.address, SearchTarget.decoderPort);
+            socket.writeDatagram(codec::EncodeP3Frame(payload), Search.address, Search.port);
     });
 }
 
@@ -253,9 +208,9 @@ void TThSerAMBrc3::RunJobs()
 void TThSerAMBrc3::WriteNow(const QByteArray &payload)
 {
     const QByteArray wire = codec::EncodeP3Frame(payload);
-    if (DataSocket && DataSocket->state() == QAbstractSocket::ConnectedState) {
-        if (DataSocket->write(wire) < 0)
-            qCWarning(lcP3) << "send to the decoder failed:" << DataSocket->errorString();
+    if (Link) {
+        if (!Link->Write(wire))
+            qCWarning(lcP3) << "send to the decoder failed:" << Link->ErrorText();
     } else if (ComHandle) {
         ComHandle->write(wire);
         ComHandle->flush();
@@ -300,44 +255,41 @@ void TThSerAMBrc3::RunCom()
 
 void TThSerAMBrc3::RunTcp()
 {
-    QTcpSocket data;
-    QUdpSocket search;
-    DataSocket = &data;
+    UdpSearch search;
     SearchSocket = &search;
+    std::optional<TcpLink> link;
     codec::LineAssembler frame = codec::P3FrameAssembler();
-    QObject::connect(&data, &QTcpSocket::connected, &data, [this, &frame] {
-        frame.take(); // a frame cut by the last connection is gone
-        OnConnected();
-    });
-    QObject::connect(&data, &QTcpSocket::disconnected, &data, [this] {
-        Connected = false;
-        qCWarning(lcP3).noquote() << "connection to" << Address << "closed; reconnecting";
-    });
-    QObject::connect(&data, &QTcpSocket::readyRead, &data, [this, &data, &frame] { Receive(frame, data.readAll()); });
-    QObject::connect(&search, &QUdpSocket::readyRead, &search, [this] { ReceiveSearchAnswers(); });
+    if (!Address.isEmpty()) {
+        link.emplace(QString::fromLatin1(Address), TcpPort, ReconnectPauseMs, ReconnectPauseLimitMs);
+        QObject::connect(&*link, &TcpLink::Connected, &*link, [this, &frame] {
+            frame.take(); // a frame cut by the last connection is gone
+            OnConnected();
+        });
+        QObject::connect(&*link, &TcpLink::Lost, &*link, [this] {
+            Connected = false;
+            qCWarning(lcP3).noquote() << "connection to" << Address << "closed; reconnecting";
+        });
+        QObject::connect(&*link, &TcpLink::Received, &*link,
+                         [this, &frame](const QByteArray &bytes) { Receive(frame, bytes); });
+        Link = &*link;
+        PortTextKnown = true;
+        link->Open();
+    }
 
     QTimer turn;
     turn.start(LoopTurnMs);
-    QDeadlineTimer nextAttempt(0);
     QAbstractEventDispatcher *dispatcher = eventDispatcher();
     while (!Terminated()) {
         RunJobs();
-        if (!Address.isEmpty() && data.state() == QAbstractSocket::UnconnectedState && nextAttempt.hasExpired()) {
-            nextAttempt.setRemainingTime(ReconnectPauseMs);
-            PortTextKnown = true;
-            data.connectToHost(QString::fromLatin1(Address), TcpPort);
-        }
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-        const bool searching = SearchRunning && search.state() == QAbstractSocket::BoundState;
-        if (searching && uint32_t(Now() - SearchStart) > SearchMs)
-            EndSearch();
+        if (const std::optional<QList<QByteArray>> answers = search.Serve(Now()))
+            EndSearch(*answers);
         Apply(Order.Expire(Now(), ResendPatienceMs));
         ReaderLoopDuties(SilenceMs);
     }
     Connected = false;
-    DataSocket = nullptr;
+    Link = nullptr;
     SearchSocket = nullptr;
-    data.abort();
 }
 
 void TThSerAMBrc3::Receive(codec::LineAssembler &frame, const QByteArray &bytes)
@@ -350,7 +302,6 @@ void TThSerAMBrc3::Receive(codec::LineAssembler &frame, const QByteArray &bytes)
 
 void TThSerAMBrc3::OnConnected()
 {
-    SetKeepAlive(*DataSocket);
     Connected = true;
     // Whatever the decoder numbered while the connection was down is asked
     // for now, before the next live passing goes out.
@@ -361,25 +312,19 @@ void TThSerAMBrc3::OnConnected()
 
 void TThSerAMBrc3::BeginSearch()
 {
-    SearchSocket->close();
-    SearchResults.clear();
-    if (!SearchSocket->bind(QHostAddress::AnyIPv4, SearchTarget.localPort)) {
-        qCWarning(lcP3) << "network search not started: UDP port" << SearchTarget.localPort << "-"
-                        << SearchSocket->errorString();
-        SearchRunning = false;
-        return;
-    }
+    QList<QByteArray> requests;
     for (const QByteArray &payload : codec::P3SearchRequests())
-        if (SearchSocket->writeDatagram(codec::EncodeP3Frame(payload), SearchTarget.address,
-                                        SearchTarget.decoderPort) < 0)
-            qCWarning(lcP3) << "search request not sent:" << SearchSocket->errorString();
-    SearchStart = Now();
+        requests.append(codec::EncodeP3Frame(payload));
+    if (const QString why = SearchSocket->Begin(Search, requests, Now()); !why.isEmpty()) {
+        qCWarning(lcP3).noquote() << "network search not started:" << why;
+        SearchRunning = false;
+    }
 }
 
-void TThSerAMBrc3::ReceiveSearchAnswers()
+void TThSerAMBrc3::EndSearch(const QList<QByteArray> &answers)
 {
-    while (SearchSocket->hasPendingDatagrams()) {
-        const QByteArray datagram = SearchSocket->receiveDatagram().data();
+    DiscoveryList lines;
+    for (const QByteArray &datagram : answers) {
         codec::LineAssembler frame = codec::P3FrameAssembler();
         for (char byte : datagram) {
             if (frame.push(byte) != codec::LineAssembler::Complete)
@@ -388,16 +333,11 @@ void TThSerAMBrc3::ReceiveSearchAnswers()
             if (!answer.ok())
                 continue;
             if (const std::optional<QString> line = codec::P3DiscoveryLine(answer.frame, QLocale::system()))
-                SearchResults.append(*line);
+                lines.append(*line);
         }
     }
-}
-
-void TThSerAMBrc3::EndSearch()
-{
-    SearchSocket->close();
     SearchRunning = false;
-    PostDiscovery(DetectionPoint, SearchResults);
+    PostDiscovery(DetectionPoint, lines);
 }
 
 void TThSerAMBrc3::HandleFrame(const QByteArray &wire)
@@ -486,9 +426,22 @@ void TThSerAMBrc3::HandleStatus(const codec::P3Frame &frame)
 
 void TThSerAMBrc3::HandleTime(const codec::P3Frame &frame)
 {
-    DecoderTimeRef = int64_t(frame.number(0x01));
-    ReferenceKnown = true;
     Ready = true;
+    // Passings already timed from the zero point keep it: only the first
+    // answer after the request sets it.
+    if (ReferenceKnown)
+        return;
+    ReferenceArrival = Now();
+    DecoderTimeRef = int64_t(frame.number(0x01));
+    // The session began without the decoder's time (the reader was busy
+    // delivering, or the decoder slow). The race start marker counts on the
+    // PC from the session's start, so the decoder's zero point is taken back
+    // to that moment too.
+    if (const int32_t lateMs = int32_t(ReferenceArrival - SessionStart); Running && lateMs > 0) {
+        qCInfo(lcP3) << "the decoder's time came" << lateMs << "ms after the session began";
+        DecoderTimeRef -= int64_t(lateMs) * 1000;
+    }
+    ReferenceKnown = true;
     FlushAwaitingReference();
 }
 
@@ -530,6 +483,12 @@ void TThSerAMBrc3::Forward(const codec::P3Passing &passing)
     if (!WantedNow(passing))
         return;
     if (!ReferenceKnown) {
+        if (AwaitingReference.size() == AwaitingReferenceLimit) {
+            const codec::P3Passing &oldest = AwaitingReference.front();
+            qCWarning(lcP3) << "passing" << oldest.passingNo.value_or(0) << "of transponder" << oldest.transp
+                            << "dropped: the decoder has not told its time";
+            AwaitingReference.pop_front();
+        }
         AwaitingReference.push_back(passing);
         return;
     }
@@ -579,11 +538,11 @@ std::unique_ptr<TThSeriale> CreateAMBrc3Reader(const DecoderPort &port)
         return std::make_unique<TThSerAMBrc3>(port.decoderType, port.point, port.comNumber);
     // Stations on odd networks, and demonstrations on one machine, point the
     // search somewhere else than the broadcast address.
-    P3SearchTarget search;
+    SearchTarget search = TThSerAMBrc3::DefaultSearch;
     if (const QString target = qEnvironmentVariable("KESTRINO_P3_SEARCH"); !target.isEmpty()) {
-        const HostPort where = SplitHostPort(target, search.decoderPort);
+        const codec::HostPort where = DecoderAddress(target, search.port);
         search.address = QHostAddress(where.host);
-        search.decoderPort = where.port;
+        search.port = where.port;
     }
     return std::make_unique<TThSerAMBrc3>(port.decoderType, port.point,
                                           port.transport == DecoderTransport::Tcp ? port.portText : QString(), search);

@@ -5,40 +5,36 @@
 
 #include "codec/P3PassingOrder.h"
 #include "decoders/Decoder.h"
+#include "decoders/UdpSearch.h"
 
-#include <QHostAddress>
 #include <QMutex>
 
 #include <deque>
 
-class QTcpSocket;
-class QUdpSocket;
+class TcpLink;
 
 Q_DECLARE_LOGGING_CATEGORY(lcP3)
-
-// Where the network search and the network settings go. Decoders listen on
-// 5403 and answer to 5303 of the sender.
-struct P3SearchTarget {
-    QHostAddress address{QHostAddress::Broadcast};
-    quint16 decoderPort = 5403;
-    quint16 localPort = 5303; // 0: any free port (decoders answer the sender's port)
-};
 
 class TThSerAMBrc3 : public TThSeriale {
     Q_OBJECT
 public:
     static constexpr quint16 DefaultTcpPort = 5403;
+    // Where the network search and the network settings go: decoders listen
+    // on 5403 and answer to 5303 of the sender.
+    static inline const SearchTarget DefaultSearch{QHostAddress::Broadcast, 5403, 5303};
     // A decoder that stays silent this long is reported silent.
     static constexpr uint32_t SilenceMs = 7000;
-    // Decoders answer a search within a second; slow links get three.
-    static constexpr uint32_t SearchMs = 3000;
     // A resend that brings nothing for this long is given up: whatever the
     // decoder did not send by then it no longer keeps.
     static constexpr uint32_t ResendPatienceMs = 5000;
+    // Passings kept while the decoder has not told its time: more than a full
+    // field passes in the minutes a decoder may stay mute. Beyond it the
+    // oldest go, so that memory stays bounded.
+    static constexpr size_t AwaitingReferenceLimit = 1000;
 
     // TCP form: "address" or "address:port" ("[v6]:port"); an empty address
     // gives the network-search form. Raises DecoderError for a bad port.
-    TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, P3SearchTarget search = {});
+    TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, SearchTarget search = DefaultSearch);
     // COM form, 9600 8N1.
     TThSerAMBrc3(int decoderType, int detectionPoint, int comPort);
     ~TThSerAMBrc3() override;
@@ -64,13 +60,11 @@ private:
 
     void RunTcp();
     void RunCom();
-    void ConnectDataSocket();
     void OnConnected();
     // Hands every frame completed by `bytes` to HandleFrame.
     void Receive(codec::LineAssembler &frame, const QByteArray &bytes);
-    void ReceiveSearchAnswers();
     void BeginSearch();
-    void EndSearch();
+    void EndSearch(const QList<QByteArray> &answers);
 
     // Queues a frame for the reader's thread, which owns the socket or port;
     // false when there is no connection to send it on.
@@ -78,8 +72,6 @@ private:
     void WriteNow(const QByteArray &payload);
     void Post(Job job);
     void RunJobs();
-    // Blocks the caller until `done` holds, checking every stepMs.
-    static bool WaitUntil(const std::function<bool()> &done, int stepMs, int limitMs);
 
     void HandleFrame(const QByteArray &wire);
     void HandlePassing(const codec::P3Frame &frame);
@@ -95,9 +87,9 @@ private:
     bool TcpMode = false; // else the COM form
     QByteArray Address;
     quint16 TcpPort = DefaultTcpPort;
-    P3SearchTarget SearchTarget;
-    QTcpSocket *DataSocket = nullptr;   // lives in run()
-    QUdpSocket *SearchSocket = nullptr; // lives in run()
+    SearchTarget Search;
+    TcpLink *Link = nullptr;            // lives in run()
+    UdpSearch *SearchSocket = nullptr;  // lives in run()
     bool EverConnected = false;
     std::atomic<bool> Connected{false};
     std::atomic<bool> PortTextKnown{false};
@@ -107,6 +99,7 @@ private:
     // it wait for it, since against a zero reference their times (the
     // decoder counts from 1970) overflow the events' hours.
     std::atomic<bool> ReferenceKnown{false};
+    std::atomic<uint32_t> ReferenceArrival{0}; // PC milliseconds when DecoderTimeRef came
     std::deque<codec::P3Passing> AwaitingReference;
 
     codec::P3PassingOrder Order;
@@ -122,9 +115,7 @@ private:
     codec::P3Version LastVersion; // the build date survives a record without one
     mutable QMutex TextLock;  // DecoderInfo and DecoderDetails are read from other threads
 
-    DiscoveryList SearchResults;
     std::atomic<bool> SearchRunning{false};
-    uint32_t SearchStart = 0;
 
     QMutex JobLock;
     std::vector<Job> Jobs;

@@ -1,18 +1,13 @@
 #include "decoders/SerMyWer.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "codec/HostPort.h"
+#include "decoders/TcpLink.h"
+
+#include <QAbstractEventDispatcher>
 #include <QSerialPort>
-#include <QTcpSocket>
-#include <QUdpSocket>
+#include <QTimer>
 
 #include <cstdlib>
-
-#ifdef Q_OS_LINUX
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcMyWer, "kestrino.mywer")
 
@@ -22,13 +17,10 @@ constexpr quint16 DecoderPortNumber = 4140;
 // A decoder that said nothing for 40 s is taken as gone.
 constexpr uint32_t SilenceLimitMs = 40000;
 constexpr int IdleMs = 40;
-constexpr uint32_t SearchMs = 3000;
-// A refused connection fails at once; the pause keeps the loop from spinning
-// on a decoder that is switched off.
+// A refused connection fails at once; the pause keeps the reader from
+// spinning on a decoder that is switched off, and grows while it stays off.
 constexpr int ReconnectPauseMs = 1000;
-// The decoder answers within a few milliseconds; a step of 10 ms keeps the
-// caller's waits short without spinning.
-constexpr int WaitStepMs = 10;
+constexpr int ReconnectPauseLimitMs = 8000;
 
 QByteArray Command(uint8_t code, std::initializer_list<int> params = {})
 {
@@ -38,76 +30,20 @@ QByteArray Command(uint8_t code, std::initializer_list<int> params = {})
     return c;
 }
 
-// Runs the caller's events until done() or the limit; true when done.
-bool WaitOnCaller(int limitMs, const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-        QThread::msleep(WaitStepMs);
-    }
-    return true;
-}
-
-void PauseOnCaller(int ms)
-{
-    WaitOnCaller(ms, [] { return false; });
-}
-
 int64_t DayMilliseconds(const QDateTime &at)
 {
     static const QDate dayZero(1899, 12, 30);
     return dayZero.daysTo(at.date()) * 86400000LL + at.time().msecsSinceStartOfDay();
 }
 
-struct HostAndPort {
-    QString host;
-    quint16 port = DecoderPortNumber;
-};
-
-// "host", "host:port", "[v6 address]:port" or a bare IPv6 address.
-HostAndPort SplitAddress(const QString &text)
+// "host", "host:port", "[v6 address]:port" or a bare IPv6 address; a bad
+// port is reported and the decoder's own taken instead.
+codec::HostPort DecoderAddress(const QString &text)
 {
-    QString host = text;
-    QString port;
-    if (text.startsWith('[') && text.contains(']')) {
-        const qsizetype close = text.indexOf(']');
-        host = text.mid(1, close - 1);
-        if (text.mid(close + 1).startsWith(':'))
-            port = text.mid(close + 2);
-    } else if (text.count(':') == 1) {
-        host = text.section(':', 0, 0);
-        port = text.section(':', 1);
-    }
-    HostAndPort out{host.trimmed()};
-    if (!port.isEmpty()) {
-        bool ok = false;
-        const uint number = port.trimmed().toUInt(&ok);
-        if (ok && number > 0 && number <= 65535)
-            out.port = quint16(number);
-        else
-            qCWarning(lcMyWer).noquote() << "decoder address" << text << "has no valid port; using"
-                                         << DecoderPortNumber;
-    }
-    return out;
-}
-
-// A far end that vanished without closing (cable pulled, decoder switched
-// off) shows only through keep-alive probes: after 8 s of quiet, every 3 s,
-// so the link is re-opened long before the silence watch gives up.
-void KeepAlive(QTcpSocket &socket)
-{
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-#ifdef Q_OS_LINUX
-    const int fd = int(socket.socketDescriptor());
-    const int idle = 8, interval = 3;
-    if (fd < 0 || ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
-        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0)
-        qCWarning(lcMyWer) << "could not set the keep-alive times of the decoder link";
-#endif
+    codec::HostPort where = codec::ParseHostPort(text, DecoderPortNumber);
+    if (!where.ok())
+        qCWarning(lcMyWer).noquote() << "decoder address" << text << "has no valid port; using" << DecoderPortNumber;
+    return where;
 }
 
 } // namespace
@@ -157,45 +93,38 @@ void TThSerMyWer::RunSerial()
 
 void TThSerMyWer::RunTcp()
 {
-    QTcpSocket data;
-    QUdpSocket search;
+    UdpSearch search;
     codec::MyWerTextFramer framer;
-    const HostAndPort target = SplitAddress(Address);
-    QDeadlineTimer nextAttempt(0);
+    std::optional<TcpLink> link;
     ReconnectPending = true;
-    while (!Terminated()) {
-        ServeSearch(search);
-        switch (data.state()) {
-        case QAbstractSocket::UnconnectedState:
-            if (ReconnectPending && !Address.isEmpty() && nextAttempt.hasExpired()) {
-                ReconnectPending = false;
-                nextAttempt.setRemainingTime(ReconnectPauseMs);
-                data.connectToHost(target.host, target.port);
-                data.waitForConnected(IdleMs);
-            } else {
-                msleep(IdleMs);
-            }
-            break;
-        case QAbstractSocket::ConnectedState:
-            if (!Connected) {
-                KeepAlive(data);
-                Connected = true;
-            }
-            WriteOutbox(data);
-            if (data.waitForReadyRead(IdleMs))
-                for (const codec::MyWerCandidate &c : framer.push(data.readAll()))
-                    HandleCandidate(c);
-            break;
-        default: // looking the host up or connecting
-            data.waitForConnected(IdleMs);
-            break;
-        }
-        if (data.state() == QAbstractSocket::UnconnectedState && !ReconnectPending) {
-            if (Connected)
-                qCWarning(lcMyWer).noquote() << "decoder link to" << Address << "closed:" << data.errorString();
+    if (!Address.isEmpty()) {
+        const codec::HostPort target = DecoderAddress(Address);
+        link.emplace(target.host, target.port, ReconnectPauseMs, ReconnectPauseLimitMs);
+        QObject::connect(&*link, &TcpLink::Connected, &*link, [this] {
+            Connected = true;
+            ReconnectPending = false;
+        });
+        QObject::connect(&*link, &TcpLink::Lost, &*link, [this](const QString &why) {
             Connected = false;
             ReconnectPending = true;
-        }
+            qCWarning(lcMyWer).noquote() << "decoder link to" << Address << "closed:" << why;
+        });
+        QObject::connect(&*link, &TcpLink::Received, &*link, [this, &framer](const QByteArray &bytes) {
+            for (const codec::MyWerCandidate &c : framer.push(bytes))
+                HandleCandidate(c);
+        });
+        link->Open();
+    }
+    QTimer turn;
+    turn.start(IdleMs);
+    QAbstractEventDispatcher *dispatcher = eventDispatcher();
+    while (!Terminated()) {
+        ServeSearch(search);
+        if (link)
+            for (const QByteArray &bytes : TakeOutbox())
+                if (!link->Write(bytes))
+                    ReportUnsent(bytes, link->ErrorText());
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
         ReaderLoopDuties(SilenceLimitMs);
     }
     Connected = false;
@@ -282,9 +211,13 @@ bool TThSerMyWer::SendFrame(const QByteArray &command)
         return false;
     if (TcpMode ? !Connected : !ComHandle)
         return false;
-    std::lock_guard lock(OutboxLock);
-    Outbox.append(TcpMode ? codec::MyWerTcpText(frame) : frame);
-    OutboxPending = true;
+    {
+        std::lock_guard lock(OutboxLock);
+        Outbox.append(TcpMode ? codec::MyWerTcpText(frame) : frame);
+        OutboxPending = true;
+    }
+    if (QAbstractEventDispatcher *dispatcher = eventDispatcher())
+        dispatcher->wakeUp();
     return true;
 }
 
@@ -292,25 +225,37 @@ bool TThSerMyWer::SendAndWait(const QByteArray &command, int limitMs)
 {
     SendFrame(command);
     const uint8_t expected = uint8_t(uint8_t(command.at(0)) + 128);
-    return WaitOnCaller(limitMs, [&] { return LastAnswer == expected; });
+    return WaitForDecoder(limitMs, [&] { return LastAnswer == expected; });
 }
 
-void TThSerMyWer::WriteOutbox(QIODevice &device)
+QList<QByteArray> TThSerMyWer::TakeOutbox()
 {
     if (!OutboxPending)
-        return;
-    QList<QByteArray> out;
-    {
-        std::lock_guard lock(OutboxLock);
-        out.swap(Outbox);
-        OutboxPending = false;
-    }
+        return {};
+    std::lock_guard lock(OutboxLock);
+    OutboxPending = false;
+    return std::exchange(Outbox, {});
+}
+
+void TThSerMyWer::ReportUnsent(const QByteArray &bytes, const QString &why)
+{
+    qCWarning(lcMyWer) << "point" << DetectionPoint << "could not send" << bytes.toHex(' ') << why;
+}
+
+void TThSerMyWer::WriteOutbox(QSerialPort &port)
+{
+    const QList<QByteArray> out = TakeOutbox();
     for (const QByteArray &bytes : out)
-        if (device.write(bytes) != bytes.size())
-            qCWarning(lcMyWer) << "point" << DetectionPoint << "could not send" << bytes.toHex(' ')
-                               << device.errorString();
-    // Less than a hundred bytes: gone at once on both links.
-    device.waitForBytesWritten(IdleMs);
+        if (port.write(bytes) != bytes.size())
+            ReportUnsent(bytes, port.errorString());
+    // Less than a hundred bytes: gone at once.
+    if (!out.isEmpty())
+        port.waitForBytesWritten(IdleMs);
+}
+
+void TThSerMyWer::Pause(int ms)
+{
+    WaitForDecoder(ms, [] { return false; });
 }
 
 void TThSerMyWer::InitDecoder()
@@ -324,10 +269,10 @@ void TThSerMyWer::InitDecoder()
     if (ReferenceTime != 0 && std::abs(ReferenceTime - DayMilliseconds(WallClock())) / 3600000 > 4)
         for (int i = 0; i < 3 && LastAnswer != codec::MyWerClockSetType; ++i)
             SendAndWait(codec::MyWerClockCommand(noted), 3000);
-    PauseOnCaller(200);
+    Pause(200);
     for (int i = 0; i < 2 && LastAnswer != codec::MyWerIdentityType; ++i)
         SendAndWait(Command(codec::MyWerAskIdentity), 1200);
-    PauseOnCaller(200);
+    Pause(200);
     for (int i = 0; i < 2 && ReferenceTime == 0; ++i)
         SendAndWait(Command(codec::MyWerAskDateTime), 1200);
 }
@@ -337,7 +282,7 @@ qint64 TThSerMyWer::StartSession()
     ReferenceTime = 0;
     for (int i = 0; i < 2 && ReferenceTime == 0; ++i) {
         SendFrame(Command(codec::MyWerAskDateTime));
-        WaitOnCaller(400, [this] { return ReferenceTime != 0; });
+        WaitForDecoder(400, [this] { return ReferenceTime != 0; });
     }
     StartPcSession();
     return 0;
@@ -356,10 +301,10 @@ void TThSerMyWer::SetReceiverParams(int sensitivity, int level)
     // The setting goes twice, a pause apart; then the receiver is asked
     // what it holds now.
     SendAndWait(Command(codec::MyWerSetParams, {sensitivity, level}), 1000);
-    PauseOnCaller(400);
+    Pause(400);
     SendAndWait(Command(codec::MyWerSetParams, {sensitivity, level}), 1000);
     SendAndWait(Command(codec::MyWerAskParams), 1000);
-    PauseOnCaller(200);
+    Pause(200);
 }
 
 void TThSerMyWer::GetReceiverParams(int &sensitivity, int &level)
@@ -370,7 +315,7 @@ void TThSerMyWer::GetReceiverParams(int &sensitivity, int &level)
         sensitivity = ReceiverParams.sensitivity;
         level = ReceiverParams.level;
     }
-    PauseOnCaller(200);
+    Pause(200);
 }
 
 void TThSerMyWer::GetReceiverStatus(int &a, int &b, int &c, int &d, int &e)
@@ -402,38 +347,20 @@ void TThSerMyWer::StartDiscovery()
         SearchRequested = true;
 }
 
-void TThSerMyWer::ServeSearch(QUdpSocket &socket)
+void TThSerMyWer::ServeSearch(UdpSearch &search)
 {
-    if (SearchRequested.exchange(false) && !SearchRunning)
-        BeginSearch(socket);
-    if (!SearchRunning)
-        return;
-    while (socket.hasPendingDatagrams()) {
-        QByteArray answer(codec::MyWerBufferSize, Qt::Uninitialized);
-        const qint64 size = socket.readDatagram(answer.data(), answer.size());
-        if (size >= 0)
-            SearchResults.append(QString::fromLatin1(answer.left(size)));
+    if (SearchRequested.exchange(false) && !SearchRunning) {
+        if (const QString why = search.Begin(Search, {codec::MyWerSearchDatagram()}, Now()); !why.isEmpty())
+            qCWarning(lcMyWer).noquote() << "decoder search failed:" << why;
+        SearchRunning = search.Running();
     }
-    if (uint32_t(Now() - SearchStart) > SearchMs) {
-        socket.close();
+    if (const std::optional<QList<QByteArray>> answers = search.Serve(Now())) {
+        DiscoveryList lines;
+        for (const QByteArray &answer : *answers)
+            lines.append(QString::fromLatin1(answer.left(codec::MyWerBufferSize)));
         SearchRunning = false;
-        PostDiscovery(DetectionPoint, SearchResults);
+        PostDiscovery(DetectionPoint, lines);
     }
-}
-
-void TThSerMyWer::BeginSearch(QUdpSocket &socket)
-{
-    SearchResults.clear();
-    socket.close();
-    const QByteArray datagram = codec::MyWerSearchDatagram();
-    if (!socket.bind(QHostAddress::AnyIPv4, Search.localPort) ||
-        socket.writeDatagram(datagram, Search.address, Search.port) != datagram.size()) {
-        qCWarning(lcMyWer).noquote() << "decoder search failed:" << socket.errorString();
-        socket.close();
-        return;
-    }
-    SearchStart = Now();
-    SearchRunning = true;
 }
 
 std::unique_ptr<TThSeriale> CreateMyWerReader(const DecoderPort &port)

@@ -8,16 +8,13 @@
 #include "codec/MyWerFrame.h"
 #include "codec/MyWerTransport.h"
 #include "decoders/Decoder.h"
+#include "decoders/UdpSearch.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QList>
 
 #include <functional>
 #include <mutex>
-
-class QTcpSocket;
-class QUdpSocket;
 
 Q_DECLARE_LOGGING_CATEGORY(lcMyWer)
 
@@ -31,8 +28,7 @@ public:
     ~TThSerMyWer() override;
 
     // These run on the caller's (user-interface) thread and wait for the
-    // decoder's answers, processing the caller's events meanwhile so that
-    // what the reader delivers in the meantime is handled.
+    // decoder's answers (WaitForDecoder: the caller's other events wait).
     void InitDecoder() override;
     qint64 StartSession() override;
     void SetReceiverParams(int sensitivity, int level) override;
@@ -49,11 +45,6 @@ public:
 
     // Where the search datagram goes and the port its answers come back to.
     // Set before Launch.
-    struct SearchTarget {
-        QHostAddress address{QHostAddress::Broadcast};
-        quint16 port = 41404;
-        quint16 localPort = 41404;
-    };
     void SetSearchTarget(const SearchTarget &target) { Search = target; }
     // The PC's date and time: the decoder clock check and the century of the
     // decoder's two-digit years. Set before Launch.
@@ -86,18 +77,19 @@ private:
     // and the socket; false when there is nowhere to send it now.
     bool SendFrame(const QByteArray &command);
     bool SendAndWait(const QByteArray &command, int limitMs);
-    void WriteOutbox(QIODevice &device);
+    QList<QByteArray> TakeOutbox();
+    void WriteOutbox(QSerialPort &port);
+    void ReportUnsent(const QByteArray &bytes, const QString &why);
+    // The pauses the decoder needs between some commands.
+    void Pause(int ms);
 
-    void ServeSearch(QUdpSocket &socket);
-    void BeginSearch(QUdpSocket &socket);
+    void ServeSearch(UdpSearch &search);
 
-    SearchTarget Search;
+    SearchTarget Search{QHostAddress::Broadcast, 41404, 41404};
     std::function<QDateTime()> WallClock = [] { return QDateTime::currentDateTime(); };
 
     std::atomic<bool> Connected{false};
     std::atomic<bool> SearchRequested{false};
-    uint32_t SearchStart = 0;     // reader thread only
-    DiscoveryList SearchResults;  // reader thread only
 
     std::mutex OutboxLock;
     QList<QByteArray> Outbox;

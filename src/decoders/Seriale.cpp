@@ -221,10 +221,31 @@ void TThSeriale::MarkDataSeen()
     LastDataTime = Now();
 }
 
+// One event on its way to the target's thread. It is handled once: by the
+// target's event loop or, sooner, by a caller on that thread waiting for
+// this reader. The target works on a copy, so a reader told to stop may give
+// up waiting without leaving the target a dangling record.
+class TThSeriale::PendingDelivery {
+public:
+    explicit PendingDelivery(std::function<void()> handle) : handle(std::move(handle)) {}
+    void Run()
+    {
+        if (taken.exchange(true))
+            return;
+        handle();
+        done.release();
+    }
+    bool Handled(int waitMs) { return done.tryAcquire(1, waitMs); }
+
+private:
+    std::function<void()> handle;
+    std::atomic<bool> taken{false};
+    QSemaphore done;
+};
+
 // The reader waits until the target has handled the event, which gives the
-// natural back-pressure of a synchronous send. The target works on a copy,
-// so a reader told to stop may give up waiting without leaving the target a
-// dangling record, and the event is still handled: nothing is lost.
+// natural back-pressure of a synchronous send; the event is still handled
+// when the reader stops waiting: nothing is lost.
 template <typename Record> void TThSeriale::Deliver(int kind, const Record &record)
 {
     DecoderEventTarget *target = TargetWindow;
@@ -236,17 +257,46 @@ template <typename Record> void TThSeriale::Deliver(int kind, const Record &reco
         return;
     }
     auto copy = std::make_shared<const Record>(record);
-    auto done = std::make_shared<QSemaphore>();
-    QMetaObject::invokeMethod(
-        context,
-        [target, kind, copy, done] {
-            target->OnDecoderMessage(kind, copy.get());
-            done->release();
-        },
-        Qt::QueuedConnection);
-    while (!done->tryAcquire(1, 20)) {
+    auto delivery =
+        std::make_shared<PendingDelivery>([target, kind, copy] { target->OnDecoderMessage(kind, copy.get()); });
+    {
+        std::lock_guard lock(DeliveryLock);
+        Delivering = delivery;
+    }
+    QMetaObject::invokeMethod(context, [delivery] { delivery->Run(); }, Qt::QueuedConnection);
+    while (!delivery->Handled(20))
         if (isInterruptionRequested())
-            return;
+            break;
+    std::lock_guard lock(DeliveryLock);
+    Delivering.reset();
+}
+
+void TThSeriale::HandOverDelivery()
+{
+    std::shared_ptr<PendingDelivery> delivery;
+    {
+        std::lock_guard lock(DeliveryLock);
+        delivery = Delivering;
+    }
+    DecoderEventTarget *target = TargetWindow;
+    QObject *context = target ? target->DecoderContext() : nullptr;
+    if (delivery && context && QThread::currentThread() == context->thread())
+        delivery->Run();
+}
+
+bool TThSeriale::WaitForDecoder(int limitMs, const std::function<bool()> &done)
+{
+    // Decoders answer within a few milliseconds; a 10 ms step keeps the
+    // caller's waits short without spinning.
+    constexpr int StepMs = 10;
+    const QDeadlineTimer deadline(limitMs);
+    for (;;) {
+        HandOverDelivery();
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(StepMs);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 class QIODevice;
@@ -123,6 +124,13 @@ protected:
     void PostMarkerAt(const codec::ClockSplit &at);
     // A valid frame or line arrived.
     void MarkDataSeen();
+    // Blocks a caller of the operations above until `done` holds or limitMs
+    // has passed; true when it holds. The caller's other events wait: a
+    // window closed meanwhile must not destroy this reader under the caller.
+    // Only this reader's own delivery to the caller's thread is handed over
+    // meanwhile, since the reader cannot take the decoder's answer while
+    // that delivery waits.
+    bool WaitForDecoder(int limitMs, const std::function<bool()> &done);
     bool Terminated() const { return isInterruptionRequested(); }
 
     // Serial input, polled from the reader's own thread: one byte if one is
@@ -156,6 +164,13 @@ protected:
     MillisecondClock Clock = SystemMilliseconds;
 
 private:
+    class PendingDelivery;
+    // Runs the delivery this reader waits on, when the caller is on the
+    // target's thread.
+    void HandOverDelivery();
+
+    std::mutex DeliveryLock;
+    std::shared_ptr<PendingDelivery> Delivering; // set while a delivery waits
     std::atomic<int> PendingRts{-1};
     QElapsedTimer SinceIdleTurn; // the reader's thread only
     template <typename Record> void Deliver(int kind, const Record &record);

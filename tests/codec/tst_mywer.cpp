@@ -316,6 +316,7 @@ private slots:
         // are read again.
         MyWerTextFramer framer;
         QVERIFY(framer.push(QByteArray(5000, 'A')).isEmpty());
+        QCOMPARE(framer.held(), 5000 % MyWerBufferSize);
         const auto out = framer.push(MyWerTcpText(Answer(MyWerParamsType, Bytes({1, 2}), 11)));
         QCOMPARE(out.size(), 1);
         QVERIFY(out.first().answer);

@@ -2,6 +2,7 @@
 // loopback TCP link and over a pseudo-terminal.
 
 #include "decoders/SerMyWer.h"
+#include "support/OffThread.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
 
@@ -72,8 +73,9 @@ struct ManualClock {
 };
 
 // Plays an MCI 330: answers the host's commands and keeps each host frame
-// as it came, byte for byte. It lives on the test's thread, which the
-// reader's callers keep serving while they wait for answers.
+// as it came, byte for byte. It lives on the test's thread, so the test
+// calls the reader's waiting operations OffThread, as the station's waits
+// leave its own events waiting.
 class FakeMyWer : public QObject {
 public:
     enum Link { Tcp, Serial };
@@ -233,7 +235,7 @@ private slots:
         FakeMyWer decoder{FakeMyWer::Link(link)};
         decoder.clock = PcNow.addSecs(-60 * offMinutes);
         auto reader = decoder.makeReader();
-        reader->InitDecoder();
+        OffThread([&] { reader->InitDecoder(); });
 
         QVERIFY(!decoder.commands.isEmpty());
         QCOMPARE(decoder.commands.first().toHex(' '), Hex("00050100000003" "0d0a").toHex(' '));
@@ -264,7 +266,7 @@ private slots:
         decoder.send(PassingFrame(PcNow.addSecs(10), 11));
         decoder.send(StatusFrame(Hex("0000000000000000")));
         QVERIFY(decoder.target.waitFor(StatusEvent, 1));
-        QCOMPARE(reader->StartSession(), 0);
+        QCOMPARE(OffThread([&] { return reader->StartSession(); }), 0);
         QVERIFY(reader->Running);
 
         const QDateTime zero = decoder.clock;
@@ -307,7 +309,7 @@ private slots:
         FakeMyWer decoder(FakeMyWer::Serial);
         decoder.answerDateTime = answerDateTime;
         auto reader = decoder.makeReader();
-        reader->StartSession();
+        OffThread([&] { return reader->StartSession(); });
         QVERIFY(reader->Running);
         decoder.send(frame);
         decoder.send(PassingFrame(PcNow.addSecs(1), 77));
@@ -367,7 +369,7 @@ private slots:
         QFETCH(QByteArray, frame53);
         FakeMyWer decoder{FakeMyWer::Link(link)};
         auto reader = decoder.makeReader();
-        reader->SetReceiverParams(sensitivity, level);
+        OffThread([&] { reader->SetReceiverParams(sensitivity, level); });
         const QList<QByteArray> set = decoder.commandsOf(53);
         QCOMPARE(set.size(), 2);
         QCOMPARE(set[0].toHex(' '), frame53.toHex(' '));
@@ -376,7 +378,7 @@ private slots:
         QCOMPARE(decoder.commands.last().toHex(' '), Hex("003601000000" "1b0d0a").toHex(' '));
 
         int s = -1, l = -1;
-        reader->GetReceiverParams(s, l);
+        OffThread([&] { reader->GetReceiverParams(s, l); });
         QCOMPARE(s, int(frame53.at(3)));
         QCOMPARE(l, int(frame53.at(4)));
     }
@@ -388,20 +390,41 @@ private slots:
         decoder.level = 5;
         auto reader = decoder.makeReader();
         int s = -1, l = -1;
-        reader->GetReceiverParams(s, l);
+        OffThread([&] { reader->GetReceiverParams(s, l); });
         QCOMPARE(QList<int>({s, l}), QList<int>({1, 5}));
         decoder.answering = false;
         decoder.sensitivity = 0;
-        reader->GetReceiverParams(s, l);
+        OffThread([&] { reader->GetReceiverParams(s, l); });
         QCOMPARE(decoder.commandsOf(54).size(), 2);
         QCOMPARE(QList<int>({s, l}), QList<int>({1, 5}));
+    }
+
+    // A window closed (or the station told to end) while a session starts
+    // destroys the reader only once StartSession has returned: its wait runs
+    // none of the station's events.
+    void destroyedOnlyAfterTheSessionStartWait()
+    {
+        FakeMyWer decoder(FakeMyWer::Serial);
+        decoder.answerDateTime = false; // StartSession waits its whole time
+        auto reader = decoder.makeReader();
+        TThSerMyWer *const starting = reader.get();
+        bool inStartSession = true;
+        bool destroyedInside = false;
+        QTimer::singleShot(50, [&] {
+            destroyedInside = inStartSession;
+            reader.reset();
+        });
+        starting->StartSession();
+        inStartSession = false;
+        QVERIFY(QTest::qWaitFor([&] { return !reader; }, 5000));
+        QVERIFY2(!destroyedInside, "the reader was destroyed while its StartSession ran");
     }
 
     void serialFrameWithCrLfInPayload()
     {
         FakeMyWer decoder(FakeMyWer::Serial);
         auto reader = decoder.makeReader();
-        reader->StartSession();
+        OffThread([&] { return reader->StartSession(); });
         decoder.send(PassingFrame(PcNow.addSecs(65), 0x000D0A01));
         QVERIFY(decoder.target.waitFor(PassingEvent, 1));
         QCOMPARE(decoder.target.passings().first().transp, 0x000D0A01);
@@ -421,7 +444,7 @@ private slots:
         QFETCH(QByteArray, before);
         FakeMyWer decoder(FakeMyWer::Tcp);
         auto reader = decoder.makeReader();
-        reader->StartSession();
+        OffThread([&] { return reader->StartSession(); });
         decoder.sendText(before);
         decoder.send(PassingFrame(PcNow.addSecs(2), 5));
         QVERIFY(decoder.target.waitFor(PassingEvent, 1));
@@ -505,7 +528,11 @@ private slots:
         RecordingTarget target;
         const bool tcp = link == FakeMyWer::Tcp;
         const int com = tcp ? 0 : decoder.pty.comNumber();
-        TDecoder manager(&target, tcp ? decoder.portText() : QString::number(com), com, 8, 2, "SF", {}, {});
+        const auto made = OffThread([&] {
+            return std::make_unique<TDecoder>(&target, tcp ? decoder.portText() : QString::number(com), com, 8, 2,
+                                              "SF", QString(), QString());
+        });
+        TDecoder &manager = *made;
         QCOMPARE(manager.GetDecoderType(), 8);
         QCOMPARE(manager.GetPortText(), tcp ? decoder.portText() : QStringLiteral("Com. %1").arg(com));
         QCOMPARE(manager.GetDecoderInfo(), QString("MCI330 2.07"));

@@ -20,6 +20,30 @@ QString DateText(qint64 seconds)
     return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).date(), QLocale::ShortFormat);
 }
 
+int64_t EventMs(const DecoderEvent &e)
+{
+    return ((int64_t(e.hours) * 60 + e.minutes) * 60 + e.seconds) * 1000 + e.millis;
+}
+
+// Asks the reader for the race start marker the moment its first passing is
+// handed over, as an operator pressing F9 as a kart crosses the line.
+class MarkerAtFirstPassing : public RecordingTarget {
+public:
+    explicit MarkerAtFirstPassing(TThSeriale &reader) : reader(reader) {}
+    void OnDecoderMessage(int kind, const void *record) override
+    {
+        RecordingTarget::OnDecoderMessage(kind, record);
+        if (kind == PassingEvent && !asked && static_cast<const DecoderEvent *>(record)->transp > 0) {
+            asked = true;
+            reader.RequestMarker(-1);
+        }
+    }
+
+private:
+    TThSeriale &reader;
+    bool asked = false;
+};
+
 } // namespace
 
 class TstP3Reader : public QObject {
@@ -139,11 +163,101 @@ private slots:
         }
     }
 
+    // The station starts its sessions on the thread the reader delivers to,
+    // while the reader may be waiting to hand over a status record, and it
+    // starts its other decoders before it serves events again; or the
+    // decoder tells its time only long after the session began.
+    void markerAndPassingsShareTheZeroPoint_data()
+    {
+        QTest::addColumn<bool>("decoderSlow");
+        QTest::newRow("reader busy handing over a status record") << false;
+        QTest::newRow("decoder slow to tell its time") << true;
+    }
+    void markerAndPassingsShareTheZeroPoint()
+    {
+        QFETCH(bool, decoderSlow);
+        QStringList arguments{"--karts", "1", "--lap-ms", "400", "--wait-start", "--status-ms", "0"};
+        if (decoderSlow)
+            arguments << "--hold-time";
+        P3SimulatorProcess sim(arguments);
+        QVERIFY(sim.tcpPort);
+        TThSerAMBrc3 reader(4, 1, sim.Address());
+        MarkerAtFirstPassing markers(reader);
+        reader.SetTargetWindow(&markers);
+        reader.Launch();
+        reader.InitDecoder();
+
+        sim.Command("status");
+        QVERIFY(sim.process.waitForBytesWritten(5000));
+        QThread::msleep(300); // the reader now waits for this thread to take the status
+        QVERIFY2(markers.of(StatusEvent).isEmpty(), "the status record was handed over too early");
+        const qint64 reference = reader.StartSession();
+        QThread::msleep(500);
+        if (decoderSlow) {
+            QCOMPARE(reference, qint64(0));
+            sim.Command("time");
+            sim.Command("status"); // the reader asks again at every status record
+            QVERIFY(markers.waitFor(StatusEvent, 2));
+            QTest::qWait(200);
+        } else {
+            QVERIFY2(reference > 0, "the decoder's time did not come while the session started");
+        }
+
+        sim.Command("start");
+        QVERIFY(markers.waitFor(PassingEvent, 2, 10000));
+        const QList<DecoderEvent> events = markers.passings();
+        QCOMPARE(events.first().transp, 1001);
+        QCOMPARE(events.at(1).transp, -1);
+        const int64_t apartMs = EventMs(events.at(1)) - EventMs(events.first());
+        QVERIFY2(apartMs >= -5 && apartMs <= 30,
+                 qPrintable(QStringLiteral("marker %1 ms after the passing").arg(apartMs)));
+    }
+
+    // A decoder slow to tell its time: the passings that came meanwhile are
+    // timed from the session's start once it has, and only the newest
+    // AwaitingReferenceLimit of them are kept.
+    void passingsAwaitingTheTimeAreBounded()
+    {
+        constexpr int limit = int(TThSerAMBrc3::AwaitingReferenceLimit);
+        constexpr int extra = 5;
+        QTemporaryDir dir;
+        const QString log = dir.filePath("passings.csv");
+        P3SimulatorProcess sim({"--karts", "10", "--lap-ms", "20", "--passings", QString::number(limit + extra),
+                                "--wait-start", "--status-ms", "0", "--hold-time", "--log", log});
+        QVERIFY(sim.tcpPort);
+        TThSerAMBrc3 reader(4, 1, sim.Address());
+        reader.SetTargetWindow(&target);
+        reader.Launch();
+        QVERIFY(QTest::qWaitFor([&] { return !reader.GetPortText().isEmpty(); }, 5000));
+        QTest::qWait(100); // connected
+        QCOMPARE(reader.StartSession(), qint64(0));
+        for (int n = 1; n <= extra; ++n)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^passing %1 of transponder \\d+ dropped: the "
+                                                                   "decoder has not told its time$")
+                                                        .arg(n)));
+        sim.Command("start");
+        QVERIFY(QTest::qWaitFor([&] { return ReadExpectedPassings(log).size() == limit + extra; }, 20000));
+        Sync(sim);
+        QVERIFY(target.passings().isEmpty());
+
+        sim.Command("time");
+        sim.Command("status"); // the reader asks again at every status record
+        QVERIFY(target.waitFor(PassingEvent, limit, 10000));
+        Sync(sim);
+        const QList<DecoderEvent> got = target.passings();
+        QCOMPARE(got.size(), limit);
+        QCOMPARE(got.first().passingNo, extra + 1);
+        QCOMPARE(got.last().passingNo, limit + extra);
+        // Timed from the session's start: the first kart crossed soon after it.
+        QVERIFY2(EventMs(got.first()) < 5000, qPrintable(EventTimeText(got.first())));
+    }
+
     void searchCollectsTheThreeAnswers()
     {
         P3SimulatorProcess sim({"--search-port", "0", "--wait-start", "--status-ms", "0"});
         QVERIFY(sim.searchPort);
-        TThSerAMBrc3 search(4, 0, QString(), P3SearchTarget{QHostAddress::LocalHost, sim.searchPort, 0});
+        TThSerAMBrc3 search(4, 0, QString(), SearchTarget{QHostAddress::LocalHost, sim.searchPort, 0});
         search.SetTargetWindow(&target);
         search.Launch();
         QCOMPARE(search.GetPortText(), QString());

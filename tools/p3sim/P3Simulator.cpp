@@ -123,6 +123,8 @@ void P3Simulator::Answer(QTcpSocket *client, const codec::P3Frame &request)
 {
     switch (request.recordType) {
     case Record::Time:
+        if (options.holdTime)
+            break;
         // A replayed session keeps the clock of its recording: every time
         // request gets the same reference, so replays compare exactly.
         client->write(Frame(codec::P3Payload(Record::Time)

@@ -40,6 +40,7 @@ struct SimOptions {
     int dropAfter = 0;
     int outageMs = 2000;
     bool noResend = false;
+    bool holdTime = false; // time requests go unanswered until AnswerTime()
     QString logFile;
 };
 
@@ -58,6 +59,7 @@ public:
     void Drop(int outageMs);
     void SendStatus();
     void StopKarts() { kartsRunning = false; }
+    void AnswerTime() { options.holdTime = false; }
 
 private:
     void Accept();

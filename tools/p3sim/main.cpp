@@ -5,7 +5,8 @@
 //
 // Commands on standard input, one per line: "start" (begin when started with
 // --wait-start), "drop [ms]" (close every connection and refuse new ones for
-// ms), "status" (one status record now), "stop" (the karts stop), "quit".
+// ms), "status" (one status record now), "stop" (the karts stop), "time"
+// (answer time requests from now on, after --hold-time), "quit".
 
 #include "P3Simulator.h"
 
@@ -43,6 +44,8 @@ void RunCommand(const QByteArray &line, P3Simulator &sim)
         sim.SendStatus();
     else if (command == "stop")
         sim.StopKarts();
+    else if (command == "time")
+        sim.AnswerTime();
     else if (command == "quit")
         QCoreApplication::quit();
     else if (!command.isEmpty())
@@ -79,9 +82,11 @@ int main(int argc, char *argv[])
                                        "0");
     const QCommandLineOption outageMs("outage-ms", "How long a drop refuses new connections.", "ms", "2000");
     const QCommandLineOption noResend("no-resend", "Refuse resend requests, like a decoder whose memory is gone.");
+    const QCommandLineOption holdTime("hold-time", "Leave time requests unanswered until the command \"time\", like "
+                                                   "a decoder that is slow to answer.");
     const QCommandLineOption logFile("log", "Write every passing sent to this CSV file.", "file");
     parser.addOptions({listen, searchPort, karts, lapMs, passings, first, seed, replay, speed, waitStart, statusMs,
-                       dropAfter, outageMs, noResend, logFile});
+                       dropAfter, outageMs, noResend, holdTime, logFile});
     parser.process(app);
 
     SimOptions options;
@@ -102,6 +107,7 @@ int main(int argc, char *argv[])
     options.dropAfter = parser.value(dropAfter).toInt();
     options.outageMs = parser.value(outageMs).toInt();
     options.noResend = parser.isSet(noResend);
+    options.holdTime = parser.isSet(holdTime);
     options.logFile = parser.value(logFile);
 
     P3Simulator sim(options);

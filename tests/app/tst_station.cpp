@@ -280,6 +280,7 @@ private slots:
         QCOMPARE(news.size(), 5);
 
         // The master goes: red.
+        master.runtime.reset();
         master.net.reset();
         QTRY_VERIFY(client.statusPanel(4)->styleSheet().contains("red"));
     }

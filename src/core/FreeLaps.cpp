@@ -4,12 +4,6 @@
 #include "core/DayRecord.h"
 #include "core/EventTime.h"
 
-namespace {
-constexpr int FinishPoint = 1;
-constexpr int PitInPoint = 4;
-constexpr int PitOutPoint = 5;
-} // namespace
-
 float LapSpeed(int lunghezza, int32_t lapMs)
 {
     const float seconds = float(double(lapMs) * 0.001);
@@ -54,10 +48,10 @@ void FreeLaps::Process(const DecoderEvent &p)
         qCWarning(lcCore) << "passing at point" << point << "without a transponder number" << n << "ignored";
         return;
     }
-    if (point >= 1 && point <= 5)
+    if (point >= FinishLine && point <= PitOut)
         emit transponderSeen(point, n);
-    if (point == PitInPoint || point == PitOutPoint) {
-        StorePitPassing(p, point == PitInPoint ? 1 : 2);
+    if (point == PitIn || point == PitOut) {
+        StorePitPassing(p, point == PitIn ? 1 : 2);
         return;
     }
     const std::optional<int64_t> t = EventTimeMs(p);
@@ -77,19 +71,19 @@ void FreeLaps::Process(const DecoderEvent &p)
         next = *slot;
         if (T > next.lastFinishTime) {
             if (next.lastFinishTime == 0 || T - next.lastFinishTime > RestartGapMs) {
-                if (point == FinishPoint)
+                if (point == FinishLine)
                     next.lastFinishTime = T;
                 next.lastPassTime = T;
             } else {
                 lap = T - next.lastFinishTime;
                 split = T - next.lastPassTime;
                 next.lastPassTime = T;
-                if (point == FinishPoint) {
+                if (point == FinishLine) {
                     next.lastFinishTime = T;
                     lapNo = ++next.lapCount;
                 }
             }
-        } else if (point == FinishPoint) {
+        } else if (point == FinishLine) {
             // The session clock started again (or the same time came twice):
             // the lap counts, its time is unknown.
             next.lastFinishTime = T;
@@ -97,7 +91,7 @@ void FreeLaps::Process(const DecoderEvent &p)
         }
     } else {
         // A split loop never introduces a transponder.
-        if (point != FinishPoint)
+        if (point != FinishLine)
             return;
         slot = FindSlot(0);
         if (!slot) {
@@ -108,9 +102,9 @@ void FreeLaps::Process(const DecoderEvent &p)
     }
 
     const int rowCreatingPort = state.rowCreatingPort;
-    const bool opensRow = rowCreatingPort > 1 && point == rowCreatingPort;
-    const bool closesLap = point == FinishPoint;
-    const bool secondSplit = point == 3 && rowCreatingPort > 1 && next.lapRowIdx != 0;
+    const bool opensRow = rowCreatingPort > FinishLine && point == rowCreatingPort;
+    const bool closesLap = point == FinishLine;
+    const bool secondSplit = point == Split2 && rowCreatingPort > FinishLine && next.lapRowIdx != 0;
     if (!opensRow && !closesLap && !secondSplit) {
         *slot = next;
         return;
@@ -149,7 +143,7 @@ void FreeLaps::Process(const DecoderEvent &p)
         // loop leaves none, and the finish then writes a row of its own
         // rather than overwrite the previous lap.
         std::optional<LapRow> open;
-        if (rowCreatingPort > 1 && next.lapRowIdx != 0)
+        if (rowCreatingPort > FinishLine && next.lapRowIdx != 0)
             open = db.laps.Q_findIdx(next.lapRowIdx);
         if (open) {
             row = *open;
@@ -168,7 +162,7 @@ void FreeLaps::Process(const DecoderEvent &p)
         row.trTemp = p.trTemp;
         row.trVolt = p.trVolt;
         row.tempo = int32_t(lap);
-        if (pointConfigured[1] || pointConfigured[2])
+        if (pointConfigured[Split1 - 1] || pointConfigured[Split2 - 1])
             row.interm3 = int32_t(split); // from the last split loop to the line
         if (open)
             db.laps.UpdateLap(row);
@@ -218,7 +212,7 @@ void FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
 
 DriverInfo FreeLaps::Driver(int point, int32_t transp)
 {
-    if (point != state.rowCreatingPort && point != FinishPoint)
+    if (point != state.rowCreatingPort && point != FinishLine)
         return {};
     const uint32_t tick = clock.tick();
     if (uint32_t(tick - namesRefreshTick) > NamesRefreshMs) {

@@ -11,6 +11,7 @@
 #include "core/StationClock.h"
 #include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
+#include "decoders/DecoderTypes.h"
 #include "store/DataBase.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ public:
 
     // Which detection points have a decoder (index point - 1): a split point
     // means the finish row also gets the last sector.
-    std::array<bool, 5> pointConfigured{};
+    std::array<bool, DetectionPoints> pointConfigured{};
     // "Solo Iscritti": only registered drivers reach the feed and the records.
     bool onlyRegistered = false;
 

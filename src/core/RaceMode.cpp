@@ -50,7 +50,7 @@ void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
 
 bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
 {
-    if (p.point != 1)
+    if (p.point != FinishLine)
         return false;
     const int32_t n = p.transp;
     const std::optional<int64_t> t = EventTimeMs(p);

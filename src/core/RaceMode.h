@@ -8,6 +8,7 @@
 #include "core/StationClock.h"
 #include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
+#include "decoders/DecoderTypes.h"
 #include "store/DataBase.h"
 
 #include <QObject>

@@ -13,23 +13,23 @@
 namespace {
 
 const DecoderFamily families[] = {
-    {1, "Compatibile no timer", CreateCompNTReader},
-    {2, "AMB20", CreateAMB20Reader},
-    {3, "AMBrc", CreateAMBrcReader},
-    {4, "AMBrc3/4 P3", CreateAMBrc3Reader},
-    {5, "AMB TranX", CreateTranXReader},
-    {6, "MYLAPS X2", CreateX2Reader},
-    {7, "DeHaardt XTra", CreateXtraReader},
-    {8, "MyWer MCI 330", CreateMyWerReader},
+    {DecoderType::CompNT, "Compatibile no timer", CreateCompNTReader},
+    {DecoderType::AMB20, "AMB20", CreateAMB20Reader},
+    {DecoderType::AMBrc, "AMBrc", CreateAMBrcReader},
+    {DecoderType::P3, "AMBrc3/4 P3", CreateAMBrc3Reader},
+    {DecoderType::TranX, "AMB TranX", CreateTranXReader},
+    {DecoderType::X2, "MYLAPS X2", CreateX2Reader},
+    {DecoderType::XTra, "DeHaardt XTra", CreateXtraReader},
+    {DecoderType::MyWer, "MyWer MCI 330", CreateMyWerReader},
 };
-const DecoderFamily keyboard{0, "Keyboard", CreateKeyboardReader};
+const DecoderFamily keyboard{DecoderType(0), "Keyboard", CreateKeyboardReader};
 
 } // namespace
 
 const DecoderFamily &FamilyFor(int decoderType)
 {
     for (const DecoderFamily &f : families)
-        if (f.decoderType == decoderType)
+        if (int(f.decoderType) == decoderType)
             return f;
     return keyboard;
 }
@@ -41,19 +41,19 @@ DecoderTransport ChooseTransport(int decoderType, const QString &portText, int c
             throw DecoderError(QStringLiteral("Invalid port number (0)!"));
         return DecoderTransport::Com;
     };
-    switch (decoderType) {
-    case 1: case 2: case 5: case 7:
+    switch (DecoderType(decoderType)) {
+    case DecoderType::CompNT: case DecoderType::AMB20: case DecoderType::TranX: case DecoderType::XTra:
         return comRequired();
-    case 3:
+    case DecoderType::AMBrc:
         return portText.toLower() == QLatin1String("usb") ? DecoderTransport::Usb : comRequired();
-    case 4: case 8:
+    case DecoderType::P3: case DecoderType::MyWer:
         // A COM number wins over an address text.
         if (!portText.isEmpty() && comNumber == 0)
             return DecoderTransport::Tcp;
         if (portText.isEmpty() && comNumber == -1)
             return DecoderTransport::Search;
         return comRequired();
-    case 6:
+    case DecoderType::X2:
         return DecoderTransport::Sdk;
     default:
         return DecoderTransport::None;

@@ -3,29 +3,16 @@
 // port description fits it, creates it, hands it the target and stands in
 // for it from then on.
 
+#include "decoders/DecoderPort.h"
+#include "decoders/DecoderTypes.h"
 #include "decoders/Seriale.h"
 
 #include <memory>
 
-// How a reader reaches its decoder, chosen from the port description.
-enum class DecoderTransport { Com, Tcp, Search, Usb, Sdk, None };
-
-// Everything a family's reader is created from.
-struct DecoderPort {
-    QString portText;
-    int comNumber = 0;
-    int decoderType = 0;
-    int point = 0;
-    QString loopName;
-    QString userName;
-    QString password;
-    DecoderTransport transport = DecoderTransport::None;
-};
-
 using ReaderFactory = std::unique_ptr<TThSeriale> (*)(const DecoderPort &);
 
 struct DecoderFamily {
-    int decoderType;
+    DecoderType decoderType;
     const char *name;
     ReaderFactory create; // null while the family is not part of this build
 };

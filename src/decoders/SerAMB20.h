@@ -3,7 +3,7 @@
 // It sends only while RTS is raised: during the start-up probe and while a
 // session runs. Its time records are the clock ticks.
 
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
 #include "decoders/LineReader.h"
 
 class TThSerAMB20 : public LineReader {

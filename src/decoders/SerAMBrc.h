@@ -4,7 +4,7 @@
 // reader asks for at every session start.
 
 #include "codec/AMBrcRecord.h"
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
 #include "decoders/LineReader.h"
 
 #include <mutex>

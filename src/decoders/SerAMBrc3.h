@@ -4,7 +4,8 @@
 // address, as the network search of the settings dialog.
 
 #include "codec/P3PassingOrder.h"
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
+#include "decoders/Seriale.h"
 #include "decoders/UdpSearch.h"
 
 #include <QMutex>

@@ -2,7 +2,7 @@
 // The compatible no-timer device: one '@' line per passing carrying only the
 // transponder, stamped with the PC session clock.
 
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
 #include "decoders/LineReader.h"
 
 class TThSerCompNT : public LineReader {

@@ -7,7 +7,8 @@
 
 #include "codec/MyWerFrame.h"
 #include "codec/MyWerTransport.h"
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
+#include "decoders/Seriale.h"
 #include "decoders/UdpSearch.h"
 
 #include <QDateTime>

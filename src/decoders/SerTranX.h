@@ -3,7 +3,7 @@
 // decoder's synchronisation record, which the command t asks for at every
 // session start.
 
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
 #include "decoders/LineReader.h"
 
 class TThSerTranX : public LineReader {

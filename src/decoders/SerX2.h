@@ -5,7 +5,8 @@
 // others join it with their loop names. The connection lives until the last
 // X2 reader is gone, whatever order they are destroyed in.
 
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
+#include "decoders/Seriale.h"
 #include "decoders/x2/X2Sdk.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 // filter keeps one per transponder within 5 s.
 
 #include "codec/XTraRepeatFilter.h"
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
 #include "decoders/LineReader.h"
 
 class TThSerdHXtra : public LineReader {

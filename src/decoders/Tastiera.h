@@ -2,7 +2,8 @@
 // The reader of a station without a decoder: it keeps the session clock,
 // posts its ticks and the markers the windows ask for (the race start).
 
-#include "decoders/Decoder.h"
+#include "decoders/DecoderPort.h"
+#include "decoders/Seriale.h"
 
 class TThTastiera : public TThSeriale {
     Q_OBJECT

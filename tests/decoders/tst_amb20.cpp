@@ -1,6 +1,7 @@
 // The AMB20 reader against a decoder played on a pseudo-terminal: the
 // start-up probe, passings and time records, markers on the PC clock.
 
+#include "decoders/Decoder.h"
 #include "decoders/SerAMB20.h"
 #include "support/ReaderBench.h"
 

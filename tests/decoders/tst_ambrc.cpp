@@ -4,6 +4,7 @@
 
 #include "codec/AMBrcRecord.h"
 #include "codec/Crc16.h"
+#include "decoders/Decoder.h"
 #include "decoders/SerAMBrc.h"
 #include "support/LogCapture.h"
 #include "support/ReaderBench.h"

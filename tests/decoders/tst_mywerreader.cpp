@@ -1,6 +1,7 @@
 // The MyWer MCI 330 reader against a decoder played by the test, over a
 // loopback TCP link and over a pseudo-terminal.
 
+#include "decoders/Decoder.h"
 #include "decoders/SerMyWer.h"
 #include "support/OffThread.h"
 #include "support/PseudoTerminal.h"

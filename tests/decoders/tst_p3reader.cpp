@@ -3,6 +3,7 @@
 // the network search and the network settings.
 
 #include "codec/P3Records.h"
+#include "decoders/Decoder.h"
 #include "decoders/SerAMBrc3.h"
 #include "support/OffThread.h"
 #include "support/P3Capture.h"

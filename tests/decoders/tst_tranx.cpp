@@ -2,6 +2,7 @@
 // synchronisation record, passings counted from it and status lines (lines
 // badly framed are in tst_lineframing, with the other families').
 
+#include "decoders/Decoder.h"
 #include "decoders/SerTranX.h"
 #include "support/ReaderBench.h"
 

@@ -2,6 +2,7 @@
 // system: loops by name, the strength scale, the clocks, the silence watch,
 // the connection's lifetime, and a station without an SDK.
 
+#include "decoders/Decoder.h"
 #include "decoders/SerX2.h"
 #include "x2sim/SimulatedX2.h"
 #include "support/RecordingTarget.h"

@@ -2,6 +2,7 @@
 // the time request (and its answer lost), passing lines and the repeat
 // filter.
 
+#include "decoders/Decoder.h"
 #include "decoders/SerdHXtra.h"
 #include "support/LogCapture.h"
 #include "support/ReaderBench.h"

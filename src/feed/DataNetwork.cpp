@@ -59,6 +59,7 @@ bool TDataNet::SetListening(bool on)
                                     << server->errorString() << "- the station runs without a feed";
         return false;
     }
+    qCInfo(lcFeed).noquote() << "lap feed listening on" << address.toString() << server->serverPort();
     return true;
 }
 

@@ -318,12 +318,8 @@ private slots:
         QDeadlineTimer deadline(60000);
         while (LapsIn(database) < 4 && station.state() == QProcess::Running && !deadline.hasExpired())
             QTest::qWait(250);
-        if (station.state() != QProcess::Running) {
-            const QString err = QString::fromLocal8Bit(station.readAllStandardError());
-            if (err.contains("--headless is not available in this build"))
-                QSKIP("the station has no headless mode in this build yet");
-            QFAIL(qPrintable("the station ended: " + err));
-        }
+        if (station.state() != QProcess::Running)
+            QFAIL(qPrintable("the station ended: " + QString::fromLocal8Bit(station.readAllStandardError())));
         QVERIFY2(LapsIn(database) >= 4, qPrintable(QString::fromLocal8Bit(station.readAllStandardError())));
 
         station.terminate();

@@ -44,8 +44,10 @@ void TThSerTranX::HandleLine(const QByteArray &line)
         return;
     }
     const int64_t reference = DecoderTimeRef;
-    if (reference == -1)
+    if (reference == -1) {
+        DropUntimedPassing(l->transponder);
         return;
+    }
     const int64_t t = int64_t(l->time) - reference;
     if (t <= 0)
         return;

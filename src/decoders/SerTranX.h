@@ -21,6 +21,7 @@ protected:
     void LineOverflowed() override;
     std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
     void ForgetTimeReference() override { DecoderTimeRef = -1; }
+    bool AwaitingTimeReference() const override { return DecoderTimeRef == -1; }
 };
 
 std::unique_ptr<TThSeriale> CreateTranXReader(const DecoderPort &port);

@@ -4,8 +4,10 @@
 
 #include "decoders/Decoder.h"
 #include "decoders/SerTranX.h"
+#include "support/LogCapture.h"
 #include "support/ReaderBench.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -71,6 +73,25 @@ private slots:
         QCOMPARE(p[0].battlow, false);
         QCOMPARE(p[1].battlow, true);
         QCOMPARE(p[1].seconds, uint16_t(10));
+    }
+
+    void lostSynchronisationIsAskedForAgain()
+    {
+        // The synchronisation record is lost on the line: the reader asks
+        // again after the interval, and the passings after it are timed.
+        LogCapture log("kestrino.decoder");
+        Bench b;
+        b.reader->StartSession();
+        QCOMPARE(b.readSent(), QByteArray("t\r\n"));
+        b.pty.write(Passing("00", "0000FF", "00002770"));
+        QVERIFY(log.waitFor(QRegularExpression("point 1 dropped 1 passing\\(s\\), the last of transponder 255")));
+        b.now += LineReader::TimeRequestRetryMs;
+        QCOMPARE(b.readSent(), QByteArray("t\r\n"));
+        b.pty.write(Sync);
+        QTRY_VERIFY(b.reader->Ready);
+        b.pty.write(Passing("00", "0000FF", "00002770"));
+        QVERIFY(b.target.waitFor(PassingEvent, 1));
+        QCOMPARE(b.target.passings().first().seconds, uint16_t(6));
     }
 
     void passingsNeedTheSynchronisation_data()

@@ -1,7 +1,7 @@
 #include "app/Main.h"
 
 #include "app/LapTableModel.h"
-#include "app/OperatorPrompts.h"
+#include "dialogs/OperatorPrompts.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
 #include "feed/DataNetwork.h"

@@ -27,6 +27,7 @@ struct TransponderSlot {
     int64_t lastPassTime = 0;   // event time of the last passing on a timing point
     int32_t lapRowIdx = 0;      // idx of the lap row the lap under way is written to
     int32_t lapCount = 0;       // laps counted for the transponder
+    bool operator==(const TransponderSlot &) const = default;
 };
 using TransponderTable = std::array<TransponderSlot, TransponderSlots>;
 

@@ -11,7 +11,7 @@
 
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
-      settings(RaceSettings::Load(formState)), core(db, clock), master(new MasterLink(this)),
+      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net), master(new MasterLink(this)),
       automaticClose(new QTimer(this))
 {
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
@@ -63,8 +63,7 @@ QStringList StationRuntime::CreateDecoders()
     if (clientStation())
         return problems;
     const StationSettings &s = db.settings;
-    for (auto &d : decoders)
-        d.reset();
+    StopDecoders();
     core.state.rowCreatingPort = FinishLine;
     for (int k = FinishLine; k <= DetectionPoints; ++k) {
         const QString text = s.porta[size_t(k - 1)].trimmed();
@@ -99,6 +98,24 @@ QStringList StationRuntime::CreateDecoders()
     return problems;
 }
 
+QStringList StationRuntime::ReconfigureDecoders()
+{
+    if (clientStation())
+        return {};
+    StopDecoders();
+    core.state.transponderTable.fill(TransponderSlot{});
+    return CreateDecoders();
+}
+
+void StationRuntime::StopDecoders()
+{
+    for (auto &d : decoders)
+        d.reset(); // stops its reader thread, with a bound
+    // A reader stopped while it waited for us has left its last event
+    // queued here: a passing the decoder reported. Take it now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 bool StationRuntime::Start()
 {
     try {
@@ -127,12 +144,7 @@ void StationRuntime::Stop()
     if (clientStation())
         return;
     net.SetListening(false);
-    for (auto &d : decoders)
-        d.reset(); // stops its reader thread, with a bound
-    // A reader stopped while it waited for us has left its last event
-    // queued here: a passing the decoder reported. Take it now, before the
-    // message loop ends for good.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    StopDecoders();
 }
 
 void StationRuntime::SetRaceSettings(const RaceSettings &s)

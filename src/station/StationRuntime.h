@@ -12,6 +12,7 @@
 #include "core/TimingCore.h"
 #include "decoders/Decoder.h"
 #include "decoders/DecoderTypes.h"
+#include "station/LapActions.h"
 #include "station/RaceSettings.h"
 #include "store/FormState.h"
 
@@ -57,6 +58,13 @@ public:
     void TIM_chiudiTimer();
     bool AutomaticCloseArmed() const;
 
+    // The operator's actions on transponders and laps.
+    LapActions &actions() { return lapActions; }
+    // After the settings changed: the decoders are stopped and made again in
+    // point order, every lap counter starts over (the next laps are numbered
+    // from 1), and the sessions start again. Returns CreateDecoders' texts.
+    QStringList ReconfigureDecoders();
+
     // --- state ---
     bool clientStation() const;
     TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
@@ -85,6 +93,7 @@ signals:
 
 private:
     void AfterPassing(const PassingOutcome &outcome);
+    void StopDecoders();
 
     TDataB &db;
     TDataNet &net;
@@ -92,6 +101,7 @@ private:
     FormStateStore formState;
     RaceSettings settings;
     TimingCore core;
+    LapActions lapActions;
     MasterLink *master;
     QTimer *automaticClose;
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;

@@ -124,3 +124,8 @@ QList<int32_t> DriverStore::BlacklistRows()
         rows.append(q.value(0).toInt());
     return rows;
 }
+
+void DriverStore::ClearBlacklist()
+{
+    Engine().Run(QStringLiteral("DELETE FROM blacklist"));
+}

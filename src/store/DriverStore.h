@@ -47,6 +47,7 @@ public:
     void AddToBlacklist(int32_t transp);
     void RemoveFromBlacklist(int32_t transp);
     QList<int32_t> BlacklistRows();
+    void ClearBlacklist();
 
 private:
     QList<DriverRow> names_;

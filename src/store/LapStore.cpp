@@ -239,6 +239,12 @@ int LapStore::Q_delGiriTransp(int32_t transp)
     return q.numRowsAffected();
 }
 
+int LapStore::DeleteLap(int32_t idx)
+{
+    QSqlQuery q = Engine().Run(Sql("DELETE FROM girifree WHERE idx = :Pidx"), {{":Pidx", idx}});
+    return q.numRowsAffected();
+}
+
 QList<LapRow> LapStore::Q_loadRecord(const QDate &today)
 {
     // The day's best lap of each category with its full row; a tie gives

@@ -62,6 +62,7 @@ public:
     // One date, or every date up to and including upTo; both missing deletes nothing.
     int Q_delGiri(std::optional<QDate> date, std::optional<QDate> upTo);
     int Q_delGiriTransp(int32_t transp);
+    int DeleteLap(int32_t idx); // one row, e.g. a pit mark
     QList<LapRow> Q_loadRecord(const QDate &today);
 
     int32_t AppendLap(const LapRow &row); // returns the new idx

@@ -3,7 +3,7 @@
 // compatible no-timer decoders on the given detection points, a feed on
 // loopback, the station runtime, and the operator's answers scripted.
 
-#include "app/OperatorPrompts.h"
+#include "dialogs/OperatorPrompts.h"
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/StationFixture.h"
@@ -19,8 +19,21 @@ public:
         questions << text;
         return answer;
     }
+    bool confirmOk(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    std::optional<QString> text(QWidget *, const QString &caption, const QString &prompt) override
+    {
+        questions << caption + QLatin1Char('|') + prompt;
+        return texts.isEmpty() ? std::nullopt : std::optional<QString>(texts.takeFirst());
+    }
+    std::optional<QDateTime> pitTime(QWidget *) override { return pitAt; }
     QStringList errors, warnings, questions;
     bool answer = false;
+    QStringList texts;              // the next answers to text boxes; none left: cancelled
+    std::optional<QDateTime> pitAt; // the pit time dialog's answer
 };
 
 struct Station {

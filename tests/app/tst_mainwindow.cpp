@@ -6,6 +6,7 @@
 #include "app/ReceiverPanel.h"
 #include "support/AbsentComPort.h"
 #include "support/PseudoTerminal.h"
+#include "support/StationProcess.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -247,13 +248,10 @@ private slots:
         PseudoTerminal finish;
         QDir(home.path()).mkpath("config/Dralvine");
         const QString lockFile = home.filePath("data/Dralvine/VortakKestrino/station.lock");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = StationProcessEnvironment();
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        // No session bus, no keychain: the station keeps its secrets in its
-        // own folder, never in the keychain of whoever runs the test.
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
         QProcess station;
         station.setProcessEnvironment(env);
         auto reap = qScopeGuard([&] { station.kill(); station.waitForFinished(); });

@@ -144,7 +144,8 @@ private slots:
             << QStringList{"3:11@10000>started,clock,activity", "=", "1:11@15000>activity", "=11 0 5001 none none"}
             << 1;
         QTest::newRow("a marker while running moves the start, a day and an hour on")
-            << 0 << 0 << false << QStringList{"F9", "1:-1@1000", "1:-1@90000000>clock", "1:11@90004000", "=11 0 4000 none none"}
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@1000", "1:-1@90000000>clock", "1:11@90004000", "=11 0 4000 none none"}
             << 1;
         // Until the finish-line reader's marker arrives there is no race
         // time, and the previous race's start must not be used.
@@ -249,7 +250,8 @@ private slots:
                 }
                 const QStringList at = passing.split('@');
                 const QStringList pt = at[0].split(':');
-                const PassingOutcome out = s.core->OnPassing(Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
+                const PassingOutcome out =
+                    s.core->OnPassing(Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
                 if (!refused.isEmpty())
                     QVERIFY(s.Allow(refused));
                 if (step.contains('>'))

@@ -1,6 +1,7 @@
 // Races driven by injected passings through the real store: start marker or
 // autostart, standings in the race tables, the limits, every racer's
-// finish, the automatic close.
+// finish, the results kept for the print, crossings the store refused, the
+// automatic close.
 
 #include "CoreStation.h"
 
@@ -48,6 +49,7 @@ QString OutcomeText(const PassingOutcome &out)
     return flags.join(',');
 }
 
+// "state leaderLaps", as named in a script.
 QString StateText(const RaceMode &race)
 {
     const char *names[] = {"stopped", "running", "ending"};

@@ -59,6 +59,10 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
     if (!raceClockStarted || !t || n <= 0)
         return false;
     const int64_t elapsed = *t - raceStartTime;
+    // Timed before the start: a passing the decoder sent late (a resend
+    // after a lost connection) belongs to the practice before the race.
+    if (elapsed < 0)
+        return false;
     int32_t lap = NoLapYetMs;
     int32_t lapsDone = 0;
 
@@ -69,20 +73,19 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
         if (s->finished)
             return false;
         next = *s;
+        // His slot was taken by the crossing that opened his first lap, so
+        // every later crossing closes one (also when that crossing was at
+        // race time 0).
         if (elapsed > next.lastCrossing) {
-            if (next.lastCrossing == 0) {
-                next.lastCrossing = elapsed; // opens his first lap
-            } else {
-                lap = int32_t(std::min<int64_t>(elapsed - next.lastCrossing, NoLapYetMs));
-                if (lap < db.settings.tMinimo * 1000) {
-                    // Shorter than any real lap: the loop saw a kart in the
-                    // pit lane or a double read. Shown, never counted.
-                    SaveCutLap(n, lap);
-                    return false;
-                }
-                next.lastCrossing = elapsed;
-                lapsDone = ++next.lapCount;
+            lap = int32_t(std::min<int64_t>(elapsed - next.lastCrossing, NoLapYetMs));
+            if (lap < db.settings.tMinimo * 1000) {
+                // Shorter than any real lap: the loop saw a kart in the
+                // pit lane or a double read. Shown, never counted.
+                SaveCutLap(n, lap);
+                return false;
             }
+            next.lastCrossing = elapsed;
+            lapsDone = ++next.lapCount;
         } else {
             next.lastCrossing = elapsed;
             lapsDone = ++next.lapCount;
@@ -110,7 +113,7 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
     row.transp = n;
     row.nGiro = lapsDone;
     row.tempo = lap;
-    row.tTotale = int32_t(std::clamp<int64_t>(elapsed, 0, NoLapYetMs));
+    row.tTotale = int32_t(std::min<int64_t>(elapsed, NoLapYetMs));
     row.data = clock.now();
     row.hits = p.hits;
     row.strength = p.strength;

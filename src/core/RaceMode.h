@@ -34,8 +34,9 @@ public:
     void StartClock(int64_t startTime, uint32_t startTick);
 
     // True when every racer has finished. Only finish crossings count; a
-    // crossing under the minimum lap time is cut and not counted. A crossing
-    // the store refuses raises StoreError and changes nothing.
+    // crossing under the minimum lap time is cut and not counted, one timed
+    // before the race start is none. A crossing the store refuses raises
+    // StoreError and changes nothing.
     bool ProcessRacePassing(const DecoderEvent &passing, int minutes, int laps);
 
     State RaceState() const;

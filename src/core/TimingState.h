@@ -34,7 +34,7 @@ using TransponderTable = std::array<TransponderSlot, TransponderSlots>;
 // Race state of one racer.
 struct RaceSlot {
     int32_t transponder = 0;  // 0 = free slot
-    int64_t lastCrossing = 0; // elapsed race time at the last counted crossing; 0 = none
+    int64_t lastCrossing = 0; // elapsed race time at the last counted crossing (his first one opens the slot)
     int32_t bestLap = NoLapYetMs;
     int32_t lapCount = 0;
     bool finished = false; // later crossings are ignored

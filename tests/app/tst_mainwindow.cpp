@@ -6,6 +6,7 @@
 #include "app/ReceiverPanel.h"
 #include "support/AbsentComPort.h"
 #include "support/PseudoTerminal.h"
+#include "support/StationProcess.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -24,6 +25,24 @@
 
 namespace {
 QString stationBinary() { return QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"); }
+
+// An operator who has not clicked yet: each box stays "open" for as long as
+// whileOpen runs, with the message loop going on beneath it, as under a
+// real modal box.
+class SlowOperator : public ScriptedPrompts {
+public:
+    void error(QWidget *parent, const QString &text) override
+    {
+        ScriptedPrompts::error(parent, text);
+        whileOpen();
+    }
+    void warning(QWidget *parent, const QString &text) override
+    {
+        ScriptedPrompts::warning(parent, text);
+        whileOpen();
+    }
+    std::function<void()> whileOpen;
+};
 } // namespace
 
 class TstMainWindow : public QObject {
@@ -58,6 +77,75 @@ private slots:
         // FormShow started the sessions: the clock counts from their start,
         // not from the PC's.
         QVERIFY(first.hours == 0 && first.minutes == 0);
+    }
+
+    // A box raised by a passing is shown from the message loop, after the
+    // reader's hand-over has returned: the reader goes on reading while the
+    // operator takes his time, and the next passing is stored meanwhile.
+    void boxesDoNotParkTheReader_data()
+    {
+        QTest::addColumn<bool>("memoryFull"); // else the race reset fails on autostart
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("transponder memory full")
+            << true << QByteArray("@99\r\n") << QStringList{"Memoria transponder piena!"} << QStringList{};
+        QTest::newRow("race reset error on autostart")
+            << false << QByteArray("@12\r\n") << QStringList{} << QStringList{"Errore nell'azzeramento della gara!"};
+    }
+    void boxesDoNotParkTheReader()
+    {
+        QFETCH(bool, memoryFull);
+        QFETCH(QByteArray, first);
+        QFETCH(QStringList, warnings);
+        QFETCH(QStringList, errors);
+        PseudoTerminal finish;
+        Station s({{1, finish.slavePath()}});
+        QVERIFY(s.db);
+        SlowOperator slow;
+        TFormMain main(*s.runtime, slow);
+        main.show();
+        StationRuntime &station = main.station();
+        if (memoryFull) {
+            // Every slot taken, one of them by transponder 12: a new
+            // transponder finds no room, 12 still has its laps timed.
+            TransponderTable &table = station.timing().state.transponderTable;
+            for (int i = 0; i < TransponderSlots; ++i)
+                table[size_t(i)].transponder = i == 0 ? 12 : 10000 + i;
+        } else {
+            RaceSettings settings = station.raceSettings();
+            settings.controls.autostart = true;
+            station.SetRaceSettings(settings);
+            // The race table is gone: the autostart's reset cannot empty it.
+            {
+                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+                other.setDatabaseName(s.db->dbFolder + QLatin1String(TDataB::DatabaseFileName));
+                QVERIFY(other.open());
+                QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP TABLE garafree")));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+        }
+        const int storedBefore = s.db->laps.LapTableCount();
+
+        QSignalSpy handled(&station, &StationRuntime::passingHandled);
+        int handledWhenShown = -1;
+        bool storedWhileOpen = false;
+        slow.whileOpen = [&] {
+            handledWhenShown = int(handled.size());
+            finish.write("@12\r\n");
+            const QDeadlineTimer patience(10000);
+            while (!storedWhileOpen && !patience.hasExpired()) {
+                QTest::qWait(20);
+                storedWhileOpen = s.db->laps.LapTableCount() == storedBefore + (memoryFull ? 1 : 2);
+            }
+        };
+        finish.write(first);
+        QTRY_VERIFY_WITH_TIMEOUT(handledWhenShown >= 0, 10000);
+        QCOMPARE(handledWhenShown, 1); // the hand-over of the first passing was over
+        QVERIFY(storedWhileOpen);
+        QCOMPARE(slow.warnings, warnings);
+        QCOMPARE(slow.errors, errors);
     }
 
     void failingPointsAreReportedAndTheRestCreated()
@@ -159,29 +247,52 @@ private slots:
         QTemporaryDir home;
         PseudoTerminal finish;
         QDir(home.path()).mkpath("config/Dralvine");
-        QFile ini(home.filePath("config/Dralvine/VortakFree.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        // The feed on loopback, on a port nobody else uses.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 feedPort = probe.serverPort();
-        probe.close();
-        ini.write(QStringLiteral("[General]\nporta1=%1\ntipoTransp=1\naddrFeed=127.0.0.1:%2\n")
-                      .arg(finish.slavePath())
-                      .arg(feedPort)
-                      .toUtf8());
-        ini.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString lockFile = home.filePath("data/Dralvine/VortakKestrino/station.lock");
+        QProcessEnvironment env = StationProcessEnvironment();
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess station;
         station.setProcessEnvironment(env);
-        station.start(stationBinary());
-        QVERIFY(station.waitForStarted());
         auto reap = qScopeGuard([&] { station.kill(); station.waitForFinished(); });
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("data/Dralvine/VortakKestrino/station.lock")), 10000);
+
+        // The feed's port is chosen before the station listens on it, so
+        // another program may take it meanwhile: the station then runs
+        // without a feed, and is started again on another port.
+        QByteArray greeting;
+        for (int attempt = 0; attempt < 5 && !greeting.contains("Welcome to VortakKestrino\r\n\x03"); ++attempt) {
+            if (station.state() != QProcess::NotRunning) {
+                station.kill();
+                station.waitForFinished();
+                QFile::remove(lockFile);
+            }
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 feedPort = probe.serverPort();
+            probe.close();
+            QFile ini(home.filePath("config/Dralvine/VortakFree.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(QStringLiteral("[General]\nporta1=%1\ntipoTransp=1\naddrFeed=127.0.0.1:%2\n")
+                          .arg(finish.slavePath())
+                          .arg(feedPort)
+                          .toUtf8());
+            ini.close();
+
+            station.start(stationBinary());
+            QVERIFY(station.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lockFile), 10000);
+            QTest::qWait(3500); // past the splash, reader running
+            // Shown: the lap feed is up where the settings said.
+            QTcpSocket feed;
+            feed.connectToHost(QHostAddress::LocalHost, feedPort);
+            greeting.clear();
+            const QDeadlineTimer patience(10000);
+            while (!greeting.contains("Welcome to VortakKestrino\r\n\x03") && !patience.hasExpired()) {
+                QTest::qWait(50);
+                greeting += feed.readAll();
+            }
+        }
+        QVERIFY(greeting.startsWith("<RECORD_FREE><id = 0><END_RECORD_FREE>\x03"));
 
         // A second start hands over and ends at once.
         QProcess second;
@@ -191,13 +302,6 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(station.state(), QProcess::Running);
 
-        QTest::qWait(3500); // past the splash, reader running
-        // Shown: the lap feed is up where the settings said.
-        QTcpSocket feed;
-        feed.connectToHost(QHostAddress::LocalHost, feedPort);
-        QByteArray greeting;
-        QTRY_VERIFY_WITH_TIMEOUT((greeting += feed.readAll()).contains("Welcome to VortakKestrino\r\n\x03"), 10000);
-        QVERIFY(greeting.startsWith("<RECORD_FREE><id = 0><END_RECORD_FREE>\x03"));
         ::kill(pid_t(station.processId()), SIGTERM);
         QVERIFY(station.waitForFinished(20000));
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);

@@ -72,6 +72,24 @@ struct CoreStation {
         return ok;
     }
 
+    // From now on the store refuses every row written to table, the way a
+    // full disk or a lost server would: triggers made through a connection
+    // of its own raise on each insert and update. Allow() lifts it.
+    bool Refuse(const QString &table)
+    {
+        return Sql(QStringLiteral("CREATE TRIGGER refuse_insert_%1 BEFORE INSERT ON %1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                       .arg(table)) &&
+               Sql(QStringLiteral("CREATE TRIGGER refuse_update_%1 BEFORE UPDATE ON %1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                       .arg(table));
+    }
+    bool Allow(const QString &table)
+    {
+        return Sql(QStringLiteral("DROP TRIGGER refuse_insert_%1").arg(table)) &&
+               Sql(QStringLiteral("DROP TRIGGER refuse_update_%1").arg(table));
+    }
+
     // A driver with a category, registered or not, then the names reloaded.
     bool AddDriver(int transp, const QString &cognome, const QString &nome, const QString &category, bool pagato)
     {

@@ -5,6 +5,7 @@
 #include "core/DayRecord.h"
 #include "core/LapTimeText.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,13 +35,31 @@ QStringList FeedTexts(const QList<FeedLap> &published)
     return out;
 }
 
+// "point:transponder@time": the time in milliseconds of the session clock,
+// or as the fields "h:m:s.ms" a frame carried, in range or not.
+DecoderEvent ScriptPassing(const QString &text)
+{
+    const QStringList at = text.split('@');
+    const QStringList pt = at[0].split(':');
+    const QStringList fields = at[1].split(QRegularExpression(QStringLiteral("[:.]")));
+    if (fields.size() == 1)
+        return Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong());
+    DecoderEvent e = Passing(pt[0].toInt(), pt[1].toInt(), 0);
+    e.hours = fields[0].toUShort();
+    e.minutes = fields[1].toUShort();
+    e.seconds = fields[2].toUShort();
+    e.millis = fields[3].toUShort();
+    return e;
+}
+
 } // namespace
 
 class TstLaps : public QObject {
     Q_OBJECT
 private slots:
-    // Each passing is "point:transponder@event ms", optionally "+ms" of PC
-    // time before it (1000 when not given).
+    // Each passing is "point:transponder@time" (see ScriptPassing),
+    // optionally "+ms" of PC time before it (1000 when not given), and "!"
+    // when the store refuses its rows.
     void laps_data()
     {
         QTest::addColumn<QString>("points");
@@ -97,9 +116,41 @@ private slots:
             << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 1 0 - - - -", "12 0 0 0 - - -",
                            "12 0 2 60000 - - -"}
             << QStringList{"12/0/0", "12/1/60000", "12/0/0", "12/0/0", "12/2/60000"};
+        QTest::newRow("pit window: a repeat 4.999 s later is dropped")
+            << "14" << QStringList{"4:12@1000+0", "4:12@2000+4999"} << QStringList{"12 1 0 - - - -"}
+            << QStringList{"12/0/0"};
+        QTest::newRow("pit window: 5 s later is a passing of its own")
+            << "14" << QStringList{"4:12@1000+0", "4:12@2000+5000"}
+            << QStringList{"12 1 0 - - - -", "12 1 0 - - - -"} << QStringList{"12/0/0", "12/0/0"};
+        QTest::newRow("pit window: 5.001 s later is a passing of its own")
+            << "14" << QStringList{"4:12@1000+0", "4:12@2000+5001"}
+            << QStringList{"12 1 0 - - - -", "12 1 0 - - - -"} << QStringList{"12/0/0", "12/0/0"};
+        // Each damaged passing would make a row of its own if it were taken:
+        // seconds, milliseconds, minutes out of range, number 0 or negative.
         QTest::newRow("a damaged time or number makes no lap")
-            << "1" << QStringList{"1:12@1000", "1:0@30000", "1:-7@40000", "1:12@61000"}
+            << "1"
+            << QStringList{"1:12@1000", "1:12@0:00:61.000", "1:12@0:01:00.1500", "1:12@0:60:00.000", "1:0@30000",
+                           "1:-7@40000", "1:12@61000"}
             << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
+
+        // A passing whose rows the store refused leaves no trace: the
+        // transponder's slot stays as the last stored passing left it.
+        QTest::newRow("refused lap: the next is timed from the last stored passing, numbering goes on")
+            << "1" << QStringList{"1:12@1000", "1:12@61000!", "1:12@121000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 120000 - - -"} << QStringList{"12/0/0", "12/1/120000"};
+        QTest::newRow("refused first passing takes no slot")
+            << "1" << QStringList{"1:12@1000!", "1:12@61000", "1:12@121000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
+        QTest::newRow("refused split-1 row: the line writes a row of its own")
+            << "123" << QStringList{"1:12@1000", "2:12@21000!", "3:12@46000", "1:12@71000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 - - 25000"} << QStringList{"12/0/0", "12/1/70000"};
+        QTest::newRow("refused finish: the lap stays open for the next one")
+            << "12" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000!", "1:12@141000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 140000 20000 0 120000"} << QStringList{"12/0/0", "12/1/140000"};
+        QTest::newRow("refused pit row: the run goes on")
+            << "14" << QStringList{"1:12@1000", "1:12@61000", "4:12@90000!", "1:12@121000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 2 60000 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/2/60000"};
     }
     void laps()
     {
@@ -114,13 +165,22 @@ private slots:
         s.core->state.rowCreatingPort = points.contains('2') ? 2 : 1;
 
         QSignalSpy written(&s.core->freeLaps, &FreeLaps::lapRowWritten);
-        for (const QString &text : passings) {
+        QSignalSpy notStored(&s.core->freeLaps, &FreeLaps::passingNotStored);
+        int refusals = 0;
+        for (QString text : passings) {
+            const bool refused = text.endsWith('!');
+            if (refused) {
+                text.chop(1);
+                ++refusals;
+                QVERIFY(s.Refuse("girifree"));
+            }
             const QStringList pc = text.split('+');
-            const QStringList at = pc[0].split('@');
-            const QStringList pt = at[0].split(':');
             *s.pcOffsetMs += pc.size() > 1 ? pc[1].toLongLong() : 1000;
-            const PassingOutcome out = s.core->OnPassing(Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), {});
+            const PassingOutcome out = s.core->OnPassing(ScriptPassing(pc[0]), {});
             QVERIFY(!out.raceStarted && !out.raceActivity);
+            if (refused)
+                QVERIFY(s.Allow("girifree"));
+            QCOMPARE(int(notStored.size()), refusals);
         }
         const QList<LapRow> stored = s.LapRows();
         QCOMPARE(RowTexts(stored), rows);

@@ -1,9 +1,11 @@
 // Races driven by injected passings through the real store: start marker or
 // autostart, standings in the race tables, the limits, every racer's
-// finish, the automatic close.
+// finish, the results kept for the print, crossings the store refused, the
+// automatic close.
 
 #include "CoreStation.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -30,6 +32,43 @@ void StartByHand(CoreStation &s, int64_t startMs)
     s.core->race.Start();
     const PassingOutcome out = s.core->OnPassing(Passing(1, -1, startMs), {});
     QVERIFY(out.clockStarted);
+}
+
+// "started,clock,finished,activity": what a passing did, as named in a script.
+QString OutcomeText(const PassingOutcome &out)
+{
+    QStringList flags;
+    if (out.raceStarted)
+        flags << "started";
+    if (out.clockStarted)
+        flags << "clock";
+    if (out.raceFinished)
+        flags << "finished";
+    if (out.raceActivity)
+        flags << "activity";
+    return flags.join(',');
+}
+
+// "state leaderLaps", as named in a script.
+QString StateText(const RaceMode &race)
+{
+    const char *names[] = {"stopped", "running", "ending"};
+    return QStringLiteral("%1 %2").arg(names[int(race.RaceState())]).arg(race.leaderLaps);
+}
+
+// The standings and the counted crossings tell the same story: every racer
+// has the crossings 0..nGiro, no more, no fewer.
+bool TablesAgree(TDataB &db)
+{
+    for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps)) {
+        const QList<RaceLapRow> laps = db.races.RaceLaps(r.transp);
+        if (laps.size() != r.nGiro + 1)
+            return false;
+        for (int i = 0; i < laps.size(); ++i)
+            if (laps[i].nGiro != i)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -80,16 +119,150 @@ private slots:
         QCOMPARE(s.LapRows().size(), 15);
     }
 
-    void cutLapIsShownThenTheNextCountsFromTheLastCounted()
+    // Each step of a script:
+    //   "F9", "stop", "printed"   the operator starts, stops, prints the race
+    //   "p:t@ms>outcome"          a passing at point p of transponder t, at ms
+    //                             of the session clock (t -1: the start
+    //                             marker); ">outcome" (OutcomeText) checks
+    //                             what it did, "!table" after the time
+    //                             makes the store refuse rows of that table
+    //   "=row, row"               the standings now (Standings), "=" none
+    //   "?state leaderLaps"       the race state now (StateText)
+    void scripts_data()
     {
+        QTest::addColumn<int>("tMinimo");
+        QTest::addColumn<int>("laps");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("freeRows"); // free practice goes on beside the race
+
+        QTest::newRow("a cut lap is shown, the next counts from the last counted")
+            << 20 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@17000", "=11 0 5000 12000 none", "1:11@65000",
+                           "=11 1 65000 60000 60000"}
+            << 3;
+        QTest::newRow("autostart on a split loop; only finish crossings count")
+            << 0 << 0 << true
+            << QStringList{"3:11@10000>started,clock,activity", "=", "1:11@15000>activity", "=11 0 5001 none none"}
+            << 1;
+        QTest::newRow("a marker while running moves the start, a day and an hour on")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@1000", "1:-1@90000000>clock", "1:11@90004000", "=11 0 4000 none none"}
+            << 1;
+        // Until the finish-line reader's marker arrives there is no race
+        // time, and the previous race's start must not be used.
+        QTest::newRow("crossings before the marker do not count")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@1000", "1:11@61000", "stop", "F9", "1:22@500000", "=", "1:-1@510000",
+                           "1:22@515000", "=22 0 5000 none none"}
+            << 3;
+        QTest::newRow("equal laps: the least total time first")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:22@1000", "1:11@2000", "1:11@60000", "1:22@62000",
+                           "=11 1 60000 58000 58000, 22 1 62000 61000 61000"}
+            << 4;
+        QTest::newRow("a crossing at or before his previous one counts without a time")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000", "1:11@65000", "=11 2 65000 none 60000",
+                           "1:11@60000", "=11 3 60000 none 60000", "1:11@125000", "=11 4 125000 65000 60000"}
+            << 5;
+        // A decoder sends a passing late (after a lost connection): one timed
+        // before the start is no race crossing, whoever it belongs to.
+        QTest::newRow("a resent passing timed before the start")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@10000", "1:11@15000", "1:22@8000>activity", "=11 0 5000 none none",
+                           "1:11@75000", "1:11@9000>activity", "=11 1 65000 60000 60000", "1:22@16000",
+                           "=11 1 65000 60000 60000, 22 0 6000 none none"}
+            << 5;
+        QTest::newRow("a crossing at the very start opens the first lap")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@10000", "1:11@10000", "=11 0 0 none none", "1:11@70000",
+                           "=11 1 60000 60000 60000"}
+            << 2;
+
+        // A finished race keeps its results until printed or until the
+        // operator starts the next one: autostart does not wipe them.
+        QTest::newRow("a finished race waits for its print before autostarting")
+            << 0 << 1 << true
+            << QStringList{"1:11@1000>started,clock,activity", "1:11@61000>finished", "?stopped 1",
+                           "1:11@121000>", "=11 1 60001 60000 60000", "printed", "1:11@181000>started,clock,activity",
+                           "=11 0 1 none none"}
+            << 4;
+        QTest::newRow("the operator's start does not wait for the print")
+            << 0 << 1 << true
+            << QStringList{"1:11@1000", "1:11@61000>finished", "F9", "=", "1:-1@100000>clock", "1:11@105000>activity",
+                           "=11 0 5000 none none"}
+            << 3;
+        QTest::newRow("a race stopped by hand keeps its results too")
+            << 0 << 0 << true
+            << QStringList{"1:11@1000>started,clock,activity", "stop", "1:11@61000>", "=11 0 1 none none"} << 2;
+        QTest::newRow("a race without racers has nothing to keep")
+            << 0 << 0 << true << QStringList{"F9", "stop", "1:11@1000>started,clock,activity", "=11 0 1 none none"}
+            << 1;
+
+        // A crossing the store refused changes nothing: the racer's next
+        // crossing is measured from his last stored one, and with the lap
+        // limit at one lap the refused lap finishes nobody.
+        QTest::newRow("refused lap: the counted crossings")
+            << 0 << 1 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!giriGaraFree>activity", "=11 0 5000 none none",
+                           "?running 0", "1:11@125000>finished", "=11 1 125000 120000 120000"}
+            << 3;
+        QTest::newRow("refused lap: the standings")
+            << 0 << 1 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!garafree>activity", "=11 0 5000 none none",
+                           "?running 0", "1:11@125000>finished", "=11 1 125000 120000 120000"}
+            << 3;
+        QTest::newRow("refused first crossing makes no racer")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000!giriGaraFree", "=", "1:11@65000", "=11 0 65000 none none"}
+            << 2;
+    }
+    void scripts()
+    {
+        QFETCH(int, tMinimo);
+        QFETCH(int, laps);
+        QFETCH(bool, autostart);
+        QFETCH(QStringList, steps);
+        QFETCH(int, freeRows);
         CoreStation s;
-        QVERIFY(s.Open([](SettingsStore &settings) { settings.WriteInt("tMinimo", 20); }));
-        StartByHand(s, 0);
-        s.core->OnPassing(Passing(1, 11, 5000), {});
-        s.core->OnPassing(Passing(1, 11, 17000), {});
-        QCOMPARE(Standings(*s.db), QStringList{"11 0 5000 12000 none"});
-        s.core->OnPassing(Passing(1, 11, 65000), {});
-        QCOMPARE(Standings(*s.db), QStringList{"11 1 65000 60000 60000"});
+        QVERIFY(s.Open([&](SettingsStore &settings) { settings.WriteInt("tMinimo", tMinimo); }));
+        const RaceControls controls{5, laps, autostart};
+        QSignalSpy notStored(&s.core->race, &RaceMode::crossingNotStored);
+        int refusals = 0;
+        for (const QString &step : steps) {
+            if (step == "F9") {
+                s.core->race.Start();
+            } else if (step == "stop") {
+                s.core->race.Stop();
+            } else if (step == "printed") {
+                s.core->race.ResultsPrinted();
+            } else if (step.startsWith('=')) {
+                const QString rows = step.mid(1);
+                QCOMPARE(Standings(*s.db), rows.isEmpty() ? QStringList{} : rows.split(", "));
+            } else if (step.startsWith('?')) {
+                QCOMPARE(StateText(s.core->race), step.mid(1));
+            } else {
+                const QString outcome = step.section('>', 1);
+                const QString passing = step.section('>', 0, 0).section('!', 0, 0);
+                const QString refused = step.section('>', 0, 0).section('!', 1);
+                if (!refused.isEmpty()) {
+                    ++refusals;
+                    QVERIFY(s.Refuse(refused));
+                }
+                const QStringList at = passing.split('@');
+                const QStringList pt = at[0].split(':');
+                const PassingOutcome out =
+                    s.core->OnPassing(Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
+                if (!refused.isEmpty())
+                    QVERIFY(s.Allow(refused));
+                if (step.contains('>'))
+                    QVERIFY2(OutcomeText(out) == outcome, qPrintable(step + " did " + OutcomeText(out)));
+            }
+            QCOMPARE(int(notStored.size()), refusals);
+            QVERIFY2(TablesAgree(*s.db), qPrintable(step));
+        }
+        QCOMPARE(int(s.LapRows().size()), freeRows);
     }
 
     void limits_data()
@@ -139,47 +312,6 @@ private slots:
         QCOMPARE(Standings(*s.db), QStringList{"11 1 60001 60000 60000"});
         // Free practice saw both as laps.
         QCOMPARE(s.LapRows().size(), 2);
-    }
-
-    void autostartOnASplitLoopCountsOnlyFinishCrossings()
-    {
-        CoreStation s;
-        QVERIFY(s.Open());
-        const RaceControls autostart{5, 0, true};
-        QVERIFY(s.core->OnPassing(Passing(3, 11, 10000), autostart).raceStarted);
-        QVERIFY(Standings(*s.db).isEmpty());
-        s.core->OnPassing(Passing(1, 11, 15000), autostart);
-        QCOMPARE(Standings(*s.db), QStringList{"11 0 5001 none none"});
-    }
-
-    void markerWhileRunningMovesTheStart()
-    {
-        CoreStation s;
-        QVERIFY(s.Open());
-        StartByHand(s, 1000);
-        // 25 hours: a day and an hour on the session clock.
-        s.core->OnPassing(Passing(1, -1, 25 * 3600000LL), {});
-        QCOMPARE(s.core->race.raceStartTime, 25 * 3600000LL);
-        s.core->OnPassing(Passing(1, 11, 25 * 3600000LL + 4000), {});
-        QCOMPARE(Standings(*s.db), QStringList{"11 0 4000 none none"});
-        QVERIFY(s.LapRows().size() == 1);
-    }
-
-    void crossingsBeforeTheMarkerDoNotCount()
-    {
-        CoreStation s;
-        QVERIFY(s.Open());
-        StartByHand(s, 1000);
-        s.core->OnPassing(Passing(1, 11, 61000), {});
-        s.core->race.Stop();
-        // F9 again: until the finish-line reader's marker arrives there is no
-        // race time, and the previous race's start must not be used.
-        s.core->race.Start();
-        s.core->OnPassing(Passing(1, 22, 500000), {});
-        QVERIFY(Standings(*s.db).isEmpty());
-        s.core->OnPassing(Passing(1, -1, 510000), {});
-        s.core->OnPassing(Passing(1, 22, 515000), {});
-        QCOMPARE(Standings(*s.db), QStringList{"22 0 5000 none none"});
     }
 
     void resetEmptiesTheTables()

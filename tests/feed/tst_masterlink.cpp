@@ -2,6 +2,7 @@
 
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
+#include "support/ClosedLoopbackPort.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -57,13 +58,11 @@ private slots:
 
     void refusedConnectionShowsRed()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 closedPort = probe.serverPort();
-        probe.close();
+        const ClosedLoopbackPort closed;
+        QVERIFY(closed.port);
         MasterLink link;
         QSignalSpy status(&link, &MasterLink::netStatus);
-        link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(closedPort));
+        link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(closed.port));
         QTRY_COMPARE(status.size(), 1);
         QCOMPARE(status.takeFirst(), (QList<QVariant>{0, 3}));
     }

@@ -3,6 +3,7 @@
 // come before any window, folder or file exists.
 
 #include "app/CommandLine.h"
+#include "support/StationProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -102,7 +103,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QTemporaryDir folders;
         QProcess station;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = StationProcessEnvironment();
         env.insert("QT_QPA_PLATFORM", "no-such-platform");
         env.insert("XDG_CONFIG_HOME", folders.filePath("config"));
         env.insert("XDG_DATA_HOME", folders.filePath("data"));

@@ -5,6 +5,7 @@
 // unpacked simulator, with its folders given on the command line.
 
 #include "support/P3SimulatorProcess.h"
+#include "support/StationProcess.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -276,7 +277,7 @@ private slots:
         QVERIFY(::fstat(stream.handle(), &info) == 0);
 
         QProcess station;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = StationProcessEnvironment();
         env.insert("JOURNAL_STREAM", QStringLiteral("%1:%2").arg(qulonglong(info.st_dev)).arg(qulonglong(info.st_ino)));
         station.setProcessEnvironment(env);
         station.setStandardErrorFile(journal);
@@ -306,7 +307,7 @@ private slots:
         const QString dataDir = scratch.filePath("station/data");
         const QString xdg = scratch.filePath("station/xdg");
         QProcess station;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = StationProcessEnvironment();
         env.insert("XDG_CONFIG_HOME", xdg + "/config");
         env.insert("XDG_DATA_HOME", xdg + "/data");
         station.setProcessEnvironment(env);

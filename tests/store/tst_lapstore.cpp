@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QSqlRecord>
-#include <QTcpServer>
 
 #include <ctime>
 #include <functional>
@@ -586,11 +585,9 @@ private slots:
     {
         QFETCH(QString, addrServer);
         QFETCH(QString, shownAddress);
-        // A loopback port nobody listens on.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const int port = probe.serverPort();
-        probe.close();
+        const ClosedLoopbackPort closed;
+        QVERIFY(closed.port);
+        const int port = closed.port;
 
         StationFixture station;
         station.Settings().WriteBool("ArchRemoto", true);

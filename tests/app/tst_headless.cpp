@@ -5,6 +5,7 @@
 #include "codec/FeedMessages.h"
 #include "support/FeedClient.h"
 #include "support/P3SimulatorProcess.h"
+#include "support/StationProcess.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -56,6 +57,7 @@ private slots:
         // The feed on a loopback port of its own; a port somebody else holds
         // is told in the log, and the next try takes another.
         QProcess station;
+        station.setProcessEnvironment(StationProcessEnvironment()); // never the tester's keychain
         quint16 feedPort = 0;
         for (int attempt = 0; attempt < 5 && !feedPort; ++attempt) {
             const quint16 port = quint16(QRandomGenerator::global()->bounded(20000, 60000));

@@ -1,6 +1,6 @@
 #include "app/RacePage.h"
 
-#include "app/OperatorPrompts.h"
+#include "dialogs/OperatorPrompts.h"
 #include "core/LapTimeText.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/Station.h"
 
 #include "app/Main.h"
-#include "app/OperatorPrompts.h"
+#include "dialogs/OperatorPrompts.h"
 #include "app/SingleInstance.h"
 #include "app/TermSignals.h"
 #include "dialogs/StartApp.h"

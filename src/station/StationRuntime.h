@@ -85,6 +85,7 @@ signals:
 
 private:
     void AfterPassing(const PassingOutcome &outcome);
+    void RestartUnready(int point);
 
     TDataB &db;
     TDataNet &net;

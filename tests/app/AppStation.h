@@ -3,7 +3,7 @@
 // compatible no-timer decoders on the given detection points, a feed on
 // loopback, the station runtime, and the operator's answers scripted.
 
-#include "app/OperatorPrompts.h"
+#include "dialogs/OperatorPrompts.h"
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/StationFixture.h"

@@ -32,6 +32,7 @@ class TThSeriale;
 
 // The report layouts the printing designer opens, by template.
 enum class ReportLayout { Giri, GiriContinuo, Gara, Migliori, Oggi };
+Q_DECLARE_METATYPE(ReportLayout)
 
 struct ImpostaOptions {
     bool useKeychain = true; // see SecretStore

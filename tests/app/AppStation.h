@@ -14,12 +14,20 @@ class ScriptedPrompts : public OperatorPrompts {
 public:
     void error(QWidget *, const QString &text) override { errors << text; }
     void warning(QWidget *, const QString &text) override { warnings << text; }
+    void information(QWidget *, const QString &text) override { infos << text; }
     bool confirm(QWidget *, const QString &text) override
     {
         questions << text;
         return answer;
     }
-    QStringList errors, warnings, questions;
+    std::optional<QString> askText(QWidget *, const QString &caption, const QString &, const QString &initial) override
+    {
+        asked << caption + QLatin1Char('=') + initial;
+        return texts.isEmpty() ? std::nullopt : std::optional(texts.takeFirst());
+    }
+    QStringList errors, warnings, infos, questions;
+    QStringList asked;                   // "caption=initial" of each text box
+    QList<std::optional<QString>> texts; // the answers to the text boxes, in order
     bool answer = false;
 };
 

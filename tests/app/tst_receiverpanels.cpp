@@ -9,6 +9,9 @@
 #include "support/LogCapture.h"
 #include "support/P3SimulatorProcess.h"
 #include "support/PseudoTerminal.h"
+#include "support/ScriptedDecoder.h"
+
+#include "codec/MyWerFrame.h"
 
 #include <QLabel>
 #include <QTest>
@@ -24,6 +27,25 @@ DecoderEvent Status(int point, int noise, float temperature = -1.0f, float volts
     e.temperature = temperature;
     e.inputVolt = volts;
     return e;
+}
+
+// A frame of an MCI 330 of the given type and length, its checksum left 0
+// (the station does not check it).
+QByteArray MyWerAnswer(uint8_t type, const QByteArray &body, int length)
+{
+    const QByteArray f = QByteArray(1, '\0') + char(type) + '\0' + body;
+    return f.leftJustified(length - 6, '\0', true) + QByteArray(4, '\0') + "\r\n";
+}
+
+QByteArray MyWerDateTime(const QDateTime &at)
+{
+    const QDate d = at.date();
+    const QTime t = at.time();
+    QByteArray body;
+    for (int v : {d.year() % 100, d.month(), d.day(), 0, t.hour(), t.minute(), t.second(), 0, 0, t.msec() >> 8,
+                  t.msec() & 0xFF})
+        body.append(char(v));
+    return MyWerAnswer(133, body, 20);
 }
 
 } // namespace
@@ -155,6 +177,54 @@ private slots:
         sim.Command("status");
         QTRY_COMPARE_WITH_TIMEOUT(panel->LAB_noise->text(), QString("30"), 10000);
         QCOMPARE(panel->LAB_noise->palette().color(QPalette::Window), ReceiverPanel::PAN_orange);
+    }
+
+    void rightClickSetsTheMyWerReceiver_data()
+    {
+        QTest::addColumn<QString>("sensitivity");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QByteArray>("sent"); // command 53 with its two values
+        QTest::newRow("both taken") << "1" << "5" << QByteArray("\x35\x01\x05", 3);
+        QTest::newRow("sensitivity 2 keeps the old one") << "2" << "1" << QByteArray("\x35\x00\x01", 3);
+        QTest::newRow("level 6 keeps the old one") << "1" << "6" << QByteArray("\x35\x01\x03", 3);
+        QTest::newRow("not numbers") << "x" << "" << QByteArray("\x35\x00\x03", 3);
+    }
+    void rightClickSetsTheMyWerReceiver()
+    {
+        QFETCH(QString, sensitivity);
+        QFETCH(QString, level);
+        QFETCH(QByteArray, sent);
+        PseudoTerminal port;
+        ScriptedDecoder decoder(port);
+        decoder.answer(codec::BuildMyWerFrame(QByteArray(1, 5)), MyWerDateTime(QDateTime::currentDateTime()));
+        decoder.answer(codec::BuildMyWerFrame(QByteArray(1, 1)), MyWerAnswer(129, "MCI330 2.07", 20));
+        // The receiver holds sensitivity 0 and level 3.
+        decoder.answer(codec::BuildMyWerFrame(QByteArray(1, 54)), MyWerAnswer(182, QByteArray("\x00\x03", 2), 11));
+        decoder.answer(codec::BuildMyWerFrame(sent), MyWerAnswer(181, {}, 10));
+        decoder.start();
+        Station s({{1, port.slavePath()}}, [](SettingsStore &settings) { settings.WriteInt("tipoTransp", 8); });
+        QVERIFY(s.db);
+        TFormMain main(*s.runtime, s.prompts);
+        main.show();
+        s.prompts.texts = {sensitivity, level};
+        QTest::mouseClick(main.receiverPanel(1), Qt::RightButton);
+        QCOMPARE(s.prompts.asked, QStringList({"Settaggio Sensibilità=0", "Settaggio Livello=3"}));
+        QVERIFY(decoder.waitReceived(codec::BuildMyWerFrame(sent)));
+    }
+
+    void cancelledSensitivitySendsNothing()
+    {
+        PseudoTerminal port;
+        ScriptedDecoder decoder(port);
+        decoder.answer(codec::BuildMyWerFrame(QByteArray(1, 54)), MyWerAnswer(182, QByteArray("\x01\x02", 2), 11));
+        decoder.start();
+        Station s({{1, port.slavePath()}}, [](SettingsStore &settings) { settings.WriteInt("tipoTransp", 8); });
+        QVERIFY(s.db);
+        TFormMain main(*s.runtime, s.prompts);
+        s.prompts.texts = {std::nullopt};
+        QTest::mouseClick(main.receiverPanel(1), Qt::RightButton);
+        QCOMPARE(s.prompts.asked, QStringList({"Settaggio Sensibilità=1"}));
+        QVERIFY(!decoder.received().contains(QByteArray(1, '\0') + char(53)));
     }
 
     void rightClickOnlyForMyWer()

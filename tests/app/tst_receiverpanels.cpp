@@ -86,8 +86,8 @@ private slots:
         TFormMain main(*s.runtime, s.prompts);
         main.show();
         finish.write("@12\r\n"); // the decoder speaks: online
-        QTRY_VERIFY(s.runtime->decoder(1)->IsOnline());
         ReceiverPanel *panel = main.receiverPanel(1);
+        QTRY_COMPARE(panel->LAB_transp->text(), QString("12"));
         // A high noise first: the colour must also go away again.
         panel->ShowDecoderStatus(Status(1, 500));
         panel->ShowDecoderStatus(Status(1, noise, temperature, volts));

@@ -13,8 +13,13 @@
 
 #include "codec/MyWerFrame.h"
 
+#include "dialogs/Imposta.h"
+
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -225,6 +230,35 @@ private slots:
         QTest::mouseClick(main.receiverPanel(1), Qt::RightButton);
         QCOMPARE(s.prompts.asked, QStringList({"Settaggio Sensibilità=1"}));
         QVERIFY(!decoder.received().contains(QByteArray(1, '\0') + char(53)));
+    }
+
+    void configureCreatesTheDecodersAgain()
+    {
+        PseudoTerminal first, second;
+        Station s({{1, first.slavePath()}});
+        QVERIFY(s.db);
+        TFormMain main(*s.runtime, s.prompts);
+        main.show();
+        first.write("@12\r\n");
+        QTRY_COMPARE(main.receiverPanel(1)->LAB_transp->text(), QString("12"));
+        // The operator moves the finish line to another port and adds pit in.
+        QTimer::singleShot(0, [&] {
+            TFormImposta *dialog = main.settingsDialog();
+            QVERIFY(dialog->isVisible());
+            dialog->CBX_porta[0]->setEditText(second.slavePath());
+            dialog->CBX_porta[3]->setEditText(first.slavePath());
+            QTest::mouseClick(dialog->BBT_ok, Qt::LeftButton);
+        });
+        QTest::mouseClick(main.findChild<QPushButton *>("BBT_setup"), Qt::LeftButton);
+        QVERIFY(s.prompts.errors.isEmpty());
+        QVERIFY(s.runtime->decoder(1));
+        QCOMPARE(s.runtime->decoder(1)->GetPortText(), QString("Com: %1").arg(second.comNumber()));
+        QVERIFY(s.runtime->decoder(4));
+        QCOMPARE(main.receiverPanel(1)->LAB_addr->text(), QString("Com: %1").arg(second.comNumber()));
+        QCOMPARE(main.receiverPanel(1)->LAB_transp->text(), QString("-")); // reset
+        // The new decoders time at once.
+        second.write("@34\r\n");
+        QTRY_COMPARE(main.receiverPanel(1)->LAB_transp->text(), QString("34"));
     }
 
     void rightClickOnlyForMyWer()

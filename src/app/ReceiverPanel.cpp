@@ -73,7 +73,7 @@ ReceiverPanel::ReceiverPanel(int point, StationRuntime &runtime, OperatorPrompts
     grid->addWidget(Image, 3, 0, 2, 1, Qt::AlignLeft | Qt::AlignBottom);
 
     QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    small.setPointSizeF(small.pointSizeF() * 0.8);
     const auto row = [&](int r, const char *caption, const char *name) {
         auto *title = new QLabel(QLatin1String(caption), this);
         title->setFont(small);
@@ -88,7 +88,12 @@ ReceiverPanel::ReceiverPanel(int point, StationRuntime &runtime, OperatorPrompts
     LAB_input = row(1, "Input:", "LAB_input");
     LAB_temp = row(2, "Temp:", "LAB_temp");
     LAB_transp = row(3, "Transp:", "LAB_transp");
-    LAB_addr = row(4, "Port:", "LAB_addr");
+    // The port text is the longest value: it takes the whole row.
+    LAB_addr = new QLabel(none, this);
+    LAB_addr->setObjectName(QStringLiteral("LAB_addr%1").arg(point));
+    LAB_addr->setFont(small);
+    LAB_addr->setToolTip(QStringLiteral("Port"));
+    grid->addWidget(LAB_addr, 4, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     // The noise label shows its colour as a background of its own.
     LAB_noise->setAutoFillBackground(false);

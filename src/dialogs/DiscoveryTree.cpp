@@ -53,12 +53,18 @@ public:
             painter->fillRect(option.rect, option.palette.highlight());
         }
         QTextDocument doc;
+        doc.setDocumentMargin(0);
         doc.setDefaultFont(option.font);
         QTextOption text = doc.defaultTextOption();
-        text.setTabStopDistance(option.fontMetrics.horizontalAdvance(QLatin1Char('x')) * 8);
+        // Two tab stops hold the longest caption of each kind: the values
+        // of every child line start in one column.
+        const QFontMetrics &m = option.fontMetrics;
+        text.setTabStopDistance(std::max(m.horizontalAdvance(QStringLiteral("Serial: ")),
+                                         m.horizontalAdvance(QStringLiteral("Active Subnet: ")) / 2) + 4);
         doc.setDefaultTextOption(text);
         doc.setHtml(Html(line));
-        painter->translate(option.rect.topLeft());
+        painter->translate(option.rect.left() + 2,
+                           option.rect.top() + (option.rect.height() - doc.size().height()) / 2);
         doc.drawContents(painter, QRectF(0, 0, option.rect.width(), option.rect.height()));
         painter->restore();
     }

@@ -104,6 +104,11 @@ void TFormImposta::BuildWindow()
     setWindowTitle(tr("Impostazioni programma"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(536, 393);
+    // The layout is drawn in pixels for an 8-point face, like the station's
+    // other fixed dialogs; a larger desktop font would cut the captions.
+    QFont face = font();
+    face.setPointSize(8);
+    setFont(face);
 
     const auto label = [this](const QString &text, int left, int top) {
         auto *l = new QLabel(text, this);
@@ -134,6 +139,7 @@ void TFormImposta::BuildWindow()
     QFont bold = LAB_tipo->font();
     bold.setBold(true);
     LAB_tipo->setFont(bold);
+    LAB_tipo->adjustSize();
     CBX_transponder = new QComboBox(this);
     CBX_transponder->setObjectName(QStringLiteral("CBX_transponder"));
     CBX_transponder->setFont(bold);
@@ -184,6 +190,9 @@ void TFormImposta::BuildWindow()
 
     // Right column: archive, network, session values.
     EDI_archivi = edit("EDI_archivi", tr("Percorso Archivio Piloti"), 288, 20, 242);
+    // Their captions end where the radio buttons begin.
+    constexpr int besideRadio = 472 - 288 - 4;
+    captions[EDI_archivi].first->setFixedWidth(besideRadio);
     EDI_archivi->setToolTip(tr("Percorso dell'archivio piloti di Vortak per il collegamento del transponder con il "
                                "nome del concorrente.\n\"Default\" per usare il percorso di  Vortak5"));
     withButton(EDI_archivi, QStyle::SP_DirOpenIcon, [this] {
@@ -195,6 +204,7 @@ void TFormImposta::BuildWindow()
     RAB_locale->setObjectName(QStringLiteral("RAB_locale"));
     RAB_locale->move(472, 2);
     EDI_addrServer = edit("EDI_addrServer", tr("Indirizzo Server Dati"), 288, 64, 242, 21);
+    captions[EDI_addrServer].first->setFixedWidth(besideRadio);
     EDI_addrServer->setToolTip(tr("Indirizzo del server di Vortak per il collegamento del transponder con il nome "
                                   "del concorrente"));
     RAB_remoto = new QRadioButton(tr("Attiva"), this);
@@ -544,8 +554,9 @@ bool TFormImposta::SetProblem(QWidget *field, const QString &problem)
 {
     problems[field] = problem;
     if (QLabel *caption = CaptionOf(field)) {
-        const QString text = captions.at(field).second;
-        caption->setText(problem.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, problem));
+        // The message takes the caption's place, just above the field.
+        const QString text = problem.isEmpty() ? captions.at(field).second : problem;
+        caption->setText(caption->fontMetrics().elidedText(text, Qt::ElideRight, caption->width()));
         caption->setToolTip(problem);
         caption->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("color: rgb(200,0,0)"));
     }

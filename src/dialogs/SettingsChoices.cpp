@@ -63,9 +63,9 @@ QString AddressProblem(const QString &text, bool required)
         return required ? tr("indirizzo mancante") : QString();
     const codec::HostPort hp = codec::ParseHostPort(t, 1);
     if (!hp.ok())
-        return tr("porta di rete non valida: %1 (1-65535)").arg(hp.portText);
+        return tr("porta di rete non valida (1-65535)");
     if (QHostAddress(hp.host).isNull() && !IsHostName(hp.host))
-        return tr("indirizzo non valido: %1").arg(hp.host);
+        return tr("indirizzo non valido");
     return {};
 }
 

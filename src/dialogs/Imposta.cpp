@@ -355,9 +355,11 @@ void TFormImposta::FillPortBoxes()
     for (int i = 0; i < DetectionPoints; ++i) {
         QComboBox *box = CBX_porta[size_t(i)];
         const QString stored = store.ReadText(Key("porta", i + 1), QString());
-        // A stored port number shows as its port's name; an address stays as typed.
-        const int number = ComNumberFromSetting(stored);
-        const int listed = number != 0 ? box->findData(number) : -1;
+        // A stored port number shows as its port's name; an address, or a
+        // device path (a stable /dev/serial/by-id link), stays as typed.
+        bool isNumber = false;
+        const int number = stored.trimmed().toInt(&isNumber);
+        const int listed = isNumber && number != 0 ? box->findData(number) : -1;
         box->setCurrentIndex(listed);
         if (listed < 0)
             box->setEditText(stored);

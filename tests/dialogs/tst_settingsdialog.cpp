@@ -162,6 +162,7 @@ private slots:
         QTest::newRow("one digit of the address") << "127.0.0.1" << "CBX_porta1" << "127.0.0.2" << true;
         QTest::newRow("another family") << "127.0.0.1" << "CBX_transponder" << "AMB20" << true;
         QTest::newRow("absent port kept") << "97" << "" << "" << false;
+        QTest::newRow("device path kept") << "PTY" << "" << "" << false;
         QTest::newRow("X2 name only") << "127.0.0.1" << "EDI_X2_1" << "ARR" << false;
     }
     void restartDecision()
@@ -170,6 +171,8 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(bool, restart);
+        PseudoTerminal pty;
+        storedPort.replace("PTY", pty.slavePath());
         Station s({}, [&](SettingsStore &settings) {
             settings.WriteText("porta1", storedPort);
             settings.WriteInt("tipoTransp", 4);

@@ -4,6 +4,8 @@
 #include "dialogs/OperatorPrompts.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
+#include "dialogs/Imposta.h"
+#include "dialogs/OperatorPrompts.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStatusBar>
@@ -108,7 +111,7 @@ void TFormMain::BuildWindow()
     BUT_cancella->setObjectName(QStringLiteral("BUT_cancella"));
     side->addWidget(BUT_cancella);
     for (int k = 1; k <= Points; ++k) {
-        PAN_rx[size_t(k - 1)] = new ReceiverPanel(k, right);
+        PAN_rx[size_t(k - 1)] = new ReceiverPanel(k, runtime, prompts, right);
         side->addWidget(PAN_rx[size_t(k - 1)]);
     }
     CHB_pagato = new QCheckBox(tr("Solo Iscritti"), right);
@@ -127,6 +130,8 @@ void TFormMain::BuildWindow()
     side->addWidget(BBT_setup);
     row->addWidget(right);
     setCentralWidget(central);
+    FormImposta = new TFormImposta(runtime, prompts, {}, this);
+    connect(BBT_setup, &QPushButton::clicked, this, &TFormMain::BBT_setupClick);
 
     const int widths[] = {100, 100, 250, 60, 60, 0};
     for (int i = 0; i < 6; ++i) {
@@ -163,7 +168,7 @@ void TFormMain::BuildWindow()
     });
     connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
         if (status.point >= FinishLine && status.point <= Points)
-            PAN_rx[size_t(status.point - 1)]->ShowStatus(status);
+            PAN_rx[size_t(status.point - 1)]->ShowDecoderStatus(status);
     });
     connect(&runtime.feed(), &TDataNet::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
     MasterLink *master = runtime.masterLink();
@@ -204,13 +209,30 @@ void TFormMain::CreateDecoders()
         prompts.error(this, problem);
     for (int k = FinishLine; k <= Points; ++k) {
         ReceiverPanel *panel = PAN_rx[size_t(k - 1)];
-        if (TDecoder *d = runtime.decoder(k)) {
-            panel->addressLabel()->setText(d->GetPortText());
-            panel->show();
-        } else {
-            panel->hide();
-        }
+        TDecoder *d = runtime.decoder(k);
+        if (d)
+            panel->ShowPort(d->GetPortText());
+        // The finish line's panel shows its port at once; the others appear
+        // with their decoder's first status.
+        panel->setVisible(d && k == FinishLine);
     }
+}
+
+// --- the settings dialog and the receiver panels ------------------------------
+
+void TFormMain::BBT_setupClick()
+{
+    FormImposta->EDI_prnGara->setEnabled(pages->isTabVisible(PageGara));
+    if (FormImposta->exec() != QDialog::Accepted || db.settings.client)
+        return;
+    ResetReceiverPanels();
+    CreateDecoders();
+}
+
+void TFormMain::ResetReceiverPanels()
+{
+    for (ReceiverPanel *panel : PAN_rx)
+        panel->Reset();
 }
 
 void TFormMain::showEvent(QShowEvent *event)

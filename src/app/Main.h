@@ -20,6 +20,7 @@ class QTimer;
 class QPushButton;
 class RacePage;
 class ReceiverPanel;
+class TFormImposta;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -49,6 +50,11 @@ public:
     RacePage *racePage() const { return PAG_gara; }
     QTableView *lapGrid() const { return grids[0]; }
     LapTableModel *lapModel() const { return lapTable; }
+    TFormImposta *settingsDialog() const { return FormImposta; }
+
+    // "Configura": the settings dialog; decoders created again when it says so.
+    void BBT_setupClick();
+    void ResetReceiverPanels();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,4 +93,5 @@ private:
     QPushButton *BBT_setup = nullptr;
     QPushButton *BUT_cancella = nullptr;
     QTimer *Timer1 = nullptr;
+    TFormImposta *FormImposta = nullptr;
 };

@@ -194,6 +194,20 @@ void StationRuntime::TIM_chiudiTimer()
         StopRace(true);
 }
 
+void StationRuntime::RestartUnready(int point)
+{
+    // A decoder that talks but has lost its initialisation (it was switched
+    // off and on) gets a new session. Queued: the reader must be free to
+    // take the answer the new session waits for.
+    QMetaObject::invokeMethod(this, [this, point] {
+        TDecoder *d = point >= FinishLine && point <= DetectionPoints ? decoder(point) : nullptr;
+        if (!started || !d || !d->IsOnline() || d->IsReady())
+            return;
+        qCInfo(lcStation) << "decoder of point" << point << "is not initialised: its session starts again";
+        d->StartSession();
+    }, Qt::QueuedConnection);
+}
+
 void StationRuntime::OnDecoderMessage(int kind, const void *record)
 {
     // One bad event never stops the station: the reader's hand-over returns
@@ -205,7 +219,9 @@ void StationRuntime::OnDecoderMessage(int kind, const void *record)
             AfterPassing(outcome);
             emit passingHandled(passing, outcome);
         } else if (kind == StatusEvent) {
-            emit decoderStatus(*static_cast<const DecoderEvent *>(record));
+            const auto &status = *static_cast<const DecoderEvent *>(record);
+            emit decoderStatus(status);
+            RestartUnready(status.point);
         }
     } catch (const std::exception &e) {
         qCWarning(lcStation) << "decoder event" << kind << "dropped:" << e.what();

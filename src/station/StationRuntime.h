@@ -94,6 +94,7 @@ signals:
 private:
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
+    void RestartUnready(int point);
 
     TDataB &db;
     TDataNet &net;

@@ -14,6 +14,7 @@ class ScriptedPrompts : public OperatorPrompts {
 public:
     void error(QWidget *, const QString &text) override { errors << text; }
     void warning(QWidget *, const QString &text) override { warnings << text; }
+    void information(QWidget *, const QString &text) override { infos << text; }
     bool confirm(QWidget *, const QString &text) override
     {
         questions << text;
@@ -24,16 +25,17 @@ public:
         questions << text;
         return answer;
     }
-    std::optional<QString> text(QWidget *, const QString &caption, const QString &prompt) override
-    {
-        questions << caption + QLatin1Char('|') + prompt;
-        return texts.isEmpty() ? std::nullopt : std::optional<QString>(texts.takeFirst());
-    }
     std::optional<QDateTime> pitTime(QWidget *) override { return pitAt; }
-    QStringList errors, warnings, questions;
+    std::optional<QString> askText(QWidget *, const QString &caption, const QString &, const QString &initial) override
+    {
+        asked << caption + QLatin1Char('=') + initial;
+        return texts.isEmpty() ? std::nullopt : std::optional(texts.takeFirst());
+    }
+    QStringList errors, warnings, infos, questions;
+    QStringList asked;                   // "caption=initial" of each text box
+    QList<std::optional<QString>> texts; // the answers to the text boxes, in order
+    std::optional<QDateTime> pitAt;      // the pit time dialog's answer
     bool answer = false;
-    QStringList texts;              // the next answers to text boxes; none left: cancelled
-    std::optional<QDateTime> pitAt; // the pit time dialog's answer
 };
 
 struct Station {

@@ -58,7 +58,7 @@ private slots:
         QVERIFY(main.station().decoder(1) && main.station().decoder(2));
         QVERIFY(!main.station().decoder(3));
         QCOMPARE(main.station().timing().state.rowCreatingPort, 2);
-        QCOMPARE(main.receiverPanel(1)->addressLabel()->text(), QString("Com: %1").arg(finish.comNumber()));
+        QCOMPARE(main.receiverPanel(1)->LAB_addr->text(), QString("Com: %1").arg(finish.comNumber()));
         main.show();
         QVERIFY(main.receiverPanel(1)->isVisible());
         QVERIFY(!main.receiverPanel(3)->isVisible());

@@ -6,6 +6,7 @@
 #include "app/LapTableModel.h"
 #include "app/Main.h"
 #include "app/RacePage.h"
+#include "app/ReceiverPanel.h"
 #include "codec/FeedMessages.h"
 #include "feed/MasterLink.h"
 #include "support/FeedClient.h"
@@ -75,8 +76,7 @@ private slots:
         QCOMPARE(main.lapModel()->rowCount(), 2);
         QCOMPARE(main.lapModel()->RowAt(0).nGiro, 1);
         QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 2"));
-        QCOMPARE(main.findChild<QLabel *>("LAB_addr1")->parentWidget()->findChildren<QLabel *>().last()->text(),
-                 QString("T: 12"));
+        QCOMPARE(main.receiverPanel(1)->LAB_transp->text(), QString("12"));
 
         // The settings the client stations read.
         QCOMPARE(s.db->values.ReadStationValue("typeD", "-"), QString("1"));

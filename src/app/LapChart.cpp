@@ -8,6 +8,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 LapChart::LapChart(QWidget *parent) : QChartView(parent)
 {
@@ -29,8 +30,10 @@ LapChart::LapChart(QWidget *parent) : QChartView(parent)
     axisX = new QValueAxis(chart);
     axisX->setTitleText(tr("Giro"));
     axisX->setLabelFormat(QStringLiteral("%d"));
+    axisX->setTickType(QValueAxis::TicksDynamic);
     axisY = new QValueAxis(chart);
     axisY->setTitleText(tr("Tempo (s)"));
+    axisY->setLabelFormat(QStringLiteral("%.1f"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     for (QXYSeries *s : {static_cast<QXYSeries *>(laps), static_cast<QXYSeries *>(best), static_cast<QXYSeries *>(cut)}) {
@@ -54,17 +57,17 @@ void LapChart::ShowLaps(const QList<LapRow> &rows, int tMinimo)
             ofDay << &r;
     std::sort(ofDay.begin(), ofDay.end(), [](const LapRow *a, const LapRow *b) { return a->data < b->data; });
 
-    QList<QPointF> lapPoints, cutPoints;
+    QList<QPointF> lapPoints, cutLaps;
     int32_t bestMs = 0;
     for (qsizetype i = 0; i < ofDay.size(); ++i) {
         const int32_t ms = *ofDay[i]->tempo;
-        // Numbered by the day's passings, so a cut lap keeps its place.
-        const QPointF p(double(i + 1), ms / 1000.0);
+        // The grid's lap number where there is one, so the two agree.
+        const double x = ofDay[i]->nGiro >= 1 ? ofDay[i]->nGiro : double(i + 1);
         if (ms < tMinimo * 1000) {
-            cutPoints << p;
+            cutLaps << QPointF(x, ms / 1000.0);
             continue;
         }
-        lapPoints << p;
+        lapPoints << QPointF(x, ms / 1000.0);
         if (ms > 1000 && (bestMs == 0 || ms < bestMs))
             bestMs = ms;
     }
@@ -72,23 +75,34 @@ void LapChart::ShowLaps(const QList<LapRow> &rows, int tMinimo)
     for (const QPointF &p : lapPoints)
         if (qRound(p.y() * 1000) == bestMs)
             bestPoints << p;
-    laps->replace(lapPoints);
-    cut->replace(cutPoints);
-    best->replace(bestPoints);
 
+    // The scale is the real laps'; cut laps sit on its floor, apart.
     double low = 0, high = 1;
-    if (!lapPoints.isEmpty() || !cutPoints.isEmpty()) {
-        low = 1e9;
-        high = 0;
-        for (const QPointF &p : lapPoints + cutPoints) {
+    if (!lapPoints.isEmpty()) {
+        low = high = lapPoints.first().y();
+        for (const QPointF &p : std::as_const(lapPoints)) {
             low = std::min(low, p.y());
             high = std::max(high, p.y());
         }
     }
+    const QList<QPointF> all = lapPoints + cutLaps;
+    double first = all.isEmpty() ? 1 : all.first().x(), last = first;
+    for (const QPointF &p : all) {
+        first = std::min(first, p.x());
+        last = std::max(last, p.x());
+    }
     const double pad = std::max(0.5, (high - low) * 0.08);
-    axisY->setRange(std::max(0.0, low - pad), high + pad);
-    axisX->setRange(0.5, std::max<double>(2.0, double(ofDay.size()) + 0.5));
-    axisX->setTickCount(std::clamp(int(ofDay.size()) + 1, 2, 11));
+    const double floor = std::max(0.0, low - 2 * pad);
+    QList<QPointF> cutPoints;
+    for (const QPointF &p : std::as_const(cutLaps))
+        cutPoints << QPointF(p.x(), floor);
+    laps->replace(lapPoints);
+    cut->replace(cutPoints);
+    best->replace(bestPoints);
+    axisY->setRange(floor, high + pad);
+    axisX->setRange(first - 0.5, last + 0.5);
+    axisX->setTickAnchor(0);
+    axisX->setTickInterval(std::max(1.0, std::ceil((last - first + 1) / 12.0)));
     chart()->setTitle(day.isValid() ? tr("Giri del %1").arg(day.toString(QStringLiteral("dd/MM/yyyy"))) : QString());
 }
 

@@ -19,7 +19,8 @@ public:
     // laps: any order; only laps of the newest day among them are drawn.
     void ShowLaps(const QList<LapRow> &laps, int tMinimo);
 
-    // What is drawn, for the window's tests: (lap number, seconds).
+    // What is drawn, for the window's tests: (lap number, seconds); cut
+    // laps are drawn on the floor of the scale.
     QList<QPointF> LapPoints() const;
     QList<QPointF> CutPoints() const;
     QList<QPointF> BestPoints() const;

@@ -408,7 +408,9 @@ private slots:
         Pages(main)->setCurrentIndex(LapPages::PagePilota);
         const LapChart *chart = main.lapPages()->chart();
         QCOMPARE(chart->LapPoints(), (QList<QPointF>{{1, 64.0}, {3, 62.5}}));
-        QCOMPARE(chart->CutPoints(), (QList<QPointF>{{2, 20.0}}));
+        QCOMPARE(chart->CutPoints().size(), 1);
+        QCOMPARE(chart->CutPoints().first().x(), 2.0);
+        QVERIFY(chart->CutPoints().first().y() < 62.5); // below the laps, off their scale
         QCOMPARE(chart->BestPoints(), (QList<QPointF>{{3, 62.5}}));
 
         LapRow next = Lap(7, 61000, Today.addSecs(144));

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -293,6 +294,72 @@ private slots:
         main.station().timing().freeLaps.lapRowWritten(changed);
         QCOMPARE(Transponders(today), QList<int32_t>({2, 4, 1, 5, 3}));
         QCOMPARE(p->grid(LapPages::PageOggi)->currentIndex().row(), 0);
+    }
+
+    void allLapsAreReadAsTheGridScrolls()
+    {
+        Station s;
+        QVERIFY(s.db);
+        {
+            auto t = s.db->Begin();
+            for (int i = 0; i < 1203; ++i)
+                s.db->laps.AppendLap(Lap(100 + i % 7, 60000 + i, Today.addSecs(-i)));
+            t.Commit();
+        }
+        TFormMain main(*s.runtime, s.prompts);
+        main.show();
+        LapTableModel *all = main.lapModel();
+        QCOMPARE(all->rowCount(), 500);
+        QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 1203"));
+
+        // A lap written between two parts shifts neither of them.
+        LapRow fresh = Lap(99, 58000, Today.addSecs(60));
+        fresh.idx = s.db->laps.AppendLap(fresh);
+        main.station().timing().freeLaps.lapRowWritten(fresh);
+        QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 1204"));
+        while (all->canFetchMore({}))
+            all->fetchMore({});
+        QCOMPARE(all->rowCount(), 1204);
+        QSet<int32_t> seen;
+        for (int r = 0; r < all->rowCount(); ++r) {
+            seen.insert(all->RowAt(r).idx);
+            if (r > 0)
+                QVERIFY(all->RowAt(r - 1).data >= all->RowAt(r).data);
+        }
+        QCOMPARE(seen.size(), 1204);
+    }
+
+    void scrolledGridKeepsItsRowsInView()
+    {
+        Station s;
+        QVERIFY(s.db);
+        {
+            auto t = s.db->Begin();
+            for (int i = 0; i < 200; ++i)
+                s.db->laps.AppendLap(Lap(100 + i % 7, 60000 + i, Today.addSecs(-i)));
+            t.Commit();
+        }
+        TFormMain main(*s.runtime, s.prompts);
+        main.resize(1000, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTableView *grid = main.lapGrid();
+        const auto arrive = [&](int second) {
+            LapRow r = Lap(42, 59000, Today.addSecs(second));
+            r.idx = s.db->laps.AppendLap(r);
+            main.station().timing().freeLaps.lapRowWritten(r);
+        };
+        // At the top the newest lap comes into view.
+        arrive(10);
+        QCOMPARE(grid->rowAt(0), 0);
+        QCOMPARE(main.lapModel()->RowAt(0).transp, 42);
+        // Further down the operator keeps reading the same laps.
+        grid->verticalScrollBar()->setValue(50);
+        QCOMPARE(grid->rowAt(0), 50);
+        const int32_t topLap = main.lapModel()->RowAt(grid->rowAt(0)).idx;
+        arrive(20);
+        arrive(30);
+        QCOMPARE(main.lapModel()->RowAt(grid->rowAt(0)).idx, topLap);
     }
 
     void titleClicksSortAndKeepTheCurrentLap()

@@ -191,16 +191,19 @@ void BM_LiveLapsAt100PerSecond(benchmark::State &state)
 {
     MakeSeason();
     RunningStation s;
+    const int seasonLaps = s.window->lapPages()->LapCount();
     s.pages()->setCurrentIndex(LapPages::PageOggi);
     QApplication::processEvents();
-    QList<double> latency;
+    QList<double> latency, handled;
     QElapsedTimer t, pace;
     pace.start();
     int i = 0;
     for (auto _ : state) {
         DecoderEvent passing;
         passing.point = FinishLine;
-        passing.transp = 90000 + i % 50;
+        // Karts the lap counters already know: the station keeps 2,000 of
+        // the season's 5,000 transponders, and a new one would find no slot.
+        passing.transp = 1000 + i % 50;
         const int ms = 60000 + i * 10; // 50 karts, about a lap a second each
         passing.hours = uint16_t(ms / 3600000);
         passing.minutes = uint16_t(ms / 60000 % 60);
@@ -210,6 +213,7 @@ void BM_LiveLapsAt100PerSecond(benchmark::State &state)
         passing.strength = 120;
         t.start();
         s.runtime->OnDecoderMessage(0, &passing);
+        handled << t.nsecsElapsed() / 1e6;
         QApplication::processEvents();
         latency << t.nsecsElapsed() / 1e6;
         ++i;
@@ -221,11 +225,16 @@ void BM_LiveLapsAt100PerSecond(benchmark::State &state)
     }
     state.counters["shown_p99_ms"] = Percentile(latency, 0.99);
     state.counters["shown_max_ms"] = Percentile(latency, 1.0);
+    // Of which the lap computation, the store's write and the models' update.
+    state.counters["handled_p99_ms"] = Percentile(handled, 0.99);
     state.counters["tutti_rows"] = s.window->lapModel()->rowCount();
     state.counters["oggi_rows"] = s.window->lapPages()->model(LapPages::PageOggi)->rowCount();
+    state.counters["new_rows"] = s.window->lapPages()->LapCount() - seasonLaps;
     // The season stays as it was made for the next run.
-    for (int k = 0; k < 50; ++k)
-        s.db->laps.Q_delGiriTransp(90000 + k);
+    StoreEngine raw(StoreEngine::Sqlite, "season-clean");
+    QString error;
+    raw.OpenFile(Folders().data + "/Dralvine/VortakKestrino/" + TDataB::DatabaseFileName, &error);
+    raw.Run(QStringLiteral("DELETE FROM girifree WHERE idx > %1").arg(SeasonLaps));
 }
 BENCHMARK(BM_LiveLapsAt100PerSecond)->Unit(benchmark::kMillisecond)->Iterations(1000);
 

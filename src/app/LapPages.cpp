@@ -325,7 +325,10 @@ void LapPages::LoadBlackList()
         auto *number = new QStandardItem(QString::number(t));
         number->setFont(LapGridStyle::TransponderFont());
         number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        blackList->appendRow({number, new QStandardItem(d.cognome), new QStandardItem(d.nome)});
+        QList<QStandardItem *> row{number, new QStandardItem(d.cognome), new QStandardItem(d.nome)};
+        row[1]->setFont(LapGridStyle::NameFont());
+        row[2]->setFont(LapGridStyle::NameFont());
+        blackList->appendRow(row);
     }
 }
 

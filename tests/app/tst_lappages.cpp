@@ -77,6 +77,22 @@ void SelectLap(TFormMain &main, int32_t idx)
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+// count laps of seven karts, a second apart back from Today.
+void StoreLaps(TDataB &db, int count)
+{
+    auto t = db.Begin();
+    for (int i = 0; i < count; ++i)
+        db.laps.AppendLap(Lap(100 + i % 7, 60000 + i, Today.addSecs(-i)));
+    t.Commit();
+}
+
+// A lap stored and handed on, as the lap computation does.
+void Arrive(Station &s, LapRow r)
+{
+    r.idx = s.db->laps.AppendLap(r);
+    s.runtime->timing().freeLaps.lapRowWritten(r);
+}
+
 QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
 
 } // namespace
@@ -275,11 +291,8 @@ private slots:
         // A faster lap goes on top and becomes the marked best; a slower one
         // between; a lap of another day nowhere; the selection stays.
         for (const LapRow &r : {Lap(4, 60000, Today.addSecs(20)), Lap(5, 64000, Today.addSecs(21)),
-                                Lap(6, 50000, Yesterday)}) {
-            LapRow written = r;
-            written.idx = s.db->laps.AppendLap(r);
-            main.station().timing().freeLaps.lapRowWritten(written);
-        }
+                                Lap(6, 50000, Yesterday)})
+            Arrive(s, r);
         QCOMPARE(Transponders(today), QList<int32_t>({4, 1, 2, 5, 3}));
         QCOMPARE(today->HighlightBestTime(), 60000);
         QCOMPARE(Background(today, 0, F::Cognome), QVariant(PAN_meglio));
@@ -300,12 +313,7 @@ private slots:
     {
         Station s;
         QVERIFY(s.db);
-        {
-            auto t = s.db->Begin();
-            for (int i = 0; i < 1203; ++i)
-                s.db->laps.AppendLap(Lap(100 + i % 7, 60000 + i, Today.addSecs(-i)));
-            t.Commit();
-        }
+        StoreLaps(*s.db, 1203);
         TFormMain main(*s.runtime, s.prompts);
         main.show();
         LapTableModel *all = main.lapModel();
@@ -313,9 +321,7 @@ private slots:
         QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 1203"));
 
         // A lap written between two parts shifts neither of them.
-        LapRow fresh = Lap(99, 58000, Today.addSecs(60));
-        fresh.idx = s.db->laps.AppendLap(fresh);
-        main.station().timing().freeLaps.lapRowWritten(fresh);
+        Arrive(s, Lap(99, 58000, Today.addSecs(60)));
         QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 1204"));
         while (all->canFetchMore({}))
             all->fetchMore({});
@@ -333,32 +339,22 @@ private slots:
     {
         Station s;
         QVERIFY(s.db);
-        {
-            auto t = s.db->Begin();
-            for (int i = 0; i < 200; ++i)
-                s.db->laps.AppendLap(Lap(100 + i % 7, 60000 + i, Today.addSecs(-i)));
-            t.Commit();
-        }
+        StoreLaps(*s.db, 200);
         TFormMain main(*s.runtime, s.prompts);
         main.resize(1000, 600);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QTableView *grid = main.lapGrid();
-        const auto arrive = [&](int second) {
-            LapRow r = Lap(42, 59000, Today.addSecs(second));
-            r.idx = s.db->laps.AppendLap(r);
-            main.station().timing().freeLaps.lapRowWritten(r);
-        };
         // At the top the newest lap comes into view.
-        arrive(10);
+        Arrive(s, Lap(42, 59000, Today.addSecs(10)));
         QCOMPARE(grid->rowAt(0), 0);
         QCOMPARE(main.lapModel()->RowAt(0).transp, 42);
         // Further down the operator keeps reading the same laps.
         grid->verticalScrollBar()->setValue(50);
         QCOMPARE(grid->rowAt(0), 50);
         const int32_t topLap = main.lapModel()->RowAt(grid->rowAt(0)).idx;
-        arrive(20);
-        arrive(30);
+        Arrive(s, Lap(42, 59000, Today.addSecs(20)));
+        Arrive(s, Lap(42, 59000, Today.addSecs(30)));
         QCOMPARE(main.lapModel()->RowAt(grid->rowAt(0)).idx, topLap);
     }
 
@@ -480,9 +476,7 @@ private slots:
         QVERIFY(chart->CutPoints().first().y() < 62.5); // below the laps, off their scale
         QCOMPARE(chart->BestPoints(), (QList<QPointF>{{3, 62.5}}));
 
-        LapRow next = Lap(7, 61000, Today.addSecs(144));
-        next.idx = s.db->laps.AppendLap(next);
-        main.station().timing().freeLaps.lapRowWritten(next);
+        Arrive(s, Lap(7, 61000, Today.addSecs(144)));
         QCOMPARE(chart->LapPoints().size(), 3);
         QCOMPARE(chart->BestPoints(), (QList<QPointF>{{4, 61.0}}));
     }

@@ -128,11 +128,12 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
         LockFirstColumn(grids[size_t(page)]);
         KeepRowsInView(grids[size_t(page)], models[size_t(page)]);
     }
-    for (QAbstractItemModel *m : {static_cast<QAbstractItemModel *>(models[PagePilota])})
-        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(m, signal, this, &LapPages::ShowChart);
-    connect(models[PagePilota], &QAbstractItemModel::modelReset, this, &LapPages::ShowChart);
-    connect(models[PagePilota], &QAbstractItemModel::dataChanged, this, &LapPages::ShowChart);
+    // The chart follows the driver's rows, live laps included.
+    LapTableModel *driver = models[PagePilota];
+    connect(driver, &QAbstractItemModel::modelReset, this, &LapPages::ShowChart);
+    connect(driver, &QAbstractItemModel::rowsInserted, this, &LapPages::ShowChart);
+    connect(driver, &QAbstractItemModel::rowsRemoved, this, &LapPages::ShowChart);
+    connect(driver, &QAbstractItemModel::dataChanged, this, &LapPages::ShowChart);
 
     auto *blackPage = new QWidget(pages);
     blackPage->setObjectName(QStringLiteral("PAG_blackList"));

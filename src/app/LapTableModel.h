@@ -41,8 +41,6 @@ public:
 
     // Rows as the page's query gave them (already in the page's order).
     void Reload(const QList<LapRow> &rows);
-    // Rows further down the page (the next part of a long table).
-    void Append(const QList<LapRow> &rows);
     void SetLiveFilter(Filter accepts) { live = std::move(accepts); }
     // A page too long to hold: rows are read part by part as the grid
     // scrolls down. Reload() reads the first part.
@@ -82,6 +80,7 @@ private:
     QVariant Background(const LapRow &r, Field field) const;
     bool Above(const LapRow &a, const LapRow &b) const; // the order in force
     void Insert(const LapRow &row);
+    void Append(const QList<LapRow> &more); // the next part of a long page
     void FollowBest(const LapRow &row);
     bool CanBeBest(const LapRow &row) const;
 

@@ -1,41 +1,101 @@
 #pragma once
-// The lap table as the "Tutti" grid shows it: every row, newest first. Rows
-// written by the lap computation come in one by one as they are stored, so
-// no query runs per passing.
+// Lap rows as one lap grid shows them: the columns of that grid, the text
+// and colour rules of LapGridStyle, and an order. Rows written by the lap
+// computation come in one by one (OnLapRowWritten) and take their place in
+// the order, so a live page never re-runs its query per passing; selection
+// and scroll position follow the rows.
 
 #include "store/DataBase.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
+#include <QSet>
+
+#include <functional>
 
 class LapTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column {
-        ColTransp, ColCognome, ColNome, ColGiro, ColTempo, ColInterm1, ColInterm2, ColInterm3, ColVel,
-        ColData, ColCateg, ColHits, ColStrength, ColTemp, ColVolt, ColBattery, ColPit, ColumnCount
+    enum Field {
+        Transp, Cognome, Nome, Giro, Tempo, Interm1, Interm2, Interm3, Vel, Data, Categ, Hits, Strength, TrTemp,
+        TrVolt, Battlow, Tipo
     };
+    struct Column {
+        Field field;
+        QString title;
+        QString hint;
+    };
+    // The rows of the page in its own order: true when a goes above b.
+    using Order = std::function<bool(const LapRow &a, const LapRow &b)>;
+    // Which written rows belong to the page; empty takes none.
+    using Filter = std::function<bool(const LapRow &row)>;
 
-    explicit LapTableModel(QObject *parent = nullptr);
+    LapTableModel(QList<Column> columns, Order pageOrder, QObject *parent = nullptr);
 
-    // rows newest first, as the lap table's order gives them.
-    void Reload(const QList<LapRow> &rowsNewestFirst);
-    // A row was appended (new idx: it goes on top) or changed in place.
+    // The grids' column sets.
+    static QList<Column> AllLapsColumns();  // Tutti
+    static QList<Column> DriverColumns();   // Pilota
+    static QList<Column> TodayColumns();    // Oggi
+    static QList<Column> BestColumns();     // Migliori
+    static bool NewestFirst(const LapRow &a, const LapRow &b);
+    static bool FastestFirst(const LapRow &a, const LapRow &b);
+
+    // Rows as the page's query gave them (already in the page's order).
+    void Reload(const QList<LapRow> &rows);
+    void SetLiveFilter(Filter accepts) { live = std::move(accepts); }
+    // A page too long to hold: rows are read part by part as the grid
+    // scrolls down. Reload() reads the first part.
+    using Source = std::function<QList<LapRow>(int offset, int limit)>;
+    void SetSource(Source read, int partRows);
+    void Reload();
+    // A row was appended to the lap table or changed in place.
     void OnLapRowWritten(const LapRow &row);
-    // Track length for the speed column; 0 leaves it blank.
-    void SetTrackLength(int metres) { lunghezza = metres; }
 
-    const LapRow &RowAt(int viewRow) const { return rows[rows.size() - 1 - viewRow]; }
+    void SetTrackLength(int metres) { lunghezza = metres; }
+    void SetMinimumLap(int seconds) { tMinimo = seconds; }
+    void SetDisabled(const QSet<int32_t> &transponders);
+    // The lap time marked as the page's best; 0 marks none. With followBest,
+    // a faster lap written later becomes the mark.
+    void SetHighlightBestTime(int32_t ms, bool followBest);
+    int32_t HighlightBestTime() const { return highlightBestTime; }
+    // Marks the page's best lap among its rows and follows faster laps
+    // written later: laps of one second or less, and cut laps, are no best.
+    void MarkBestLap();
+
+    const LapRow &RowAt(int row) const { return rows[row]; }
+    int RowOfIdx(int32_t idx) const; // -1 when the page does not hold it
+    int ColumnOf(Field field) const; // -1 when the grid has no such column
+    const QList<Column> &Columns() const { return columns; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // column -1: the page's own order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 private:
-    QString Text(const LapRow &r, int column) const;
+    QString Text(const LapRow &r, Field field) const;
+    QVariant Background(const LapRow &r, Field field) const;
+    bool Above(const LapRow &a, const LapRow &b) const; // the order in force
+    void Insert(const LapRow &row);
+    void Append(const QList<LapRow> &more); // the next part of a long page
+    void FollowBest(const LapRow &row);
+    bool CanBeBest(const LapRow &row) const;
 
-    QList<LapRow> rows;              // oldest first, so a new row is an append
-    QHash<int32_t, qsizetype> byIdx; // idx -> position in rows
+    QList<Column> columns;
+    Order pageOrder;
+    Filter live;
+    Source source;
+    int partRows = 0;
+    bool more = false; // the source has rows below the last one read
+    QList<LapRow> rows; // in the order in force
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
     int lunghezza = 0;
+    int tMinimo = 0;
+    QSet<int32_t> disabled;
+    int32_t highlightBestTime = 0;
+    bool followBest = false;
 };

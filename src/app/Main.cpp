@@ -1,7 +1,7 @@
 #include "app/Main.h"
 
+#include "app/LapPages.h"
 #include "app/LapTableModel.h"
-#include "dialogs/OperatorPrompts.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
 #include "dialogs/Imposta.h"
@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -29,7 +30,8 @@
 Q_LOGGING_CATEGORY(lcMain, "kestrino.main")
 
 namespace {
-enum Page { PageTutti, PagePilota, PageOggi, PageMigliori, PageBlackList, PageGara };
+constexpr int PageTutti = LapPages::PageTutti;
+constexpr int PageGara = LapPages::PageGara;
 } // namespace
 
 TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const StationClock &clock, QWidget *parent)
@@ -38,6 +40,7 @@ TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const St
 {
     setObjectName(QStringLiteral("FormMain"));
     BuildWindow();
+    restoreGeometry(formState.Geometry());
     FormCreate();
 }
 
@@ -58,32 +61,17 @@ void TFormMain::BuildWindow()
 
     pages = new QTabWidget(central);
     pages->setObjectName(QStringLiteral("LMDPageControl2"));
-    const struct {
-        const char *name;
-        const char *caption;
-    } pageDefs[] = {{"PAG_tutti", QT_TR_NOOP("Tutti")},        {"PAG_pilota", QT_TR_NOOP("Pilota")},
-                    {"PAG_oggi", QT_TR_NOOP("Oggi")},          {"PAG_migliori", QT_TR_NOOP("Migliori")},
-                    {"PAG_blackList", QT_TR_NOOP("Disabilitati")}};
-    for (int i = 0; i < PageGara; ++i) {
-        auto *page = new QWidget(pages);
-        page->setObjectName(QLatin1String(pageDefs[i].name));
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(2, 2, 2, 2);
-        grids[size_t(i)] = new QTableView(page);
-        grids[size_t(i)]->setObjectName(QStringLiteral("XDBGrid%1").arg(i + 1));
-        grids[size_t(i)]->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grids[size_t(i)]->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grids[size_t(i)]->verticalHeader()->hide();
-        layout->addWidget(grids[size_t(i)]);
-        pages->addTab(page, tr(pageDefs[i].caption));
+    const int widths[] = {100, 100, 250, 60, 60};
+    for (int i = 0; i < 5; ++i) {
+        statusPanels[size_t(i)] = new QLabel(this);
+        statusPanels[size_t(i)]->setFixedWidth(widths[i]);
+        statusBar()->addWidget(statusPanels[size_t(i)]);
     }
-    lapTable = new LapTableModel(this);
-    lapTable->SetTrackLength(db.settings.lunghezza);
-    grids[PageTutti]->setModel(lapTable);
-
+    lapPages_ = new LapPages(runtime, pages, statusPanels[1], statusPanels[2]);
+    statusBar()->addWidget(lapPages_->progressBar(), 1);
     PAG_gara = new RacePage(runtime, prompts, pages);
     PAG_gara->setObjectName(QStringLiteral("PAG_gara"));
-    grids[PageGara] = PAG_gara->XDBGrid6;
+    LapPages::LockFirstColumn(PAG_gara->XDBGrid6);
     pages->addTab(PAG_gara, tr("Gara"));
     // The race page's tab is shown only on a station with its own decoders.
     pages->setTabVisible(PageGara, false);
@@ -107,9 +95,20 @@ void TFormMain::BuildWindow()
     clockFont.setBold(true);
     LAB_ora->setFont(clockFont);
     side->addWidget(LAB_ora);
+    // Print and search follow what the page allows; their work comes with
+    // the lap actions.
+    Button3 = new QPushButton(tr("Stampa"), right);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    connect(lapPages_->printAction(), &QAction::changed, Button3,
+            [this] { Button3->setEnabled(lapPages_->printAction()->isEnabled()); });
+    side->addWidget(Button3);
     BUT_cancella = new QPushButton(tr("Cancella"), right);
     BUT_cancella->setObjectName(QStringLiteral("BUT_cancella"));
     side->addWidget(BUT_cancella);
+    BBT_cerca = new QPushButton(tr("Cerca"), right);
+    BBT_cerca->setObjectName(QStringLiteral("BBT_cerca"));
+    lapPages_->SetSearchButton(BBT_cerca);
+    side->addWidget(BBT_cerca);
     for (int k = 1; k <= Points; ++k) {
         PAN_rx[size_t(k - 1)] = new ReceiverPanel(k, runtime, prompts, right);
         side->addWidget(PAN_rx[size_t(k - 1)]);
@@ -133,19 +132,11 @@ void TFormMain::BuildWindow()
     FormImposta = new TFormImposta(runtime, prompts, {}, this);
     connect(BBT_setup, &QPushButton::clicked, this, &TFormMain::BBT_setupClick);
 
-    const int widths[] = {100, 100, 250, 60, 60, 0};
-    for (int i = 0; i < 6; ++i) {
-        statusPanels[size_t(i)] = new QLabel(this);
-        if (widths[i])
-            statusPanels[size_t(i)]->setFixedWidth(widths[i]);
-        statusBar()->addWidget(statusPanels[size_t(i)], widths[i] ? 0 : 1);
-    }
-
     TimingCore &core = runtime.timing();
     connect(&core.freeLaps, &FreeLaps::transponderSeen, this,
             [this](int point, int transponder) { PAN_rx[size_t(point - 1)]->ShowTransponder(transponder); });
     connect(&core.freeLaps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) {
-        lapTable->OnLapRowWritten(row);
+        lapPages_->OnLapRowWritten(row);
         ShowLapCount();
     });
     // Boxes wait for the operator; shown from the message loop, never inside
@@ -248,7 +239,8 @@ void TFormMain::FormShow()
 {
     try {
         pages->setCurrentIndex(PageTutti);
-        UpdateColumnVisibility();
+        lapPages_->RestoreLayouts(formState, {PAG_gara->XDBGrid6});
+        lapPages_->UpdateColumnVisibility();
         ReloadLaps();
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "lap views could not be opened:" << e.what();
@@ -268,28 +260,15 @@ void TFormMain::FormShow()
     BBT_setup->setToolTip(tr("Versione: %1  Build: %2").arg(db.versionText, db.buildText));
 }
 
-void TFormMain::UpdateColumnVisibility()
-{
-    const auto present = [this](int point) { return runtime.pointPresent(point); };
-    const bool p3 = runtime.decoderType() == DecoderType::P3;
-    QTableView *grid = grids[PageTutti];
-    grid->setColumnHidden(LapTableModel::ColInterm1, !present(Split1));
-    grid->setColumnHidden(LapTableModel::ColInterm2, !present(Split2));
-    grid->setColumnHidden(LapTableModel::ColInterm3, !present(Split2));
-    grid->setColumnHidden(LapTableModel::ColTemp, !p3);
-    grid->setColumnHidden(LapTableModel::ColVolt, !p3);
-    grid->setColumnHidden(LapTableModel::ColPit, !present(PitIn) && !present(PitOut));
-}
-
 void TFormMain::ReloadLaps()
 {
-    lapTable->Reload(db.laps.LapTableRows());
+    lapPages_->ReloadAllLaps();
     ShowLapCount();
 }
 
 void TFormMain::ShowLapCount()
 {
-    statusPanels[0]->setText(QStringLiteral("Laps: %1").arg(lapTable->rowCount()));
+    statusPanels[0]->setText(QStringLiteral("Laps: %1").arg(lapPages_->LapCount()));
 }
 
 void TFormMain::OnNetStatus(int wParam, int lParam)
@@ -310,8 +289,8 @@ void TFormMain::OnMasterLap(int lParam)
         return;
     try {
         ReloadLaps();
-        grids[PageTutti]->scrollToTop();
-        grids[PageTutti]->selectRow(0);
+        lapPages_->grid(PageTutti)->scrollToTop();
+        lapPages_->grid(PageTutti)->selectRow(0);
         lastMasterRefresh = now;
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "laps of the master not shown:" << e.what();
@@ -328,6 +307,10 @@ bool TFormMain::FormCloseQuery() { return prompts.confirm(this, tr("Confermi l'u
 
 void TFormMain::FormClose()
 {
+    if (shown) {
+        formState.SetGeometry(saveGeometry());
+        lapPages_->SaveLayouts(formState, {PAG_gara->XDBGrid6});
+    }
     runtime.Stop();
 }
 
@@ -350,3 +333,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     // no window running for ever.
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
+
+QTableView *TFormMain::lapGrid() const { return lapPages_->grid(PageTutti); }
+
+LapTableModel *TFormMain::lapModel() const { return lapPages_->model(PageTutti); }

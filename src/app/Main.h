@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+class LapPages;
 class LapTableModel;
 class OperatorPrompts;
 class QCheckBox;
@@ -48,8 +49,9 @@ public:
     ReceiverPanel *receiverPanel(int point) const { return PAN_rx[size_t(point - 1)]; }
     QLabel *statusPanel(int index) const { return statusPanels[size_t(index)]; }
     RacePage *racePage() const { return PAG_gara; }
-    QTableView *lapGrid() const { return grids[0]; }
-    LapTableModel *lapModel() const { return lapTable; }
+    LapPages *lapPages() const { return lapPages_; }
+    QTableView *lapGrid() const;
+    LapTableModel *lapModel() const;
     TFormImposta *settingsDialog() const { return FormImposta; }
 
     // "Configura": the settings dialog; decoders created again when it says so.
@@ -67,7 +69,6 @@ private:
     void FormClose();
     void Timer1Timer();
     void BuildWindow();
-    void UpdateColumnVisibility();
     void ShowLapCount();
     void ReloadLaps();
 
@@ -83,15 +84,16 @@ private:
     bool memoryFullShown = false;
 
     QTabWidget *pages = nullptr;
-    std::array<QTableView *, 6> grids{};
-    LapTableModel *lapTable = nullptr;
+    LapPages *lapPages_ = nullptr;
     RacePage *PAG_gara = nullptr;
     std::array<ReceiverPanel *, Points> PAN_rx{};
-    std::array<QLabel *, 6> statusPanels{};
+    std::array<QLabel *, 5> statusPanels{};
     QLabel *LAB_ora = nullptr;
     QCheckBox *CHB_pagato = nullptr;
     QPushButton *BBT_setup = nullptr;
     QPushButton *BUT_cancella = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *BBT_cerca = nullptr;
     QTimer *Timer1 = nullptr;
     TFormImposta *FormImposta = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "app/RacePage.h"
 
+#include "app/LapGridStyle.h"
 #include "dialogs/OperatorPrompts.h"
-#include "core/LapTimeText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -130,6 +130,11 @@ void RacePage::BuildControls()
     XDBGrid6->setSelectionBehavior(QAbstractItemView::SelectRows);
     XDBGrid6->setEditTriggers(QAbstractItemView::NoEditTriggers);
     XDBGrid6->verticalHeader()->hide();
+    XDBGrid6->verticalHeader()->setDefaultSectionSize(24);
+    XDBGrid6->setWordWrap(false);
+    const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60};
+    for (int c = 0; c < StandingsColumns; ++c)
+        XDBGrid6->setColumnWidth(c, widths[c]);
     connect(XDBGrid6->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // Laps and total time rank by the race; any other title by best lap.
         order = (column == ColGiri || column == ColTotale) ? RaceOrder::ByLaps : RaceOrder::ByBest;
@@ -219,34 +224,46 @@ void RacePage::ShowRaceClock()
 
 void RacePage::SetStateText(const QString &text) { LAB_stato->setFormat(text); }
 
-QString RacePage::RaceTimeText(const std::optional<int32_t> &ms, bool lap) const
-{
-    if (!ms || *ms == 0 || *ms == NoLapYetMs)
-        return {};
-    if (lap && *ms < db.settings.tMinimo * 1000)
-        return QStringLiteral("cut"); // under the minimum lap time: not counted
-    return FormatLapTime(false, false, *ms);
-}
-
 void RacePage::RefreshStandings()
 {
+    using namespace LapGridStyle;
     QList<RaceRow> rows;
+    QSet<int32_t> disabled;
     try {
         rows = db.races.RaceRows(order);
+        for (int32_t t : db.drivers.BlacklistRows())
+            disabled.insert(t);
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "race standings not shown:" << e.what();
     }
+    const int tMinimo = db.settings.tMinimo;
     standings->setRowCount(0);
     for (const RaceRow &r : rows) {
+        const bool off = disabled.contains(r.transp);
         const QStringList texts{QString::number(standings->rowCount() + 1), QString::number(r.transp), r.cognome,
                                 r.nome, r.nGiro < 1 ? QString() : QString::number(r.nGiro),
-                                RaceTimeText(r.tTotale, false), RaceTimeText(r.tempo, true), RaceTimeText(r.best, true), r.categ,
-                                r.hits < 0 ? QString() : QString::number(r.hits),
-                                r.strength < 0 ? QString() : QString::number(r.strength),
-                                r.battlow ? QStringLiteral("low") : QString()};
+                                LapTimeText(r.tTotale, off, 0), LapTimeText(r.tempo, off, tMinimo),
+                                LapTimeText(r.best, off, tMinimo), r.categ, CountText(r.hits),
+                                CountText(r.strength), BatteryText(r.battlow)};
+        const Weakness weak = WeaknessOf(r.battlow, r.hits, r.strength);
+        const int offending = weak == Weakness::Battery ? ColBattery
+                              : weak == Weakness::Hits  ? ColHits
+                              : weak == Weakness::Strength ? ColStrength
+                                                           : -1;
         QList<QStandardItem *> items;
-        for (const QString &t : texts)
-            items << new QStandardItem(t);
+        for (int c = 0; c < StandingsColumns; ++c) {
+            auto *item = new QStandardItem(texts[c]);
+            const bool time = c == ColTotale || c == ColGiro || c == ColBest;
+            QFont font = c == ColTransp ? TransponderFont() : time ? LapTimeFont() : NameFont();
+            if (c == offending)
+                font.setBold(true);
+            item->setFont(font);
+            if (offending >= 0)
+                item->setBackground(c == offending ? PAN_err : PAN_warning);
+            if (c != ColCognome && c != ColNome && c != ColCateg)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
         standings->appendRow(items);
     }
 }

@@ -50,7 +50,6 @@ private:
     // The controls show the runtime's race settings and change them.
     void Bind(QSpinBox *spin, const std::function<int &(RaceSettings &)> &field);
     void Bind(QCheckBox *box, const std::function<bool &(RaceSettings &)> &field);
-    QString RaceTimeText(const std::optional<int32_t> &ms, bool lap) const;
 
     StationRuntime &runtime;
     TDataB &db;

@@ -293,3 +293,11 @@ QList<LapRow> LapStore::LapTableRows()
     QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree ORDER BY data DESC, transp, idx DESC"));
     return ReadLaps(q);
 }
+
+QList<LapRow> LapStore::LapTableRows(int offset, int limit)
+{
+    QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree ORDER BY data DESC, transp, idx DESC "
+                                   "LIMIT :Plimit OFFSET :Poffset"),
+                               {{":Plimit", limit}, {":Poffset", offset}});
+    return ReadLaps(q);
+}

@@ -70,6 +70,8 @@ public:
     int LapTableCount();
     // Every row of the lap table in the all-laps grid's order: newest first.
     QList<LapRow> LapTableRows();
+    // A part of it, for a grid that reads as it scrolls: limit rows from offset.
+    QList<LapRow> LapTableRows(int offset, int limit);
 
 private:
     QString Sql(const char *text) const; // names the lap table in use

@@ -242,10 +242,11 @@ private slots:
         QVERIFY(!client.racePage()->ACT_gara->isEnabled());
         // Columns of the master's points and family.
         QTableView *grid = client.lapGrid();
-        QVERIFY(!grid->isColumnHidden(LapTableModel::ColInterm1));
-        QVERIFY(grid->isColumnHidden(LapTableModel::ColInterm2));
-        QVERIFY(!grid->isColumnHidden(LapTableModel::ColTemp));
-        QVERIFY(grid->isColumnHidden(LapTableModel::ColPit));
+        const auto column = [&client](LapTableModel::Field f) { return client.lapModel()->ColumnOf(f); };
+        QVERIFY(!grid->isColumnHidden(column(LapTableModel::Interm1)));
+        QVERIFY(grid->isColumnHidden(column(LapTableModel::Interm2)));
+        QVERIFY(!grid->isColumnHidden(column(LapTableModel::TrTemp)));
+        QVERIFY(grid->isColumnHidden(column(LapTableModel::Tipo)));
 
         QSignalSpy news(client.station().masterLink(), &MasterLink::masterLap);
         // A second apart: laps stored in the same millisecond would show in

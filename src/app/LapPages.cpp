@@ -1,0 +1,395 @@
+#include "app/LapPages.h"
+
+#include "app/LapChart.h"
+#include "app/LapGridStyle.h"
+#include "store/FormState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMain)
+
+namespace {
+
+constexpr int AllLapsPart = 500;
+
+// The hourglass while a page's query runs; normal again however it ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+int DefaultWidth(LapTableModel::Field field)
+{
+    using F = LapTableModel::Field;
+    switch (field) {
+    case F::Transp: return 72;
+    case F::Cognome: return 130;
+    case F::Nome: return 110;
+    case F::Giro: return 44;
+    case F::Tempo: return 104;
+    case F::Interm1:
+    case F::Interm2:
+    case F::Interm3: return 96;
+    case F::Vel: return 72;
+    case F::Data: return 150;
+    case F::Categ: return 70;
+    case F::Hits: return 44;
+    case F::Strength: return 66;
+    case F::TrTemp: return 50;
+    case F::TrVolt: return 44;
+    case F::Battlow: return 60;
+    case F::Tipo: return 40;
+    }
+    return 80;
+}
+
+// A row inserted above the rows in view pushes them down: the view follows
+// them unless it shows the top, where the newest laps arrive.
+void KeepRowsInView(QTableView *grid, QAbstractItemModel *model)
+{
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, [grid](const QModelIndex &, int first, int last) {
+        QScrollBar *bar = grid->verticalScrollBar();
+        if (bar->value() > 0 && first <= grid->rowAt(0))
+            bar->setValue(bar->value() + (last - first + 1));
+    });
+}
+
+} // namespace
+
+LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLabel *selected)
+    : QObject(pages), runtime(runtime), db(runtime.store()), pages(pages), panelSel(sel), panelSelected(selected)
+{
+    const struct {
+        const char *name;
+        const char *caption;
+        QList<LapTableModel::Column> columns;
+        LapTableModel::Order order;
+    } defs[LapGrids] = {
+        {"PAG_tutti", QT_TR_NOOP("Tutti"), LapTableModel::AllLapsColumns(), &LapTableModel::NewestFirst},
+        {"PAG_pilota", QT_TR_NOOP("Pilota"), LapTableModel::DriverColumns(), &LapTableModel::NewestFirst},
+        {"PAG_oggi", QT_TR_NOOP("Oggi"), LapTableModel::TodayColumns(), &LapTableModel::FastestFirst},
+        {"PAG_migliori", QT_TR_NOOP("Migliori"), LapTableModel::BestColumns(), &LapTableModel::FastestFirst},
+    };
+    const StationSettings &s = db.settings;
+    for (int i = 0; i < LapGrids; ++i) {
+        auto *page = new QWidget(pages);
+        page->setObjectName(QLatin1String(defs[i].name));
+        auto *m = new LapTableModel(defs[i].columns, defs[i].order, this);
+        m->SetTrackLength(s.lunghezza);
+        m->SetMinimumLap(s.tMinimo);
+        models[size_t(i)] = m;
+        grids[size_t(i)] = NewGrid(page, i + 1, m);
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(2, 2, 2, 2);
+        if (i == PagePilota) {
+            auto *split = new QSplitter(Qt::Vertical, page);
+            split->addWidget(grids[size_t(i)]);
+            XChart = new LapChart(split);
+            XChart->setObjectName(QStringLiteral("XChart"));
+            split->addWidget(XChart);
+            split->setStretchFactor(0, 3);
+            split->setStretchFactor(1, 2);
+            layout->addWidget(split);
+        } else {
+            layout->addWidget(grids[size_t(i)]);
+        }
+        pages->addTab(page, tr(defs[i].caption));
+    }
+    models[PageTutti]->SetLiveFilter([](const LapRow &) { return true; });
+    // A season's table is read a screenful at a time as the grid scrolls.
+    models[PageTutti]->SetSource([this](int offset, int limit) { return db.laps.LapTableRows(offset, limit); },
+                                 AllLapsPart);
+    models[PagePilota]->SetLiveFilter([this](const LapRow &r) {
+        return r.transp == driverShown && ((r.tempo && *r.tempo > 0) || r.tipo > 0);
+    });
+    models[PageOggi]->SetLiveFilter(
+        [this](const LapRow &r) { return r.tempo && *r.tempo > 0 && r.data.date() == todayShown; });
+    for (int page : {PagePilota, PageOggi}) {
+        // Title clicks sort, ascending first; a third click goes back to
+        // the page's own order.
+        QHeaderView *h = grids[size_t(page)]->horizontalHeader();
+        h->setSortIndicator(-1, Qt::AscendingOrder);
+        h->setSortIndicatorClearable(true);
+        grids[size_t(page)]->setSortingEnabled(true);
+    }
+    for (int page = PageTutti; page < LapGrids; ++page) {
+        LockFirstColumn(grids[size_t(page)]);
+        KeepRowsInView(grids[size_t(page)], models[size_t(page)]);
+    }
+    // The chart follows the driver's rows, live laps included.
+    LapTableModel *driver = models[PagePilota];
+    connect(driver, &QAbstractItemModel::modelReset, this, &LapPages::ShowChart);
+    connect(driver, &QAbstractItemModel::rowsInserted, this, &LapPages::ShowChart);
+    connect(driver, &QAbstractItemModel::rowsRemoved, this, &LapPages::ShowChart);
+    connect(driver, &QAbstractItemModel::dataChanged, this, &LapPages::ShowChart);
+
+    auto *blackPage = new QWidget(pages);
+    blackPage->setObjectName(QStringLiteral("PAG_blackList"));
+    blackList = new QStandardItemModel(0, 3, this);
+    blackList->setHorizontalHeaderLabels({tr("Transp"), tr("Cognome"), tr("Nome")});
+    grids[PageBlackList] = NewGrid(blackPage, 5, blackList);
+    grids[PageBlackList]->setColumnWidth(0, 72);
+    grids[PageBlackList]->setColumnWidth(1, 160);
+    grids[PageBlackList]->setColumnWidth(2, 140);
+    auto *blackLayout = new QVBoxLayout(blackPage);
+    blackLayout->setContentsMargins(2, 2, 2, 2);
+    blackLayout->addWidget(grids[PageBlackList]);
+    pages->addTab(blackPage, tr("Disabilitati"));
+
+    progress = new QProgressBar;
+    progress->setObjectName(QStringLiteral("ProgressBar1"));
+    progress->setRange(0, 100);
+    progress->hide();
+
+    ACT_refresh = new QAction(tr("Aggiorna"), this);
+    ACT_refresh->setObjectName(QStringLiteral("ACT_aggiorna"));
+    ACT_refresh->setShortcut(Qt::Key_F5);
+    ACT_refresh->setShortcutContext(Qt::WindowShortcut);
+    pages->addAction(ACT_refresh);
+    connect(ACT_refresh, &QAction::triggered, this, [this, pages] { PageChanged(pages->currentIndex()); });
+    ACT_stampa = new QAction(tr("Stampa"), this);
+    ACT_stampa->setObjectName(QStringLiteral("ACT_stampa"));
+    connect(pages, &QTabWidget::currentChanged, this, &LapPages::PageChanged);
+}
+
+QTableView *LapPages::NewGrid(QWidget *page, int number, QAbstractItemModel *model)
+{
+    auto *grid = new QTableView(page);
+    grid->setObjectName(QStringLiteral("XDBGrid%1").arg(number));
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    grid->setWordWrap(false);
+    grid->setAlternatingRowColors(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(24);
+    grid->horizontalHeader()->setHighlightSections(false);
+    if (auto *laps = qobject_cast<LapTableModel *>(model)) {
+        for (int c = 0; c < laps->columnCount(); ++c)
+            grid->setColumnWidth(c, DefaultWidth(laps->Columns()[c].field));
+    }
+    const int page_ = number - 1;
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, page_](const QModelIndex &current) { Select(page_, current); });
+    return grid;
+}
+
+void LapPages::LockFirstColumn(QTableView *grid)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    h->setSectionsMovable(true);
+    connect(h, &QHeaderView::sectionMoved, h, [h](int, int from, int to) {
+        if (from != 0 && to != 0)
+            return;
+        const QSignalBlocker block(h);
+        h->moveSection(to, from);
+    });
+}
+
+void LapPages::Select(int page, const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    if (page < LapGrids) {
+        const LapRow &r = models[size_t(page)]->RowAt(current.row());
+        selLapIdx = r.idx;
+        selTransponder = r.transp;
+        selSurname = r.cognome;
+        selName = r.nome;
+    } else {
+        selLapIdx = 0;
+        selTransponder = blackList->item(current.row(), 0)->text().toInt();
+        selSurname = blackList->item(current.row(), 1)->text();
+        selName = blackList->item(current.row(), 2)->text();
+    }
+    ShowSelection();
+    ACT_stampa->setEnabled(pages->currentIndex() == PageOggi || selLapIdx > 0);
+}
+
+void LapPages::ShowSelection()
+{
+    panelSelected->setText(QStringLiteral("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName));
+}
+
+void LapPages::ShowCount(int rows) { panelSel->setText(QStringLiteral("Sel.: %1").arg(rows)); }
+
+void LapPages::PageChanged(int page)
+{
+    for (LapTableModel *m : models)
+        m->SetHighlightBestTime(0, false);
+    ACT_stampa->setEnabled(page != PageGara && page != PageOggi && selLapIdx > 0);
+    if (BBT_cerca)
+        BBT_cerca->setEnabled(page == PageTutti || page == PageOggi);
+    if (page == PageTutti)
+        panelSel->clear();
+    LoadDisabled();
+    try {
+        switch (page) {
+        case PagePilota: {
+            const WaitCursor wait;
+            driverShown = selTransponder;
+            models[PagePilota]->Reload(db.laps.Q_selGiri(driverShown, std::nullopt));
+            ShowCount(models[PagePilota]->rowCount());
+            break;
+        }
+        case PageOggi: {
+            const WaitCursor wait;
+            todayShown = QDate::currentDate();
+            models[PageOggi]->Reload(db.laps.Q_selGiriOggi(-1, todayShown));
+            ShowCount(models[PageOggi]->rowCount());
+            ACT_stampa->setEnabled(true);
+            break;
+        }
+        case PageBlackList: LoadBlackList(); break;
+        default: break;
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "page not loaded:" << e.what();
+    }
+    if (page == PageMigliori) {
+        const WaitCursor wait;
+        // Failures leave the page empty.
+        try {
+            QDate day = QDate::currentDate();
+            if (selLapIdx != 0)
+                if (const auto lap = db.laps.Q_findIdx(selLapIdx))
+                    day = lap->data.date();
+            progress->setValue(0);
+            progress->show();
+            models[PageMigliori]->Reload(db.laps.Q_migliori(db.settings.tMinimo, day, [this](int percent) {
+                progress->setValue(percent);
+                progress->setFormat(QStringLiteral("%1%").arg(percent));
+            }));
+            ShowCount(models[PageMigliori]->rowCount());
+        } catch (const std::exception &e) {
+            models[PageMigliori]->Reload({});
+            qCWarning(lcMain) << "best laps not shown:" << e.what();
+        }
+        progress->hide();
+        progress->setValue(0);
+        progress->resetFormat();
+    } else {
+        models[PageMigliori]->Reload({});
+    }
+    // The page holds every lap its best could be among: the driver's of
+    // all days, or the day's of all drivers.
+    if (page == PagePilota || page == PageOggi)
+        models[size_t(page)]->MarkBestLap();
+    if (page < LapGrids)
+        ReselectLap(page);
+}
+
+void LapPages::ReselectLap(int page)
+{
+    const int row = models[size_t(page)]->RowOfIdx(selLapIdx);
+    if (row < 0)
+        return;
+    QTableView *g = grids[size_t(page)];
+    g->selectionModel()->setCurrentIndex(models[size_t(page)]->index(row, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    g->scrollTo(models[size_t(page)]->index(row, 0));
+}
+
+void LapPages::LoadDisabled()
+{
+    QSet<int32_t> off;
+    try {
+        for (int32_t t : db.drivers.BlacklistRows())
+            off.insert(t);
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "disabled transponders not read:" << e.what();
+    }
+    for (LapTableModel *m : models)
+        m->SetDisabled(off);
+}
+
+void LapPages::LoadBlackList()
+{
+    blackList->setRowCount(0);
+    for (int32_t t : db.drivers.BlacklistRows()) {
+        const DriverInfo d = db.drivers.LookupDriver(t);
+        auto *number = new QStandardItem(QString::number(t));
+        number->setFont(LapGridStyle::TransponderFont());
+        number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QList<QStandardItem *> row{number, new QStandardItem(d.cognome), new QStandardItem(d.nome)};
+        row[1]->setFont(LapGridStyle::NameFont());
+        row[2]->setFont(LapGridStyle::NameFont());
+        blackList->appendRow(row);
+    }
+}
+
+void LapPages::ShowChart()
+{
+    LapTableModel *m = models[PagePilota];
+    QList<LapRow> rows;
+    rows.reserve(m->rowCount());
+    for (int r = 0; r < m->rowCount(); ++r)
+        rows << m->RowAt(r);
+    XChart->ShowLaps(rows, db.settings.tMinimo);
+}
+
+void LapPages::ReloadAllLaps()
+{
+    lapCount = db.laps.LapTableCount();
+    LoadDisabled();
+    models[PageTutti]->Reload();
+}
+
+void LapPages::OnLapRowWritten(const LapRow &row)
+{
+    if (models[PageTutti]->RowOfIdx(row.idx) < 0)
+        ++lapCount;
+    for (LapTableModel *m : models)
+        m->OnLapRowWritten(row);
+}
+
+void LapPages::UpdateColumnVisibility()
+{
+    using F = LapTableModel::Field;
+    const auto present = [this](int point) { return runtime.pointPresent(point); };
+    const bool p3 = runtime.decoderType() == DecoderType::P3;
+    const bool pits = present(PitIn) || present(PitOut);
+    for (int page = PageTutti; page < LapGrids; ++page) {
+        const auto hide = [&](F field, bool hidden) {
+            const int c = models[size_t(page)]->ColumnOf(field);
+            if (c >= 0)
+                grids[size_t(page)]->setColumnHidden(c, hidden);
+        };
+        hide(F::Interm1, !present(Split1));
+        hide(F::Interm2, !present(Split2));
+        hide(F::Interm3, !present(Split2));
+        hide(F::TrTemp, !p3);
+        hide(F::TrVolt, !p3);
+        hide(F::Tipo, !pits); // the best page has no pit column
+    }
+}
+
+void LapPages::RestoreLayouts(const FormStateStore &store, const QList<QTableView *> &more)
+{
+    for (QTableView *g : QList<QTableView *>(grids.cbegin(), grids.cend()) + more) {
+        const QByteArray state = store.Value(g->objectName(), QByteArray()).toByteArray();
+        if (!state.isEmpty())
+            g->horizontalHeader()->restoreState(state);
+    }
+}
+
+void LapPages::SaveLayouts(FormStateStore &store, const QList<QTableView *> &more) const
+{
+    for (QTableView *g : QList<QTableView *>(grids.cbegin(), grids.cend()) + more)
+        store.SetValue(g->objectName(), g->horizontalHeader()->saveState());
+}

@@ -101,11 +101,16 @@ LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, 
             sheet.cognome = r.cognome;
             sheet.nome = r.nome;
         }
+        // A lap under the minimum lap time is cut, never the best; nor is a
+        // pass of a second or less (a loop read twice).
+        const bool lap = r.tipo == 0 && r.tempo && *r.tempo > 0 && *r.tempo != NoLapYetMs;
+        if (lap && *r.tempo > 1000 && *r.tempo >= db.settings.tMinimo * 1000 && (!sheet.best || *r.tempo < *sheet.best))
+            sheet.best = r.tempo;
         if (choice.onlyUnprinted && r.flStampa)
             continue;
         if (r.tipo > 0)
             sheet.pits.prepend(r);
-        else if (r.tempo && *r.tempo > 0 && *r.tempo != NoLapYetMs)
+        else if (lap)
             sheet.laps.append(r);
     }
     switch (choice.order) {
@@ -127,7 +132,7 @@ ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedN
     data d = Variables(vars);
     const bool disabled = db.drivers.IsBlacklisted(sheet.transp);
     const int minimum = db.settings.tMinimo;
-    const std::optional<int32_t> best = db.laps.Q_meglio(sheet.transp, sheet.date);
+    const std::optional<int32_t> &best = sheet.best;
 
     data nome;
     Set(nome, "transp", QString::number(sheet.transp));

@@ -44,6 +44,7 @@ struct LapSheet {
     QList<LapRow> laps;        // in the chosen order
     QList<LapRow> pits;        // oldest first
     QString cognome, nome;     // of the newest row that carries a name
+    std::optional<int32_t> best; // of every lap of the day(s), printed or not
     bool empty() const { return laps.isEmpty() && pits.isEmpty(); }
     // The days the sheet's rows come from, to mark them printed.
     QList<QDate> Days() const;

@@ -4,6 +4,7 @@
 #include "app/OperatorPrompts.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
+#include "app/Stampa.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 
@@ -35,6 +36,8 @@ TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const St
 {
     setObjectName(QStringLiteral("FormMain"));
     BuildWindow();
+    // The print form answers the runtime's print requests from now on.
+    FormStampa = new TFormStampa(runtime, prompts, nullptr, this);
     FormCreate();
 }
 

@@ -20,6 +20,7 @@ class QTimer;
 class QPushButton;
 class RacePage;
 class ReceiverPanel;
+class TFormStampa;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     RacePage *racePage() const { return PAG_gara; }
     QTableView *lapGrid() const { return grids[0]; }
     LapTableModel *lapModel() const { return lapTable; }
+    // The print form: race results, lap sheets (scanner, print action), designer.
+    TFormStampa *printForm() const { return FormStampa; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,4 +90,5 @@ private:
     QPushButton *BBT_setup = nullptr;
     QPushButton *BUT_cancella = nullptr;
     QTimer *Timer1 = nullptr;
+    TFormStampa *FormStampa = nullptr;
 };

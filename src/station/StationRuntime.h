@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 
+class BarcodeScanner;
 class MasterLink;
 class QTimer;
 class TDataNet;
@@ -82,6 +83,8 @@ signals:
     void storeProblem(const QString &why);
     // The database server was lost or is back.
     void storeAvailabilityChanged(bool available);
+    // WM_PRINTLAPS: the barcode scanner asks for a transponder's lap sheet.
+    void printLapsRequested(int transp);
 
 private:
     void AfterPassing(const PassingOutcome &outcome);
@@ -94,6 +97,7 @@ private:
     TimingCore core;
     MasterLink *master;
     QTimer *automaticClose;
+    BarcodeScanner *scanner; // opened by Start when comScanner is set
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;
     // Client station: the master's points and decoder family.
     std::array<bool, DetectionPoints> masterPorts{};

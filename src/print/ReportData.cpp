@@ -66,6 +66,14 @@ void SetBoth(data &d, const char *a, const char *b, const QString &text)
     Set(d, b, text);
 }
 
+// A list row; every other one is striped on the sheet.
+data Row(const data &list)
+{
+    data row;
+    row.set("dispari", data(list.list_value().size() % 2 == 1));
+    return row;
+}
+
 QString FullName(const QString &cognome, const QString &nome)
 {
     return (cognome + QLatin1Char(' ') + nome).trimmed();
@@ -100,6 +108,7 @@ LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, 
         if (sheet.cognome.isEmpty() && sheet.nome.isEmpty()) {
             sheet.cognome = r.cognome;
             sheet.nome = r.nome;
+            sheet.categ = r.categ;
         }
         // A lap under the minimum lap time is cut, never the best; nor is a
         // pass of a second or less (a loop read twice).
@@ -137,6 +146,7 @@ ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedN
     data nome;
     Set(nome, "transp", QString::number(sheet.transp));
     Set(nome, "nome", typedName.isEmpty() ? FullName(sheet.cognome, sheet.nome) : typedName);
+    Set(nome, "categ", sheet.categ);
     const QString bestText = TimeText(best, true);
     Set(nome, "tmeglio", bestText);
     Set(nome, "tMeglio", bestText);
@@ -147,7 +157,7 @@ ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedN
     data giri{data::type::list};
     bool splits = false;
     for (const LapRow &r : sheet.laps) {
-        data row;
+        data row = Row(giri);
         SetBoth(row, "ngiro", "nGiro", QString::number(r.nGiro));
         Set(row, "data", r.data.toString(DateTimeFormat));
         Set(row, "ora", r.data.toString(TimeFormat));
@@ -167,7 +177,7 @@ ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedN
         passings.append({r.tipo, r.data});
     data pits{data::type::list};
     for (const PitPair &p : PairPitPassings(passings)) {
-        data row;
+        data row = Row(pits);
         Set(row, "pitin", p.pitIn ? p.pitIn->toString(TimeFormat) : QStringLiteral("-"));
         Set(row, "pitout", p.pitOut ? p.pitOut->toString(TimeFormat) : QStringLiteral("-"));
         Set(row, "parz", Duration(p.partialMs));
@@ -186,7 +196,7 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
     data rows{data::type::list};
     int pos = 0;
     for (const LapRow &r : db.laps.Q_migliori(db.settings.tMinimo, date)) {
-        data row;
+        data row = Row(rows);
         Set(row, "pos", QString::number(++pos));
         Set(row, "transp", QString::number(r.transp));
         Set(row, "data", r.data.toString(DateTimeFormat));
@@ -231,7 +241,7 @@ ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, 
     data list{data::type::list};
     for (const Driver &dr : drivers) {
         const LapRow &r = dr.first;
-        data row;
+        data row = Row(list);
         Set(row, "totale", QString::number(dr.laps));
         Set(row, "idx", QString::number(r.idx));
         Set(row, "transp", QString::number(r.transp));
@@ -266,8 +276,9 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     const QList<RaceRow> rows = db.races.RaceRows(RaceOrder::ByLaps);
     int pos = 0;
     for (const RaceRow &r : rows) {
-        data row;
+        data row = Row(standings);
         Set(row, "pos", QString::number(++pos));
+        row.set("primo", data(pos == 1));
         Set(row, "idx", QString::number(r.idx));
         Set(row, "transp", QString::number(r.transp));
         SetBoth(row, "nGiro", "ngiro", QString::number(r.nGiro));

@@ -2,7 +2,7 @@
 // The data sets and variables the templates print, read from the lap store:
 //
 //   variables  descrizione, versione, titolo, stampato, intermedi, pit
-//   nome       one record: transp, nome, tmeglio, meglio, giri
+//   nome       one record: transp, nome, categ, tmeglio, meglio, giri
 //   giri       ngiro, data, ora, flmeglio, tgiro, interm1, interm2, interm3
 //   giriPIT    pitin, pitout, parz, totale, totsec
 //   migliori   pos, transp, data, nome, tMeglio, categ
@@ -11,7 +11,8 @@
 //   giriGara   transp, nGiro, tempo, data, nome, cognome, categ
 //   nomiOggi   totale, meglio and the fields of the lap table
 //
-// Times are lap-time text; "no" for a disabled transponder, "cut" for a lap
+// Rows of the lists also carry dispari (every other row, for stripes) and
+// gara's primo (the winner). Times are lap-time text; "no" for a disabled transponder, "cut" for a lap
 // under the minimum lap time.
 
 #include "print/ReportTemplate.h"
@@ -44,6 +45,7 @@ struct LapSheet {
     QList<LapRow> laps;        // in the chosen order
     QList<LapRow> pits;        // oldest first
     QString cognome, nome;     // of the newest row that carries a name
+    QString categ;
     std::optional<int32_t> best; // of every lap of the day(s), printed or not
     bool empty() const { return laps.isEmpty() && pits.isEmpty(); }
     // The days the sheet's rows come from, to mark them printed.

@@ -18,7 +18,9 @@ constexpr const char *KnownNames[] = {
     // fields
     "transp", "tmeglio", "tMeglio", "meglio", "ngiro", "nGiro", "data", "ora", "flmeglio", "tgiro", "interm1",
     "interm2", "interm3", "pos", "categ", "pitin", "pitout", "parz", "totale", "totsec", "idx", "tempo", "tTotale",
-    "best", "tTransp", "battlow", "hits", "strength", "trVolt", "trTemp", "cognome", "pagato", "distacco"};
+    "best", "tTransp", "battlow", "hits", "strength", "trVolt", "trTemp", "cognome", "pagato", "distacco",
+    // row flags for the layout: every other row, the race winner
+    "dispari", "primo"};
 
 QString Tr(const char *text) { return QCoreApplication::translate("ReportTemplate", text); }
 
@@ -86,7 +88,11 @@ RenderedReport CanonicalTemplate(const QString &text)
 
 } // namespace
 
-ReportData Text(const QString &text) { return ReportData(text.toStdString()); }
+ReportData Text(const QString &text)
+{
+    // Empty text is false, so {{#x}}...{{/x}} shows only what is there.
+    return text.isEmpty() ? ReportData(false) : ReportData(text.toStdString());
+}
 
 RenderedReport RenderReport(const QString &templateText, const ReportData &data)
 {

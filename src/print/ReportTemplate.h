@@ -22,5 +22,6 @@ struct RenderedReport {
 // changes are refused.
 RenderedReport RenderReport(const QString &templateText, const ReportData &data);
 
-// Text and flags for the data sets, as mustache values.
+// Text for the data sets as a mustache value; empty text counts as false,
+// so a template can leave out a line with nothing to say.
 ReportData Text(const QString &text);

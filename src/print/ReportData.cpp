@@ -234,7 +234,7 @@ ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, 
         Driver &dr = drivers[*it];
         ++dr.laps;
         dr.lastLap = std::max(dr.lastLap, r.nGiro);
-        if (r.tempo && *r.tempo > 1000 && (!dr.best || *r.tempo < *dr.best))
+        if (r.tempo && *r.tempo > 1000 && *r.tempo >= db.settings.tMinimo * 1000 && (!dr.best || *r.tempo < *dr.best))
             dr.best = r.tempo;
     }
     data d = Variables(vars);

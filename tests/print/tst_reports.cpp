@@ -309,7 +309,8 @@ private slots:
 
         QCOMPARE(d.jobs->PrintToday({}, nullptr).status, JobOutcome::Printed);
         text = d.Printed();
-        QVERIFY2(LinesWith(text, "Rossi").value(0).contains("10:00:00 4"), qPrintable(text));
+        // Four laps since 10:00, the best not the cut one.
+        QVERIFY2(LinesWith(text, "Rossi").value(0).contains("10:00:00 4 1:02.100"), qPrintable(text));
         QVERIFY(LinesWith(text, "Bianchi").value(0).contains("10:00:30 1"));
         // The older day's driver line does not come twice.
         QCOMPARE(LinesWith(text, "Rossi").size(), 1);

@@ -203,7 +203,8 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
         Set(row, "ora", r.data.toString(TimeFormat));
         Set(row, "nome", FullName(r.cognome, r.nome));
         Set(row, "categ", r.categ);
-        SetBoth(row, "tMeglio", "tmeglio", db.drivers.IsBlacklisted(r.transp) ? QStringLiteral("no") : TimeText(r.tempo));
+        const bool disabled = db.drivers.IsBlacklisted(r.transp);
+        SetBoth(row, "tMeglio", "tmeglio", disabled ? QStringLiteral("no") : TimeText(r.tempo));
         rows << row;
     }
     d.set("migliori", rows);

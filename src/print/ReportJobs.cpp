@@ -14,6 +14,10 @@ namespace {
 
 QString Tr(const char *text) { return QCoreApplication::translate("TFormStampa", text); }
 
+// The error boxes of printing, translated where they are shown.
+const char *const PreparationFailed = QT_TRANSLATE_NOOP("TFormStampa", "Errore nella preparazione della stampa!");
+const char *const RaceFailed = QT_TRANSLATE_NOOP("TFormStampa", "Errore nella stampa della gara!");
+
 QString WithSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -128,7 +132,7 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
         }
         sheet = CollectLapSheet(db, transp, date, request.choice);
     } catch (const StoreError &e) {
-        return Failure("Errore nella preparazione della stampa!", QString::fromUtf8(e.what()));
+        return Failure(PreparationFailed, QString::fromUtf8(e.what()));
     }
     // A scan at the track prints nothing rather than ask why.
     if (sheet.empty())
@@ -153,11 +157,11 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
     try {
         data = LapSheetData(db, sheet, typedName, Variables(sheet.date));
     } catch (const StoreError &e) {
-        return Failure("Errore nella preparazione della stampa!", QString::fromUtf8(e.what()));
+        return Failure(PreparationFailed, QString::fromUtf8(e.what()));
     }
     JobOutcome out = RunReport(kind, name, 1, request.output, ReportPrinterName(kind, db.settings), data, parent);
     if (out.status == JobOutcome::Failed)
-        return Failure("Errore nella preparazione della stampa!", out.message);
+        return Failure(PreparationFailed, out.message);
     if (out.status != JobOutcome::Printed)
         return out;
     // Only what reached paper counts as printed: "solo Non stampati" leaves
@@ -173,51 +177,45 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
     return out;
 }
 
+JobOutcome ReportJobs::PrintData(ReportKind kind, const QString &name, const SheetOutput &output, const char *failure,
+                                 const std::function<std::optional<ReportData>()> &makeData, QWidget *parent)
+{
+    std::optional<ReportData> data;
+    try {
+        data = makeData();
+    } catch (const StoreError &e) {
+        return Failure(failure, QString::fromUtf8(e.what()));
+    }
+    if (!data)
+        return {JobOutcome::NothingToPrint, Tr("Non ci sono concorrenti da stampare!")};
+    JobOutcome out = RunReport(kind, name, 1, output, ReportPrinterName(kind, db.settings), *data, parent);
+    if (out.status == JobOutcome::Failed)
+        return Failure(failure, out.message);
+    return out;
+}
+
 JobOutcome ReportJobs::PrintRace(const SheetOutput &output, QWidget *parent)
 {
-    ReportData data;
-    try {
-        data = RaceData(db, Variables(std::nullopt));
-    } catch (const StoreError &e) {
-        return Failure("Errore nella stampa della gara!", QString::fromUtf8(e.what()));
-    }
-    JobOutcome out = RunReport(ReportKind::Gara, {}, 1, output, db.settings.stampanteGara, data, parent);
-    if (out.status == JobOutcome::Failed)
-        return Failure("Errore nella stampa della gara!", out.message);
-    return out;
+    return PrintData(ReportKind::Gara, {}, output, RaceFailed,
+                     [this] { return RaceData(db, Variables(std::nullopt)); }, parent);
 }
 
 JobOutcome ReportJobs::PrintToday(const SheetOutput &output, QWidget *parent)
 {
-    const QDate today = db.Now().date();
-    ReportData data;
-    bool any = false;
-    try {
-        data = TodayData(db, today, Variables(today), &any);
-    } catch (const StoreError &e) {
-        return Failure("Errore nella preparazione della stampa!", QString::fromUtf8(e.what()));
-    }
-    if (!any)
-        return {JobOutcome::NothingToPrint, Tr("Non ci sono concorrenti da stampare!")};
-    JobOutcome out = RunReport(ReportKind::Oggi, Tr("concorrenti di oggi"), 1, output, db.settings.stampante, data,
-                               parent);
-    if (out.status == JobOutcome::Failed)
-        return Failure("Errore nella preparazione della stampa!", out.message);
-    return out;
+    return PrintData(ReportKind::Oggi, Tr("concorrenti di oggi"), output, PreparationFailed,
+                     [this]() -> std::optional<ReportData> {
+                         const QDate today = db.Now().date();
+                         bool any = false;
+                         ReportData data = TodayData(db, today, Variables(today), &any);
+                         return any ? std::optional<ReportData>(data) : std::nullopt;
+                     },
+                     parent);
 }
 
 JobOutcome ReportJobs::PrintBest(const QDate &date, const SheetOutput &output, QWidget *parent)
 {
-    ReportData data;
-    try {
-        data = BestLapsData(db, date, Variables(date));
-    } catch (const StoreError &e) {
-        return Failure("Errore nella preparazione della stampa!", QString::fromUtf8(e.what()));
-    }
-    JobOutcome out = RunReport(ReportKind::Migliori, {}, 1, output, db.settings.stampante, data, parent);
-    if (out.status == JobOutcome::Failed)
-        return Failure("Errore nella preparazione della stampa!", out.message);
-    return out;
+    return PrintData(ReportKind::Migliori, {}, output, PreparationFailed,
+                     [this, date] { return BestLapsData(db, date, Variables(date)); }, parent);
 }
 
 ReportData ReportJobs::SampleData(ReportKind kind)

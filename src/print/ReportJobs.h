@@ -86,6 +86,9 @@ public:
     ReportData SampleData(ReportKind kind);
 
 private:
+    // Prints what makeData makes; none: there are no drivers to print.
+    JobOutcome PrintData(ReportKind kind, const QString &name, const SheetOutput &output, const char *failure,
+                         const std::function<std::optional<ReportData>()> &makeData, QWidget *parent);
     JobOutcome Print(ReportKind kind, const QString &templateText, const QString &name, int copies,
                      const SheetOutput &output, const QString &printer, const ReportData &data, QWidget *parent);
 

@@ -98,7 +98,8 @@ private slots:
     void autostartKeepsResultsUntilPrinted()
     {
         PseudoTerminal finish;
-        Station s({{1, finish.slavePath()}}, [](SettingsStore &st) { st.WriteText("stampanteGara", "No Such Printer"); });
+        Station s({{1, finish.slavePath()}},
+                  [](SettingsStore &st) { st.WriteText("stampanteGara", "No Such Printer"); });
         QVERIFY(s.db);
         TFormMain main(*s.runtime, s.prompts);
         main.show();
@@ -116,8 +117,8 @@ private slots:
         QTRY_VERIFY(!mode.raceRunning);
         // The automatic print went to a printer that is not there.
         QTRY_COMPARE(s.prompts.errors.size(), 1);
-        QVERIFY2(s.prompts.errors[0].startsWith("Errore nella stampa della gara!\nStampante non trovata: No Such Printer"),
-                 qPrintable(s.prompts.errors[0]));
+        QCOMPARE(s.prompts.errors[0],
+                 QString("Errore nella stampa della gara!\nStampante non trovata: No Such Printer"));
         QVERIFY(mode.resultsKept);
 
         finish.write("@14\r\n");

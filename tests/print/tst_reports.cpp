@@ -340,11 +340,14 @@ private slots:
         QTest::addColumn<QString>("printer");
         QTest::addColumn<QString>("message");
         QTest::newRow("unclosed section") << "{{#gara}}{{transp}}" << "" << "Errore nel modello";
-        QTest::newRow("unknown field") << "{{#gara}}{{trasnp}}{{/gara}}" << "" << "Campo sconosciuto nel modello (riga 1): trasnp";
-        QTest::newRow("unknown data set") << "<p>\n{{#garaa}}{{/garaa}}" << "" << "Campo sconosciuto nel modello (riga 2): garaa";
+        QTest::newRow("unknown field") << "{{#gara}}{{trasnp}}{{/gara}}" << ""
+                                       << "Campo sconosciuto nel modello (riga 1): trasnp";
+        QTest::newRow("unknown data set") << "<p>\n{{#garaa}}{{/garaa}}" << ""
+                                          << "Campo sconosciuto nel modello (riga 2): garaa";
         QTest::newRow("unescaped field") << "{{{titolo}}}" << "" << "senza protezione HTML";
         QTest::newRow("partial") << "{{> other}}" << "" << "Tag non ammesso";
-        QTest::newRow("missing printer") << "{{titolo}}" << "No Such Printer" << "Stampante non trovata: No Such Printer";
+        QTest::newRow("missing printer") << "{{titolo}}" << "No Such Printer"
+                                         << "Stampante non trovata: No Such Printer";
     }
     void badTemplatesAndPrinters()
     {

@@ -4,11 +4,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QTextDocument>
 
 namespace {
@@ -74,11 +76,22 @@ PrintOutcome PrintSheet(const QString &html, ReportKind kind, const PrintTarget 
         printer.setOutputFileName(target.pdfFile);
     } else {
         const QString name = target.printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : target.printer;
+        QString missing;
         if (name.isEmpty())
-            return {PrintOutcome::Failed, Tr("Nessuna stampante installata")};
-        if (!QPrinterInfo::availablePrinterNames().contains(name))
-            return {PrintOutcome::Failed, Tr("Stampante non trovata: %1").arg(name)};
-        printer.setPrinterName(name);
+            missing = Tr("Nessuna stampante installata");
+        else if (!QPrinterInfo::availablePrinterNames().contains(name))
+            missing = Tr("Stampante non trovata: %1").arg(name);
+        if (missing.isEmpty()) {
+            printer.setPrinterName(name);
+        } else if (preview) {
+            // Without the printer the preview still saves the sheet as PDF.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                          .filePath(target.jobName.isEmpty() ? QStringLiteral("stampa.pdf")
+                                                                             : target.jobName + QLatin1String(".pdf")));
+        } else {
+            return {PrintOutcome::Failed, missing};
+        }
     }
     printer.setDocName(target.jobName);
     printer.setCopyCount(std::max(1, target.copies));

@@ -373,6 +373,17 @@ private slots:
         QVERIFY(QDir(d.out.filePath("pdf")).entryList(QDir::Files).isEmpty());
     }
 
+    // Without the printer the preview still opens, to save the sheet as PDF.
+    void previewWithoutPrinter()
+    {
+        Desk d;
+        QVERIFY(d.db);
+        d.jobs->SetPdfFolder({});
+        d.db->settings.stampanteGara = "No Such Printer";
+        QCOMPARE(d.jobs->PrintRace({true, {}}, nullptr).status, JobOutcome::Previewed);
+        QCOMPARE(d.preview.shown, 1);
+    }
+
     // A template in the folder replaces the built-in one; names are matched
     // whatever their letter case.
     void templateFromTheFolder()

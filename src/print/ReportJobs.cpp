@@ -78,21 +78,7 @@ ReportVariables ReportJobs::Variables(std::optional<QDate> date) const
 JobOutcome ReportJobs::RunReport(ReportKind kind, const QString &name, int copies, const SheetOutput &output,
                                  const QString &printer, const ReportData &data, QWidget *parent)
 {
-    return Print(kind, TemplateText(kind), name, copies, output, printer, data, parent);
-}
-
-JobOutcome ReportJobs::RunTemplate(ReportKind kind, const QString &templateText, const QString &name,
-                                   const SheetOutput &output, const QString &printer, const ReportData &data,
-                                   QWidget *parent)
-{
-    return Print(kind, templateText, name, 1, output, printer, data, parent);
-}
-
-JobOutcome ReportJobs::Print(ReportKind kind, const QString &templateText, const QString &name, int copies,
-                             const SheetOutput &output, const QString &printer, const ReportData &data,
-                             QWidget *parent)
-{
-    const RenderedReport rendered = RenderReport(templateText, data);
+    const RenderedReport rendered = RenderReport(TemplateText(kind), data);
     if (!rendered.ok()) {
         qCWarning(lcPrint) << TemplateFileName(kind) << "not printed:" << rendered.error;
         return {JobOutcome::Failed, rendered.error};

@@ -60,9 +60,6 @@ public:
     // Renders the report's template with data and prints it to printer.
     JobOutcome RunReport(ReportKind kind, const QString &name, int copies, const SheetOutput &output,
                          const QString &printer, const ReportData &data, QWidget *parent);
-    // The same with a template text of its own (the designer's preview).
-    JobOutcome RunTemplate(ReportKind kind, const QString &templateText, const QString &name, const SheetOutput &output,
-                           const QString &printer, const ReportData &data, QWidget *parent);
 
     // A driver's laps. Automatic: key is a transponder and the sheet holds its
     // newest day, on the thermal printer. Manual: key is a lap's idx and the
@@ -89,8 +86,6 @@ private:
     // Prints what makeData makes; none: there are no drivers to print.
     JobOutcome PrintData(ReportKind kind, const QString &name, const SheetOutput &output, const char *failure,
                          const std::function<std::optional<ReportData>()> &makeData, QWidget *parent);
-    JobOutcome Print(ReportKind kind, const QString &templateText, const QString &name, int copies,
-                     const SheetOutput &output, const QString &printer, const ReportData &data, QWidget *parent);
 
     TDataB &db;
     ReportPreview &preview;

@@ -66,7 +66,17 @@ bool AllMarked(TDataB &db, int32_t transp)
     return true;
 }
 
+// The same sheet from the local file and from a PostgreSQL server.
+void EngineRows()
+{
+    QTest::addColumn<StationFixture::Engine>("engine");
+    QTest::newRow("sqlite") << StationFixture::Sqlite;
+    QTest::newRow("postgres") << StationFixture::Postgres;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StationFixture::Engine)
 
 class TstReports : public QObject {
     Q_OBJECT
@@ -81,8 +91,12 @@ class TstReports : public QObject {
 
         // Mario Rossi (7): four laps, a cut one, splits on one, two pit
         // stops; Luca Bianchi (8) beside him; an older day of Rossi.
-        Desk()
+        explicit Desk(StationFixture::Engine engine = StationFixture::Sqlite)
+            : fixture(engine, QStringLiteral("vortak5_print"))
         {
+            QString log;
+            if (engine == StationFixture::Postgres && (!fixture.Pg().Present() || !fixture.PrepareServer(&log)))
+                return;
             db = fixture.OpenClean();
             if (!db)
                 return;
@@ -139,9 +153,13 @@ private slots:
         QVERIFY(!text.contains("Bianchi"));
     }
 
+    void lapSheetColumns_data() { EngineRows(); }
     void lapSheetColumns()
     {
-        Desk d;
+        QFETCH(StationFixture::Engine, engine);
+        if (engine == StationFixture::Postgres)
+            REQUIRE_PG(PgServer());
+        Desk d(engine);
         QVERIFY(d.db);
         ReportJobs::LapSheetRequest r;
         r.key = 7;
@@ -179,9 +197,13 @@ private slots:
 
     // Marked only once on paper: a preview closed without printing marks
     // nothing, and "solo Non stampati" then leaves the printed laps out.
+    void printedLapsMarkedOnlyAfterPrinting_data() { EngineRows(); }
     void printedLapsMarkedOnlyAfterPrinting()
     {
-        Desk d;
+        QFETCH(StationFixture::Engine, engine);
+        if (engine == StationFixture::Postgres)
+            REQUIRE_PG(PgServer());
+        Desk d(engine);
         QVERIFY(d.db);
         ReportJobs::LapSheetRequest r;
         r.key = d.firstIdx;

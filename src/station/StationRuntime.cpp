@@ -3,7 +3,6 @@
 #include "decoders/ComPorts.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
-#include "station/BarcodeScanner.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,7 @@
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
       settings(RaceSettings::Load(formState)), core(db, clock), master(new MasterLink(this)),
-      automaticClose(new QTimer(this)), scanner(new BarcodeScanner(this))
+      automaticClose(new QTimer(this))
 {
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;

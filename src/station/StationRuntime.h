@@ -12,6 +12,7 @@
 #include "core/TimingCore.h"
 #include "decoders/Decoder.h"
 #include "decoders/DecoderTypes.h"
+#include "station/BarcodeScanner.h"
 #include "station/RaceSettings.h"
 #include "store/FormState.h"
 
@@ -20,7 +21,6 @@
 #include <array>
 #include <memory>
 
-class BarcodeScanner;
 class MasterLink;
 class QTimer;
 class TDataNet;
@@ -97,7 +97,8 @@ private:
     TimingCore core;
     MasterLink *master;
     QTimer *automaticClose;
-    BarcodeScanner *scanner; // opened by Start when comScanner is set
+    // Opened by Start when comScanner is set.
+    BarcodeScanner *scanner = new BarcodeScanner(this);
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;
     // Client station: the master's points and decoder family.
     std::array<bool, DetectionPoints> masterPorts{};

@@ -3,6 +3,7 @@
 #include "decoders/ComPorts.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
+#include "station/BarcodeScanner.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
       settings(RaceSettings::Load(formState)), core(db, clock), master(new MasterLink(this)),
       automaticClose(new QTimer(this))
 {
+    scanner = new BarcodeScanner(this);
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
     connect(&core.freeLaps, &FreeLaps::lapPublished, &net, &TDataNet::SendLap);

@@ -12,7 +12,6 @@
 #include "core/TimingCore.h"
 #include "decoders/Decoder.h"
 #include "decoders/DecoderTypes.h"
-#include "station/BarcodeScanner.h"
 #include "station/RaceSettings.h"
 #include "store/FormState.h"
 
@@ -21,6 +20,7 @@
 #include <array>
 #include <memory>
 
+class BarcodeScanner;
 class MasterLink;
 class QTimer;
 class TDataNet;
@@ -98,7 +98,7 @@ private:
     MasterLink *master;
     QTimer *automaticClose;
     // Opened by Start when comScanner is set.
-    BarcodeScanner *scanner = new BarcodeScanner(this);
+    BarcodeScanner *scanner = nullptr;
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;
     // Client station: the master's points and decoder family.
     std::array<bool, DetectionPoints> masterPorts{};

@@ -13,7 +13,7 @@ packages=(
   postgresql postgresql-client
   libbenchmark-dev socat
   libqt6svg6 desktop-file-utils
-  qt6-charts-dev libqt6opengl6-dev xvfb xauth
+  qt6-charts-dev libqt6opengl6-dev xvfb xauth poppler-utils
 )
 
 missing=()

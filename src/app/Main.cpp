@@ -4,6 +4,7 @@
 #include "app/LapTableModel.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
+#include "app/Stampa.h"
 #include "dialogs/Imposta.h"
 #include "dialogs/OperatorPrompts.h"
 #include "feed/DataNetwork.h"
@@ -41,6 +42,8 @@ TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const St
     setObjectName(QStringLiteral("FormMain"));
     BuildWindow();
     restoreGeometry(formState.Geometry());
+    // The print form answers the runtime's print requests from now on.
+    FormStampa = new TFormStampa(runtime, prompts, nullptr, this);
     FormCreate();
 }
 
@@ -130,6 +133,10 @@ void TFormMain::BuildWindow()
     row->addWidget(right);
     setCentralWidget(central);
     FormImposta = new TFormImposta(runtime, prompts, {}, this);
+    // The designer of the settings dialog's pop-up edits the template of
+    // the folder being set up.
+    connect(FormImposta, &TFormImposta::designReportRequested, this,
+            [this](ReportKind kind, const QString &folder) { FormStampa->DesignReport(kind, folder); });
     connect(BBT_setup, &QPushButton::clicked, this, &TFormMain::BBT_setupClick);
 
     TimingCore &core = runtime.timing();

@@ -22,6 +22,7 @@ class QPushButton;
 class RacePage;
 class ReceiverPanel;
 class TFormImposta;
+class TFormStampa;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -57,6 +58,8 @@ public:
     // "Configura": the settings dialog; decoders created again when it says so.
     void BBT_setupClick();
     void ResetReceiverPanels();
+    // The print form: race results, lap sheets (scanner, print action), designer.
+    TFormStampa *printForm() const { return FormStampa; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -96,4 +99,5 @@ private:
     QPushButton *BBT_cerca = nullptr;
     QTimer *Timer1 = nullptr;
     TFormImposta *FormImposta = nullptr;
+    TFormStampa *FormStampa = nullptr;
 };

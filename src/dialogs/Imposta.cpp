@@ -226,13 +226,13 @@ void TFormImposta::BuildWindow()
     const struct {
         const char *name;
         const char *caption;
-        ReportLayout layout;
+        ReportKind layout;
     } layouts[] = {
-        {"PersonalizzaStampa1", QT_TR_NOOP("Personalizza stampa Giri"), ReportLayout::Giri},
-        {"PersonalizzaStampaGiriContinuo1", QT_TR_NOOP("Personalizza stampa Giri Termica"), ReportLayout::GiriContinuo},
-        {"PersGara1", QT_TR_NOOP("Personalizza stampa Gara"), ReportLayout::Gara},
-        {"PersonalizzastampagiriMigliori1", QT_TR_NOOP("Personalizza stampa tempi Migliori"), ReportLayout::Migliori},
-        {"PersonalizzastampagiriOggi1", QT_TR_NOOP("Personalizza stampa Oggi"), ReportLayout::Oggi},
+        {"PersonalizzaStampa1", QT_TR_NOOP("Personalizza stampa Giri"), ReportKind::Giri},
+        {"PersonalizzaStampaGiriContinuo1", QT_TR_NOOP("Personalizza stampa Giri Termica"), ReportKind::Termica},
+        {"PersGara1", QT_TR_NOOP("Personalizza stampa Gara"), ReportKind::Gara},
+        {"PersonalizzastampagiriMigliori1", QT_TR_NOOP("Personalizza stampa tempi Migliori"), ReportKind::Migliori},
+        {"PersonalizzastampagiriOggi1", QT_TR_NOOP("Personalizza stampa Oggi"), ReportKind::Oggi},
     };
     for (const auto &item : layouts) {
         QAction *a = PopupMenu1->addAction(tr(item.caption));

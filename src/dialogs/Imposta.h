@@ -6,6 +6,7 @@
 // every value and stores them; the dialog closes with Accepted only when the
 // decoders must be created again.
 
+#include "print/ReportKind.h"
 #include "decoders/DecoderEvent.h"
 #include "decoders/DecoderTypes.h"
 #include "dialogs/DiscoveryTree.h"
@@ -31,8 +32,7 @@ class StationRuntime;
 class TThSeriale;
 
 // The report layouts the printing designer opens, by template.
-enum class ReportLayout { Giri, GiriContinuo, Gara, Migliori, Oggi };
-Q_DECLARE_METATYPE(ReportLayout)
+Q_DECLARE_METATYPE(ReportKind)
 
 struct ImpostaOptions {
     bool useKeychain = true; // see SecretStore
@@ -93,7 +93,7 @@ public:
 
 signals:
     // The printing designer opens a layout of the report folder now typed.
-    void designReportRequested(ReportLayout layout, const QString &folder);
+    void designReportRequested(ReportKind kind, const QString &folder);
     // The scanner's port was chosen or given up (0), already stored.
     void scannerPortChanged(int comNumber);
 

@@ -3,6 +3,7 @@
 #include "decoders/ComPorts.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
+#include "station/BarcodeScanner.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
       settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net), master(new MasterLink(this)),
       automaticClose(new QTimer(this))
 {
+    scanner = new BarcodeScanner(this);
+    connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
     connect(&core.freeLaps, &FreeLaps::lapPublished, &net, &TDataNet::SendLap);
     connect(&core.freeLaps, &FreeLaps::dayRecordChanged, &net, &TDataNet::SendRecords);
@@ -127,6 +130,7 @@ bool StationRuntime::Start()
     core.RefreshLapCounts(-1);
     core.race.ResetRace();
     started = true;
+    scanner->Open(db.settings.comScanner);
     if (!clientStation()) {
         for (auto &d : decoders)
             if (d)
@@ -141,6 +145,7 @@ void StationRuntime::Stop()
 {
     automaticClose->stop();
     started = false;
+    scanner->Close();
     if (clientStation())
         return;
     net.SetListening(false);

@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 
+class BarcodeScanner;
 class MasterLink;
 class QTimer;
 class TDataNet;
@@ -90,6 +91,8 @@ signals:
     void storeProblem(const QString &why);
     // The database server was lost or is back.
     void storeAvailabilityChanged(bool available);
+    // WM_PRINTLAPS: the barcode scanner asks for a transponder's lap sheet.
+    void printLapsRequested(int transp);
 
 private:
     void AfterPassing(const PassingOutcome &outcome);
@@ -105,6 +108,8 @@ private:
     LapActions lapActions;
     MasterLink *master;
     QTimer *automaticClose;
+    // Opened by Start when comScanner is set.
+    BarcodeScanner *scanner = nullptr;
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;
     // Client station: the master's points and decoder family.
     std::array<bool, DetectionPoints> masterPorts{};

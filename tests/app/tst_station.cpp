@@ -7,9 +7,11 @@
 #include "app/Main.h"
 #include "app/RacePage.h"
 #include "app/ReceiverPanel.h"
+#include "app/Stampa.h"
 #include "codec/FeedMessages.h"
 #include "feed/MasterLink.h"
 #include "support/FeedClient.h"
+#include "support/PdfText.h"
 #include "support/PseudoTerminal.h"
 
 #include <QAction>
@@ -18,7 +20,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -113,7 +117,8 @@ private slots:
         race->EDI_gDurata->setValue(closeAutomatically ? 0 : 1);
         race->EDI_chiusura->setValue(30);
         race->CHB_stampaAuto->setChecked(true);
-        QSignalSpy print(&main.station(), &StationRuntime::printRaceRequested);
+        QTemporaryDir printed;
+        main.printForm()->jobs().SetPdfFolder(printed.path());
 
         race->ACT_gara->trigger();
         QCOMPARE(race->ACT_gara->text(), QString("Stop"));
@@ -141,8 +146,13 @@ private slots:
         QVERIFY(!main.station().timing().race.raceRunning);
         QVERIFY(!main.station().AutomaticCloseArmed());
         QVERIFY(s.prompts.questions.isEmpty());
-        QCOMPARE(print.size(), 1);
-        QCOMPARE(print[0][0].toBool(), false);
+        // "Stampa Auto": the results sheet, printed without a preview.
+        QTRY_VERIFY(!main.printForm()->jobs().LastPdfFile().isEmpty());
+        QCOMPARE(QDir(printed.path()).entryList(QDir::Files), QStringList{"Rgara-1.pdf"});
+        const QStringList winner = LinesWith(PdfText(main.printForm()->jobs().LastPdfFile()), " 12 ");
+        QCOMPARE(winner.size(), 1);
+        QVERIFY2(winner[0].startsWith("1 12 "), qPrintable(winner[0]));
+        QVERIFY(!main.station().timing().race.resultsKept);
         QCOMPARE(race->ACT_gara->text(), QString("Start (F9)"));
         QCOMPARE(race->LAB_stato->format(), QString("FINE!"));
     }
@@ -156,7 +166,8 @@ private slots:
         main.show();
         RacePage *race = main.racePage();
         race->CHB_stampaAuto->setChecked(true);
-        QSignalSpy print(&main.station(), &StationRuntime::printRaceRequested);
+        QTemporaryDir printed;
+        main.printForm()->jobs().SetPdfFolder(printed.path());
         race->ACT_gara->trigger();
         QVERIFY(main.station().timing().race.raceRunning);
         s.prompts.answer = false;
@@ -167,7 +178,9 @@ private slots:
         QVERIFY(!main.station().timing().race.raceRunning);
         QCOMPARE(s.prompts.questions,
                  QStringList(2, "Confermi lo stop della gara in corso?"));
-        QCOMPARE(print.size(), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(main.printForm()->jobs().LastPdfFile().isEmpty());
+        QVERIFY(QDir(printed.path()).entryList(QDir::Files).isEmpty());
     }
 
     void noFinishLineNoRace()

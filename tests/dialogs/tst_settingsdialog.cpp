@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(items.size(), 5);
         items.at(2)->trigger();
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.first().at(0).value<ReportLayout>(), ReportLayout::Gara);
+        QCOMPARE(asked.first().at(0).value<ReportKind>(), ReportKind::Gara);
         QCOMPARE(asked.first().at(1).toString(), QString("/srv/typed"));
     }
 

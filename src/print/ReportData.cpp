@@ -1,0 +1,327 @@
+#include "print/ReportData.h"
+
+#include "codec/TimeValues.h"
+#include "core/LapTimeText.h"
+#include "print/PitPairs.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using kainjow::mustache::data;
+
+const QString DateTimeFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+const QString TimeFormat = QStringLiteral("hh:mm:ss");
+
+// A lap or split as a sheet prints it: blank when there is none.
+QString TimeText(const std::optional<int32_t> &ms, bool alwaysMinutes = false)
+{
+    if (!ms || *ms <= 0 || *ms == NoLapYetMs)
+        return {};
+    return FormatLapTime(alwaysMinutes, false, *ms);
+}
+
+// A lap time column of one driver: "no" when disabled, "cut" under the
+// minimum lap time (the lap's own time decides for its splits too).
+QString LapColumn(const std::optional<int32_t> &column, const std::optional<int32_t> &lap, bool disabled,
+                  int minimumSeconds)
+{
+    if (disabled)
+        return QStringLiteral("no");
+    if (lap && *lap < minimumSeconds * 1000)
+        return QStringLiteral("cut");
+    return TimeText(column);
+}
+
+// A duration as hh:mm:ss, "-" for none.
+QString Duration(std::optional<int64_t> ms)
+{
+    if (!ms || *ms <= 0)
+        return QStringLiteral("-");
+    const int64_t s = *ms / 1000;
+    return QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                             static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+}
+
+void Set(data &d, const char *name, const QString &text) { d.set(name, Text(text)); }
+
+data Variables(const ReportVariables &vars)
+{
+    data d;
+    Set(d, "descrizione", vars.descrizione);
+    Set(d, "versione", vars.versione);
+    Set(d, "titolo", vars.titolo);
+    Set(d, "stampato", vars.stampato.toString(DateTimeFormat));
+    return d;
+}
+
+// Both spellings of a name two data sets spell differently.
+void SetBoth(data &d, const char *a, const char *b, const QString &text)
+{
+    Set(d, a, text);
+    Set(d, b, text);
+}
+
+// A list row; every other one is striped on the sheet.
+data Row(const data &list)
+{
+    data row;
+    row.set("dispari", data(list.list_value().size() % 2 == 1));
+    return row;
+}
+
+QString FullName(const QString &cognome, const QString &nome)
+{
+    return (cognome + QLatin1Char(' ') + nome).trimmed();
+}
+
+} // namespace
+
+QString DescriptionLine(std::optional<QDate> date)
+{
+    if (!date)
+        return {};
+    return QCoreApplication::translate("ReportData", "Tempi del: %1").arg(date->toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QList<QDate> LapSheet::Days() const
+{
+    std::set<QDate> days;
+    for (const QList<LapRow> *rows : {&laps, &pits})
+        for (const LapRow &r : *rows)
+            days.insert(r.data.date());
+    return {days.begin(), days.end()};
+}
+
+LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, const LapSheetChoice &choice)
+{
+    LapSheet sheet;
+    sheet.transp = transp;
+    sheet.date = date;
+    // Newest first, laps and pit passings of the day (or of every day).
+    const QList<LapRow> rows = db.laps.Q_selGiri(transp, date);
+    for (const LapRow &r : rows) {
+        if (sheet.cognome.isEmpty() && sheet.nome.isEmpty()) {
+            sheet.cognome = r.cognome;
+            sheet.nome = r.nome;
+            sheet.categ = r.categ;
+        }
+        // A lap under the minimum lap time is cut, never the best; nor is a
+        // pass of a second or less (a loop read twice).
+        const bool lap = r.tipo == 0 && r.tempo && *r.tempo > 0 && *r.tempo != NoLapYetMs;
+        if (lap && *r.tempo > 1000 && *r.tempo >= db.settings.tMinimo * 1000 && (!sheet.best || *r.tempo < *sheet.best))
+            sheet.best = r.tempo;
+        if (choice.onlyUnprinted && r.flStampa)
+            continue;
+        if (r.tipo > 0)
+            sheet.pits.prepend(r);
+        else if (lap)
+            sheet.laps.append(r);
+    }
+    switch (choice.order) {
+    case LapSheetChoice::Order::Best:
+        std::stable_sort(sheet.laps.begin(), sheet.laps.end(),
+                         [](const LapRow &a, const LapRow &b) { return *a.tempo < *b.tempo; });
+        break;
+    case LapSheetChoice::Order::Oldest:
+        std::reverse(sheet.laps.begin(), sheet.laps.end());
+        break;
+    case LapSheetChoice::Order::Newest:
+        break;
+    }
+    return sheet;
+}
+
+ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedName, const ReportVariables &vars)
+{
+    data d = Variables(vars);
+    const bool disabled = db.drivers.IsBlacklisted(sheet.transp);
+    const int minimum = db.settings.tMinimo;
+    const std::optional<int32_t> &best = sheet.best;
+
+    data nome;
+    Set(nome, "transp", QString::number(sheet.transp));
+    Set(nome, "nome", typedName.isEmpty() ? FullName(sheet.cognome, sheet.nome) : typedName);
+    Set(nome, "categ", sheet.categ);
+    const QString bestText = TimeText(best, true);
+    Set(nome, "tmeglio", bestText);
+    Set(nome, "tMeglio", bestText);
+    Set(nome, "meglio", disabled ? QStringLiteral("no") : bestText);
+    Set(nome, "giri", QString::number(sheet.laps.size()));
+    d.set("nome", nome);
+
+    data giri{data::type::list};
+    bool splits = false;
+    for (const LapRow &r : sheet.laps) {
+        data row = Row(giri);
+        SetBoth(row, "ngiro", "nGiro", QString::number(r.nGiro));
+        Set(row, "data", r.data.toString(DateTimeFormat));
+        Set(row, "ora", r.data.toString(TimeFormat));
+        row.set("flmeglio", data(best && r.tempo == best));
+        Set(row, "tgiro", LapColumn(r.tempo, r.tempo, disabled, minimum));
+        Set(row, "interm1", LapColumn(r.interm1, r.tempo, disabled, minimum));
+        Set(row, "interm2", LapColumn(r.interm2, r.tempo, disabled, minimum));
+        Set(row, "interm3", LapColumn(r.interm3, r.tempo, disabled, minimum));
+        splits = splits || r.interm1.value_or(0) > 0 || r.interm2.value_or(0) > 0 || r.interm3.value_or(0) > 0;
+        giri << row;
+    }
+    d.set("giri", giri);
+    d.set("intermedi", data(splits));
+
+    QList<PitPassing> passings;
+    for (const LapRow &r : sheet.pits)
+        passings.append({r.tipo, r.data});
+    data pits{data::type::list};
+    for (const PitPair &p : PairPitPassings(passings)) {
+        data row = Row(pits);
+        Set(row, "pitin", p.pitIn ? p.pitIn->toString(TimeFormat) : QStringLiteral("-"));
+        Set(row, "pitout", p.pitOut ? p.pitOut->toString(TimeFormat) : QStringLiteral("-"));
+        Set(row, "parz", Duration(p.partialMs));
+        Set(row, "totale", Duration(p.totalMs));
+        Set(row, "totsec", p.totalMs >= 1000 ? QString::number(p.totalMs / 1000) : QStringLiteral("-"));
+        pits << row;
+    }
+    d.set("pit", data(!passings.isEmpty()));
+    d.set("giriPIT", pits);
+    return d;
+}
+
+ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &vars)
+{
+    data d = Variables(vars);
+    data rows{data::type::list};
+    int pos = 0;
+    for (const LapRow &r : db.laps.Q_migliori(db.settings.tMinimo, date)) {
+        data row = Row(rows);
+        Set(row, "pos", QString::number(++pos));
+        Set(row, "transp", QString::number(r.transp));
+        Set(row, "data", r.data.toString(DateTimeFormat));
+        Set(row, "ora", r.data.toString(TimeFormat));
+        Set(row, "nome", FullName(r.cognome, r.nome));
+        Set(row, "categ", r.categ);
+        const bool disabled = db.drivers.IsBlacklisted(r.transp);
+        SetBoth(row, "tMeglio", "tmeglio", disabled ? QStringLiteral("no") : TimeText(r.tempo));
+        rows << row;
+    }
+    d.set("migliori", rows);
+    return d;
+}
+
+ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, bool *any)
+{
+    // One line per driver of the day (transponder and name), in the order
+    // they first went on track.
+    struct Driver {
+        LapRow first;
+        int laps = 0;
+        int32_t lastLap = 0;
+        std::optional<int32_t> best;
+    };
+    QList<Driver> drivers;
+    QMap<std::tuple<int32_t, QString, QString>, qsizetype> index;
+    QList<LapRow> rows = db.laps.Q_selGiri(-1, day);
+    std::reverse(rows.begin(), rows.end()); // oldest first
+    for (const LapRow &r : rows) {
+        if (r.tipo > 0)
+            continue;
+        const auto key = std::make_tuple(r.transp, r.cognome, r.nome);
+        auto it = index.find(key);
+        if (it == index.end())
+            it = index.insert(key, drivers.size()), drivers.append({r});
+        Driver &dr = drivers[*it];
+        ++dr.laps;
+        dr.lastLap = std::max(dr.lastLap, r.nGiro);
+        if (r.tempo && *r.tempo > 1000 && *r.tempo >= db.settings.tMinimo * 1000 && (!dr.best || *r.tempo < *dr.best))
+            dr.best = r.tempo;
+    }
+    data d = Variables(vars);
+    data list{data::type::list};
+    for (const Driver &dr : drivers) {
+        const LapRow &r = dr.first;
+        data row = Row(list);
+        Set(row, "totale", QString::number(dr.laps));
+        Set(row, "idx", QString::number(r.idx));
+        Set(row, "transp", QString::number(r.transp));
+        Set(row, "data", r.data.toString(DateTimeFormat));
+        Set(row, "ora", r.data.toString(TimeFormat));
+        SetBoth(row, "nGiro", "ngiro", QString::number(dr.lastLap));
+        Set(row, "tempo", TimeText(r.tempo));
+        Set(row, "meglio", db.drivers.IsBlacklisted(r.transp) ? QStringLiteral("no") : TimeText(dr.best));
+        Set(row, "nome", r.nome);
+        Set(row, "cognome", r.cognome);
+        Set(row, "categ", r.categ);
+        row.set("pagato", data(r.pagato));
+        list << row;
+    }
+    d.set("nomiOggi", list);
+    if (any)
+        *any = !drivers.isEmpty();
+    return d;
+}
+
+ReportData RaceData(TDataB &db, const ReportVariables &vars)
+{
+    const int minimum = db.settings.tMinimo;
+    const auto lapText = [minimum](const std::optional<int32_t> &ms) {
+        if (ms && *ms > 0 && *ms != NoLapYetMs && *ms < minimum * 1000)
+            return QStringLiteral("cut");
+        return TimeText(ms);
+    };
+    data d = Variables(vars);
+    data standings{data::type::list};
+    data allLaps{data::type::list};
+    const QList<RaceRow> rows = db.races.RaceRows(RaceOrder::ByLaps);
+    int pos = 0;
+    for (const RaceRow &r : rows) {
+        data row = Row(standings);
+        Set(row, "pos", QString::number(++pos));
+        row.set("primo", data(pos == 1));
+        Set(row, "idx", QString::number(r.idx));
+        Set(row, "transp", QString::number(r.transp));
+        SetBoth(row, "nGiro", "ngiro", QString::number(r.nGiro));
+        Set(row, "tempo", lapText(r.tempo));
+        Set(row, "tTotale", TimeText(r.tTotale));
+        Set(row, "best", TimeText(r.best));
+        Set(row, "data", r.data.toString(DateTimeFormat));
+        Set(row, "tTransp", TimeText(r.tTransp));
+        row.set("battlow", data(r.battlow));
+        Set(row, "hits", r.hits < 0 ? QString() : QString::number(r.hits));
+        Set(row, "strength", r.strength < 0 ? QString() : QString::number(r.strength));
+        Set(row, "trVolt", QString::number(r.trVolt, 'f', 1));
+        Set(row, "trTemp", QString::number(r.trTemp, 'f', 0));
+        Set(row, "nome", r.nome);
+        Set(row, "cognome", r.cognome);
+        Set(row, "categ", r.categ);
+        // Behind the winner: time on the same lap, else laps down.
+        const RaceRow &leader = rows.first();
+        QString gap;
+        if (pos > 1 && r.nGiro == leader.nGiro && r.tTotale && leader.tTotale)
+            gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.tTotale - *leader.tTotale));
+        else if (pos > 1 && r.nGiro < leader.nGiro)
+            gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
+        Set(row, "distacco", gap);
+        data laps{data::type::list};
+        for (const RaceLapRow &l : db.races.RaceLaps(r.transp)) {
+            if (l.nGiro <= 0)
+                continue;
+            data lap;
+            Set(lap, "transp", QString::number(l.transp));
+            SetBoth(lap, "nGiro", "ngiro", QString::number(l.nGiro));
+            Set(lap, "tempo", lapText(l.tempo));
+            Set(lap, "nome", r.nome);
+            Set(lap, "cognome", r.cognome);
+            Set(lap, "categ", r.categ);
+            laps << lap;
+            allLaps << lap;
+        }
+        row.set("giriGara", laps);
+        standings << row;
+    }
+    d.set("gara", standings);
+    d.set("giriGara", allLaps);
+    return d;
+}

@@ -39,10 +39,11 @@ LiveTiming::LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBac
       epoch(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)), alive(new QTimer(this))
 {
     FreeLaps &laps = runtime.timing().freeLaps;
-    connect(&laps, &FreeLaps::lapRowWritten, this, &LiveTiming::LapRowWritten);
-    connect(&laps, &FreeLaps::dayRecordChanged, this,
-            [this](const QList<TDatiRecord> &records, int) { RecordsChanged(records); });
-    const auto raceChanged = [this] { Publish(QStringLiteral("race"), {}, {}); };
+    connect(&laps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) { Later([this, row] { LapRowWritten(row); }); });
+    connect(&laps, &FreeLaps::dayRecordChanged, this, [this](const QList<TDatiRecord> &records, int) {
+        Later([this, records] { RecordsChanged(records); });
+    });
+    const auto raceChanged = [this] { Later([this] { Publish(QStringLiteral("race"), {}, {}); }); };
     connect(&runtime, &StationRuntime::raceStateChanged, this, raceChanged);
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, raceChanged);
     alive->setInterval(AliveEveryMs);
@@ -95,13 +96,36 @@ void LiveTiming::Greet(QWebSocket *socket, const QString &text)
     const bool sameRun = hello.value(QStringLiteral("epoch")).toString() == epoch;
     const quint64 last = since.isDouble() && since.toDouble() >= 0 ? quint64(since.toDouble()) : 0;
     const quint64 oldestKept = kept.empty() ? sequence + 1 : kept.front().first;
-    if (!sameRun || last == 0 || last > sequence || last + 1 < oldestKept) {
+    if (!sameRun || last == 0 || last > sent || last + 1 < oldestKept) {
         SendSnapshot(socket);
         return;
     }
     for (const auto &[seq, message] : kept)
-        if (seq > last && Find(socket))
+        if (seq > last && seq <= sent && Find(socket))
             Send(socket, message);
+}
+
+void LiveTiming::Later(std::function<void()> publish)
+{
+    // The passing that wrote the row is still on its way to the store's
+    // commit and the lap feed: the viewers wait until it is through, and a
+    // burst of passings goes out in one round.
+    pending.push_back(std::move(publish));
+    if (pending.size() == 1)
+        QMetaObject::invokeMethod(this, &LiveTiming::Flush, Qt::QueuedConnection);
+}
+
+void LiveTiming::Flush()
+{
+    const std::vector<std::function<void()>> now = std::exchange(pending, {});
+    for (const auto &publish : now)
+        publish();
+    const quint64 from = sent;
+    sent = sequence;
+    const auto first = std::find_if(kept.begin(), kept.end(), [from](const auto &m) { return m.first > from; });
+    for (QWebSocket *s : Greeted())
+        for (auto m = first; m != kept.end() && Find(s); ++m)
+            Send(s, m->second);
 }
 
 void LiveTiming::SendSnapshot(QWebSocket *socket)
@@ -121,7 +145,7 @@ void LiveTiming::SendSnapshot(QWebSocket *socket)
     }
     const QList<TDatiRecord> records = *runtime.timing().state.dayRecords.Lock();
     Send(socket, Compact({{QStringLiteral("type"), QStringLiteral("snapshot")},
-                          {QStringLiteral("seq"), qint64(sequence)},
+                          {QStringLiteral("seq"), qint64(sent)},
                           {QStringLiteral("epoch"), epoch},
                           {QStringLiteral("laps"), laps},
                           {QStringLiteral("records"), RecordsJson(records)}}));
@@ -149,12 +173,9 @@ void LiveTiming::Publish(const QString &type, const QString &key, const QJsonVal
                   {QStringLiteral("epoch"), epoch}};
     if (!key.isEmpty())
         o.insert(key, value);
-    const QByteArray message = Compact(o);
-    kept.emplace_back(sequence, message);
+    kept.emplace_back(sequence, Compact(o));
     if (kept.size() > size_t(KeptMessages))
         kept.pop_front();
-    for (QWebSocket *s : Greeted())
-        Send(s, message);
 }
 
 std::vector<QWebSocket *> LiveTiming::Greeted() const

@@ -20,6 +20,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,7 +45,7 @@ public:
     // Takes the connection; beyond maxViewers it is closed with a reason.
     void AddViewer(std::unique_ptr<QWebSocket> socket);
     int ViewerCount() const { return int(viewers.size()); }
-    quint64 LastSequence() const { return sequence; }
+    quint64 LastSequence() const { return sent; }
 
 signals:
     // A viewer was taken or dropped; the count after it.
@@ -56,6 +57,8 @@ private:
         bool greeted = false; // messages flow once the viewer said where it stands
     };
 
+    void Later(std::function<void()> publish);
+    void Flush();
     void LapRowWritten(const LapRow &row);
     void RecordsChanged(const QList<TDatiRecord> &records);
     void Publish(const QString &type, const QString &key, const QJsonValue &value);
@@ -73,7 +76,9 @@ private:
     int maxViewers;
     qint64 viewerBacklog;
     QString epoch; // changes at every start: sequence numbers of another run mean nothing
-    quint64 sequence = 0;
+    quint64 sequence = 0; // of the newest message
+    quint64 sent = 0;     // of the newest message the viewers have been sent
+    std::vector<std::function<void()>> pending;
     std::deque<std::pair<quint64, QByteArray>> kept;
     std::vector<Viewer> viewers;
     // Best lap of each transponder today, learned from the store at first sight.

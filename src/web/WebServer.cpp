@@ -53,8 +53,8 @@ WebListenAddress::WebListenAddress(const QString &addrWeb)
     on = where.ok() && !address.isNull();
 }
 
-WebServer::WebServer(StationRuntime &runtime, int maxViewers, QObject *parent)
-    : QAbstractHttpServer(parent), api(runtime), timing(runtime, maxViewers)
+WebServer::WebServer(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog, QObject *parent)
+    : QAbstractHttpServer(parent), api(runtime), timing(runtime, maxViewers, viewerBacklog)
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())

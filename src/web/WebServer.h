@@ -32,7 +32,8 @@ public:
     // Longer request targets are refused before any parameter is read.
     static constexpr int MaxTargetLength = 1024;
 
-    WebServer(StationRuntime &runtime, int maxViewers, QObject *parent = nullptr);
+    WebServer(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog = LiveTiming::DefaultViewerBacklog,
+              QObject *parent = nullptr);
 
     LiveTiming &live() { return timing; }
 

@@ -13,6 +13,7 @@ packages=(
   postgresql postgresql-client
   libbenchmark-dev socat
   libqt6svg6 desktop-file-utils
+  qt6-httpserver-dev qt6-websockets-dev chromium
 )
 
 missing=()

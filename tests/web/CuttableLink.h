@@ -4,6 +4,7 @@
 // for a while after a cut it refuses new connections too. Header only.
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 

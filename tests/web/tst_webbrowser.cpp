@@ -143,7 +143,7 @@ private slots:
         QVERIFY(stored.size() > 12);
         QJsonArray newest;
         for (int i = 0; i < std::min<qsizetype>(stored.size(), 50); ++i)
-            newest.append(stored[i]["idx"]);
+            newest.append(stored[i].toObject()["idx"]);
         QVERIFY(browser.Evaluate("Number(document.body.dataset.seq)").toInteger() > seqBefore);
         QCOMPARE(QJsonDocument::fromJson(browser.Evaluate(PageRows).toString().toUtf8()).array(), newest);
     }

@@ -59,7 +59,8 @@ public:
         const int id = ++lastId;
         page.sendTextMessage(QString::fromUtf8(
             QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}}).toJson(QJsonDocument::Compact)));
-        QTest::qWaitFor([&] { return answers.contains(id); }, 20000);
+        if (!QTest::qWaitFor([&] { return answers.contains(id); }, 20000))
+            qWarning() << "chromium did not answer" << method;
         return answers.take(id).value("result").toObject();
     }
 
@@ -70,11 +71,12 @@ public:
              {{"width", 390}, {"height", 844}, {"deviceScaleFactor", 2}, {"mobile", true}});
     }
 
-    void Open(const QUrl &url)
+    // False when the page did not finish loading.
+    bool Open(const QUrl &url)
     {
         Call("Page.enable");
         Call("Page.navigate", {{"url", url.toString()}});
-        QTest::qWaitFor([&] { return Evaluate("document.readyState").toString() == "complete"; }, 20000);
+        return QTest::qWaitFor([&] { return Evaluate("document.readyState").toString() == "complete"; }, 20000);
     }
 
     QJsonValue Evaluate(const QString &expression)
@@ -119,7 +121,8 @@ private:
                 answers.insert(m["id"].toInt(), m);
         });
         page.open(QUrl(target));
-        QTest::qWaitFor([this] { return Ready(); }, 10000);
+        if (!QTest::qWaitFor([this] { return Ready(); }, 10000))
+            qWarning() << "no DevTools connection to" << target;
     }
 
     QProcess process;

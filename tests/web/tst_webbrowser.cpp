@@ -57,13 +57,13 @@ class TstWebBrowser : public QObject {
             if (!station.waitForStarted())
                 return false;
             QString text;
-            QTest::qWaitFor([&] {
+            const bool told = QTest::qWaitFor([&] {
                 QFile f(log);
                 if (f.open(QIODevice::ReadOnly))
                     text = QString::fromUtf8(f.readAll());
                 return text.contains("web pages on") || station.state() != QProcess::Running;
             }, 30000);
-            if (text.contains(QStringLiteral("web pages on 127.0.0.1 %1").arg(port))) {
+            if (told && text.contains(QStringLiteral("web pages on 127.0.0.1 %1").arg(port))) {
                 webPort = port;
                 return true;
             }
@@ -113,7 +113,7 @@ private slots:
         HeadlessChromium browser(scratch.filePath("profile"));
         QVERIFY(browser.Ready());
         browser.PhoneScreen();
-        browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(link.Port())));
+        QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(link.Port()))));
 
         // Laps appear as they happen.
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length >= 6"));
@@ -155,14 +155,14 @@ private slots:
         HeadlessChromium browser(scratch.filePath("profile2"));
         QVERIFY(browser.Ready());
         browser.PhoneScreen();
-        browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/driver?transp=1001").arg(webPort)));
+        QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/driver?transp=1001").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length > 3"));
         QVERIFY(browser.AwaitTrue("document.querySelector('svg.chart polyline') !== null"));
         QCOMPARE(browser.Evaluate("document.getElementById('title').textContent").toString(),
                  ScriptName + " Mario · T1001");
         QVERIFY(browser.Evaluate("window.hacked === undefined").toBool());
         Screenshot(browser, "driver");
-        browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort)));
+        QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.getElementById('race-state').textContent === 'No race'"));
         Screenshot(browser, "race");
     }

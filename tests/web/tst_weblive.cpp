@@ -92,11 +92,12 @@ private slots:
         QCOMPARE(v.messages[0]["seq"], 0);
         for (int i = 0; i < 4; ++i)
             s.Pass(5);
-        // The first passing opens the run; a named driver's laps also move
-        // the day's records.
-        QVERIFY(QTest::qWaitFor([&] { return v.Laps().size() == 3; }, 5000));
+        // The first passing opens the run (a row without a time); a named
+        // driver's laps also move the day's records.
+        QVERIFY(QTest::qWaitFor([&] { return v.Laps().size() == 4; }, 5000));
         QCOMPARE(v.Sequence(), Range(1, v.messages.size() - 1));
-        const QJsonObject lap = v.Laps()[1];
+        QVERIFY(v.Laps()[0]["time"].isNull());
+        const QJsonObject lap = v.Laps()[2];
         QCOMPARE(lap["transponder"], 5);
         QCOMPARE(lap["lap"], 2);
         QCOMPARE(lap["time"], "30.000");
@@ -134,14 +135,15 @@ private slots:
             s.Pass(1);
             s.Pass(1);
             s.Pass(1);
-            QVERIFY(first.AwaitCount(3));
+            QVERIFY(first.AwaitCount(4));
             seen = first.messages.last()["seq"].toInteger();
             epoch = first.messages.last()["epoch"].toString();
         }
         QVERIFY(QTest::qWaitFor([&] { return s.server->live().ViewerCount() == 0; }, 5000));
         for (int i = 0; i < 3; ++i)
             s.Pass(1); // while the phone sleeps
-        QTRY_COMPARE(s.server->live().LastSequence(), quint64(seen + 3));
+        QTRY_VERIFY(s.server->live().LastSequence() >= quint64(seen + 3));
+        const qint64 newest = qint64(s.server->live().LastSequence());
 
         Viewer back(s.port);
         QVERIFY(back.Connected());
@@ -149,17 +151,17 @@ private slots:
         if (snapshot) {
             QVERIFY(back.AwaitCount(1));
             QCOMPARE(back.messages[0]["type"], "snapshot");
-            QCOMPARE(back.messages[0]["seq"].toInteger(), seen + 3);
-            QCOMPARE(back.messages[0]["laps"].toArray().size(), 5);
+            QCOMPARE(back.messages[0]["seq"].toInteger(), newest);
+            QCOMPARE(back.messages[0]["laps"].toArray().size(), 6);
         } else {
-            QVERIFY(back.AwaitCount(3));
-            QCOMPARE(back.Sequence(), Range(seen + 1, seen + 3));
+            QVERIFY(back.AwaitCount(int(newest - seen)));
+            QCOMPARE(back.Sequence(), Range(seen + 1, newest));
         }
         s.Pass(1);
-        QVERIFY(back.AwaitCount(back.messages.size() + 1));
+        QTRY_COMPARE(back.messages.last()["seq"].toInteger(), qint64(s.server->live().LastSequence()));
         QTest::qWait(100);
-        QCOMPARE(back.messages.last()["seq"].toInteger(), seen + 4); // nothing twice
-        QCOMPARE(back.messages.size(), snapshot ? 2 : 4);
+        // Nothing twice, nothing left out.
+        QCOMPARE(back.Sequence(), Range(snapshot ? newest + 1 : seen + 1, qint64(s.server->live().LastSequence())));
     }
 
     void viewersBounded()

@@ -51,7 +51,8 @@ LiveTiming::LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBac
     connect(alive, &QTimer::timeout, this, [this] {
         const QByteArray message = Compact({{QStringLiteral("type"), QStringLiteral("alive")}});
         for (QWebSocket *s : Greeted())
-            Send(s, message);
+            if (KeepsUp(s))
+                Send(s, message);
     });
     alive->start();
 }
@@ -102,7 +103,7 @@ void LiveTiming::Greet(QWebSocket *socket, const QString &text)
         return;
     }
     for (const auto &[seq, message] : kept)
-        if (seq > last && seq <= sent && Find(socket))
+        if (seq > last && seq <= sent)
             Send(socket, message);
 }
 
@@ -124,9 +125,12 @@ void LiveTiming::Flush()
     const quint64 from = sent;
     sent = sequence;
     const auto first = std::find_if(kept.begin(), kept.end(), [from](const auto &m) { return m.first > from; });
+    if (first == kept.end())
+        return;
     for (QWebSocket *s : Greeted())
-        for (auto m = first; m != kept.end() && Find(s); ++m)
-            Send(s, m->second);
+        if (KeepsUp(s))
+            for (auto m = first; m != kept.end(); ++m)
+                Send(s, m->second);
 }
 
 void LiveTiming::SendSnapshot(QWebSocket *socket)
@@ -192,11 +196,18 @@ std::vector<QWebSocket *> LiveTiming::Greeted() const
 void LiveTiming::Send(QWebSocket *socket, const QByteArray &message)
 {
     socket->sendTextMessage(QString::fromUtf8(message));
-    if (socket->bytesToWrite() > viewerBacklog) {
-        qCInfo(lcWeb) << "viewer dropped: it stopped reading" << socket->peerAddress().toString();
-        socket->abort();
-        Drop(socket);
-    }
+}
+
+bool LiveTiming::KeepsUp(QWebSocket *socket)
+{
+    // What is still waiting from earlier rounds: a round of its own (a
+    // catch-up, a burst) may be larger, and a phone reading along empties it.
+    if (socket->bytesToWrite() <= viewerBacklog)
+        return true;
+    qCInfo(lcWeb) << "viewer dropped: it stopped reading" << socket->peerAddress().toString();
+    socket->abort();
+    Drop(socket);
+    return false;
 }
 
 void LiveTiming::Drop(QWebSocket *socket)
@@ -214,7 +225,10 @@ void LiveTiming::Drop(QWebSocket *socket)
 
 bool LiveTiming::Shown(const LapRow &row)
 {
-    // What the lap feed leaves out stays off the web too.
+    // What the lap grids leave out (a run's opening row, without a time) and
+    // what the lap feed leaves out stays off the web too.
+    if (row.tipo == 0 && row.tempo.value_or(0) <= 0)
+        return false;
     if (runtime.store().drivers.IsBlacklisted(row.transp))
         return false;
     return row.tipo != 0 || row.pagato || !runtime.timing().freeLaps.onlyRegistered;

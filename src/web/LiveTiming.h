@@ -35,7 +35,8 @@ public:
     static constexpr int KeptMessages = 2000;
     static constexpr int SnapshotLaps = 50;
     static constexpr int AliveEveryMs = 10000;
-    // A viewer that stops reading is dropped once this much waits for it.
+    // A viewer that stops reading is dropped once this much still waits for
+    // it when the next round of messages is due.
     static constexpr qint64 DefaultViewerBacklog = 256 * 1024;
 
     LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog = DefaultViewerBacklog,
@@ -65,6 +66,8 @@ private:
     void Greet(QWebSocket *socket, const QString &text);
     void SendSnapshot(QWebSocket *socket);
     void Send(QWebSocket *socket, const QByteArray &message);
+    // False when the viewer was dropped for not reading.
+    bool KeepsUp(QWebSocket *socket);
     void Drop(QWebSocket *socket);
     Viewer *Find(QWebSocket *socket);
     std::vector<QWebSocket *> Greeted() const;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr auto LivePath = "/live";
+
 constexpr auto SecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "manifest-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
@@ -82,6 +84,11 @@ WebReply WebServer::Answer(const QHttpServerRequest &request)
 
 bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    // Taking the live page's upgrade without an answer is what hands the
+    // connection to the WebSocket side (newWebSocketConnection).
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0
+        && request.url().path() == QLatin1String(LivePath))
+        return true;
     const WebReply reply = Answer(request);
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
@@ -97,9 +104,9 @@ bool WebServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     return true;
 }
 
-void WebServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+void WebServer::missingHandler(const QHttpServerRequest &, QTcpSocket *)
 {
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    // Never reached: handleRequest answers every request itself.
 }
 
 std::unique_ptr<WebServer> StartWebServer(StationRuntime &runtime)

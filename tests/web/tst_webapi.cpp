@@ -71,8 +71,9 @@ private slots:
         laps.AppendLap(best);
         laps.AppendLap(Lap(12, 3, 15000, at(3), "Rossi", "Mario", "KZ2"));
         laps.AppendLap(Lap(12, 0, std::nullopt, at(4), "", "", "", 1));
-        // Names that must stay text: markup, CSV separators, a formula.
-        laps.AppendLap(Lap(7, 1, 65000, at(5), "<script>alert(1)</script>", "Éva", "=1+2"));
+        // Names that must stay text: markup, CSV separators, a formula (the
+        // store keeps 20 characters of each).
+        laps.AppendLap(Lap(7, 1, 65000, at(5), "<script>x</script>", "Éva", "=1+2"));
         laps.AppendLap(Lap(8, 1, 66000, at(6), "O\"Neil, Jr", "Seán", "Mini"));
         laps.AppendLap(Lap(12, 1, 70000, QDateTime(Yesterday, QTime(9, 0)), "Rossi", "Mario", "KZ2"));
 
@@ -95,7 +96,7 @@ private slots:
         QTest::newRow("one transponder") << "/api/laps?transp=12" << 200 << 4 << "";
         QTest::newRow("transponder, other day") << "/api/laps?transp=12&date=2026-12-13" << 200 << 1 << "";
         QTest::newRow("by name, any case") << "/api/laps?name=rossi" << 200 << 4 << "";
-        QTest::newRow("name with markup") << "/api/laps?name=%3Cscript%3Ealert(1)%3C%2Fscript%3E" << 200 << 1 << "";
+        QTest::newRow("name with markup") << "/api/laps?name=%3Cscript%3Ex%3C%2Fscript%3E" << 200 << 1 << "";
         QTest::newRow("unknown name") << "/api/laps?name=Nobody" << 400 << -1 << "no laps of a driver named \"Nobody\"";
         QTest::newRow("empty name") << "/api/laps?name=" << 400 << -1 << "bad name: 1 to 64 characters";
         QTest::newRow("month 13") << "/api/laps?date=2026-13-01" << 400 << -1 << "bad date \"2026-13-01\": expected yyyy-mm-dd";
@@ -223,7 +224,7 @@ private slots:
     void csvFormulaStaysText()
     {
         const WebAnswer a = s->Request("/api/laps.csv?transp=7");
-        QVERIFY2(a.body.contains(",<script>alert(1)</script> Éva,'=1+2,"), a.body.constData());
+        QVERIFY2(a.body.contains(",<script>x</script> Éva,'=1+2,"), a.body.constData());
     }
 
     void refusals_data()

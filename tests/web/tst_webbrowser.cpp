@@ -21,7 +21,11 @@
 
 namespace {
 
-const QString ScriptName = QStringLiteral("<script>window.hacked=1</script>");
+// Markup for names (the store keeps 20 characters of each part): run as
+// HTML, either would set window.h.
+const QString ScriptName = QStringLiteral("<script>h=1</script>");
+const QString ImageCognome = QStringLiteral("<img src=x");
+const QString ImageNome = QStringLiteral("onerror=h=2>");
 
 QString StationProgram() { return QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"); }
 
@@ -102,6 +106,7 @@ private slots:
         OpenOutcome opened = TDataB::Open(folders, options);
         QVERIFY(opened.db);
         opened.db->drivers.SaveDriverName(1001, ScriptName, "Mario");
+        opened.db->drivers.SaveDriverName(1002, ImageCognome, ImageNome);
     }
 
     void livePage()
@@ -119,11 +124,12 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length >= 6"));
         QCOMPARE(browser.Evaluate("document.getElementById('status').textContent").toString(), "Live");
 
-        // The name with markup is text: shown as typed, never run.
-        QVERIFY(browser.AwaitTrue(
-            QStringLiteral("[...document.querySelectorAll('#laps td.name')].some(td => td.firstChild.textContent === %1)")
-                .arg("'" + ScriptName + " Mario'")));
-        QVERIFY(browser.Evaluate("window.hacked === undefined && document.querySelectorAll('main script').length === 0").toBool());
+        // Names with markup are text: shown as typed, never run.
+        for (const QString &name : {ScriptName + " Mario", ImageCognome + ' ' + ImageNome})
+            QVERIFY2(browser.AwaitTrue(QStringLiteral("[...document.querySelectorAll('#laps td.name')]"
+                                                      ".some(td => td.firstChild.textContent === '%1')").arg(name)),
+                     qPrintable(name));
+        QVERIFY(browser.Evaluate("window.h === undefined && document.querySelectorAll('main script, main img').length === 0").toBool());
         Screenshot(browser, "live");
 
         // The socket is cut and stays away for a few laps; the page comes back
@@ -160,7 +166,7 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.querySelector('svg.chart polyline') !== null"));
         QCOMPARE(browser.Evaluate("document.getElementById('title').textContent").toString(),
                  ScriptName + " Mario · T1001");
-        QVERIFY(browser.Evaluate("window.hacked === undefined").toBool());
+        QVERIFY(browser.Evaluate("window.h === undefined").toBool());
         Screenshot(browser, "driver");
         QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.getElementById('race-state').textContent === 'No race'"));

@@ -4,6 +4,7 @@
 // bounded and a viewer that stops reading is dropped.
 
 #include "WebStation.h"
+#include "support/LoopbackReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,12 +93,12 @@ private slots:
         QCOMPARE(v.messages[0]["seq"], 0);
         for (int i = 0; i < 4; ++i)
             s.Pass(5);
-        // The first passing opens the run (a row without a time); a named
-        // driver's laps also move the day's records.
-        QVERIFY(QTest::qWaitFor([&] { return v.Laps().size() == 4; }, 5000));
+        // The first passing opens the run (a row without a time, which no
+        // page shows); a named driver's laps also move the day's records.
+        QVERIFY(QTest::qWaitFor([&] { return v.Laps().size() == 3; }, 5000));
         QCOMPARE(v.Sequence(), Range(1, v.messages.size() - 1));
-        QVERIFY(v.Laps()[0]["time"].isNull());
-        const QJsonObject lap = v.Laps()[2];
+        QCOMPARE(v.Laps()[0]["lap"], 1);
+        const QJsonObject lap = v.Laps()[1];
         QCOMPARE(lap["transponder"], 5);
         QCOMPARE(lap["lap"], 2);
         QCOMPARE(lap["time"], "30.000");
@@ -132,10 +133,11 @@ private slots:
             Viewer first(s.port);
             QVERIFY(first.Connected());
             first.Hello(0, {});
+            QVERIFY(first.AwaitCount(1));
             s.Pass(1);
             s.Pass(1);
             s.Pass(1);
-            QVERIFY(first.AwaitCount(4));
+            QVERIFY(first.AwaitCount(3));
             seen = first.messages.last()["seq"].toInteger();
             epoch = first.messages.last()["epoch"].toString();
         }
@@ -152,7 +154,7 @@ private slots:
             QVERIFY(back.AwaitCount(1));
             QCOMPARE(back.messages[0]["type"], "snapshot");
             QCOMPARE(back.messages[0]["seq"].toInteger(), newest);
-            QCOMPARE(back.messages[0]["laps"].toArray().size(), 6);
+            QCOMPARE(back.messages[0]["laps"].toArray().size(), 5);
         } else {
             QVERIFY(back.AwaitCount(int(newest - seen)));
             QCOMPARE(back.Sequence(), Range(seen + 1, newest));
@@ -189,26 +191,30 @@ private slots:
     // once the bound is reached, and the reading viewer goes on.
     void stuckViewerDropped()
     {
-        WebStation s(500, 8 * 1024);
+        WebStation s(500, 64 * 1024);
         QVERIFY(s.port);
         Viewer reading(s.port);
         QVERIFY(reading.Connected());
         reading.Hello(0, {});
+        QVERIFY(reading.AwaitCount(1));
 
-        QTcpSocket stuck;
-        stuck.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 2048);
-        stuck.connectToHost(QHostAddress::LocalHost, s.port);
-        QVERIFY(stuck.waitForConnected(5000));
+        // A small receive buffer, so that the kernel soon holds no more.
+        const int stuck = LoopbackReader::Connect(s.port, 2048);
+        QVERIFY(stuck >= 0);
         const QByteArray hello = "{\"since\":0}";
-        stuck.write("GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        const QByteArray request =
+            "GET /live HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QCOMPARE(::send(stuck, request.constData(), size_t(request.size()), MSG_DONTWAIT), ssize_t(request.size()));
+        QTRY_COMPARE(s.server->live().ViewerCount(), 2);
         // A masked text frame; a mask of zeros leaves the text as it is.
-        stuck.write(QByteArray("\x81") + char(0x80 | hello.size()) + QByteArray(4, '\0') + hello);
-        QVERIFY(stuck.waitForBytesWritten(5000));
+        const QByteArray frame = QByteArray("\x81") + char(0x80 | hello.size()) + QByteArray(4, '\0') + hello;
+        QCOMPARE(::send(stuck, frame.constData(), size_t(frame.size()), MSG_DONTWAIT), ssize_t(frame.size()));
         QTRY_COMPARE(s.server->live().ViewerCount(), 2);
 
+        // The kernel takes a few MB first; then the station's own bound counts.
         int passings = 0;
-        while (s.server->live().ViewerCount() == 2 && passings < 5000) {
+        while (s.server->live().ViewerCount() == 2 && passings < 20000) {
             s.Pass(1 + passings % 20);
             if (++passings % 20 == 0)
                 QTest::qWait(1);
@@ -216,6 +222,7 @@ private slots:
         QTRY_COMPARE(s.server->live().ViewerCount(), 1);
         const quint64 last = s.server->live().LastSequence();
         QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(last));
+        ::close(stuck);
     }
 };
 

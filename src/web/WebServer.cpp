@@ -120,9 +120,9 @@ std::unique_ptr<WebServer> StartWebServer(StationRuntime &runtime)
     }
     auto server = std::make_unique<WebServer>(runtime, db.settings.webViewers);
     if (server->listen(at.address, at.port) == 0) {
-        qCWarning(lcWeb) << "no web pages: cannot listen on" << at.address.toString() << at.port;
+        qCWarning(lcWeb).noquote() << QStringLiteral("no web pages: cannot listen on %1:%2").arg(at.address.toString()).arg(at.port);
         return nullptr;
     }
-    qCInfo(lcWeb) << "web pages on" << at.address.toString() << at.port;
+    qCInfo(lcWeb).noquote() << QStringLiteral("web pages on %1:%2").arg(at.address.toString()).arg(at.port);
     return server;
 }

@@ -65,9 +65,9 @@ class TstWebBrowser : public QObject {
                 QFile f(log);
                 if (f.open(QIODevice::ReadOnly))
                     text = QString::fromUtf8(f.readAll());
-                return text.contains("web pages on") || station.state() != QProcess::Running;
+                return text.contains("web pages on") || text.contains("no web pages") || station.state() != QProcess::Running;
             }, 30000);
-            if (told && text.contains(QStringLiteral("web pages on 127.0.0.1 %1").arg(port))) {
+            if (told && text.contains(QStringLiteral("web pages on 127.0.0.1:%1").arg(port))) {
                 webPort = port;
                 return true;
             }

@@ -180,6 +180,7 @@ void WebViewersAtHundredPassings(benchmark::State &state)
         while ((crowd.connected < Viewers || web.live().ViewerCount() < Viewers) && Clock::now() < connectBy)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (web.live().ViewerCount() < Viewers) {
+            qWarning() << "connected" << crowd.connected << "taken" << web.live().ViewerCount();
             state.SkipWithError("the viewers did not all connect");
             crowdThread.quit();
             crowdThread.wait();

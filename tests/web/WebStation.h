@@ -19,6 +19,20 @@ struct WebAnswer {
     QHash<QByteArray, QByteArray> headers; // lower-case names
 };
 
+inline RaceRow Racer(int transp, int laps, int32_t total, int32_t last, int32_t best, const QString &cognome,
+                     const QDate &day)
+{
+    RaceRow r;
+    r.transp = transp;
+    r.nGiro = laps;
+    r.tTotale = total;
+    r.tempo = last;
+    r.best = best;
+    r.cognome = cognome;
+    r.data = QDateTime(day, QTime(11, 0));
+    return r;
+}
+
 struct WebStation {
     explicit WebStation(int maxViewers = 500, qint64 viewerBacklog = LiveTiming::DefaultViewerBacklog, int tMinimo = 20)
     {

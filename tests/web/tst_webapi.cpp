@@ -30,19 +30,6 @@ LapRow Lap(int transp, int lapNo, std::optional<int32_t> ms, const QDateTime &at
     return r;
 }
 
-RaceRow Racer(int transp, int laps, int32_t total, int32_t last, int32_t best, const QString &cognome)
-{
-    RaceRow r;
-    r.transp = transp;
-    r.nGiro = laps;
-    r.tTotale = total;
-    r.tempo = last;
-    r.best = best;
-    r.cognome = cognome;
-    r.data = QDateTime(Today, QTime(11, 0));
-    return r;
-}
-
 QJsonObject Json(const WebAnswer &a)
 {
     return QJsonDocument::fromJson(a.body).object();
@@ -78,9 +65,9 @@ private slots:
         laps.AppendLap(Lap(12, 1, 70000, QDateTime(Yesterday, QTime(9, 0)), "Rossi", "Mario", "KZ2"));
 
         RaceStore &races = s->db->races;
-        races.SaveRaceRow(Racer(12, 10, 600000, 60000, 59000, "Rossi"));
-        races.SaveRaceRow(Racer(7, 10, 601500, 60100, 59500, "Bianchi"));
-        races.SaveRaceRow(Racer(8, 9, 590000, 61000, 60000, "Verdi"));
+        races.SaveRaceRow(Racer(12, 10, 600000, 60000, 59000, "Rossi", Today));
+        races.SaveRaceRow(Racer(7, 10, 601500, 60100, 59500, "Bianchi", Today));
+        races.SaveRaceRow(Racer(8, 9, 590000, 61000, 60000, "Verdi", Today));
     }
 
     void answers_data()

@@ -8,6 +8,7 @@
 
 #include "CuttableLink.h"
 #include "HeadlessChromium.h"
+#include "WebStation.h"
 #include "support/P3SimulatorProcess.h"
 #include "store/DataBase.h"
 
@@ -171,6 +172,33 @@ private slots:
         QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.getElementById('race-state').textContent === 'No race'"));
         Screenshot(browser, "race");
+    }
+
+    // A finished race's standings at phone size, with gaps in time and in
+    // laps, and the kart the phone follows pinned above and highlighted.
+    void racePage()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        const QDate day = s.fixture.now.date();
+        s.db->races.SaveRaceRow(Racer(12, 10, 600000, 60000, 59000, "Rossi", day));
+        s.db->races.SaveRaceRow(Racer(7, 10, 601500, 60100, 59500, ScriptName, day));
+        s.db->races.SaveRaceRow(Racer(8, 9, 590000, 61000, 60000, "Verdi", day));
+        HeadlessChromium browser(scratch.filePath("profile-race"));
+        QVERIFY(browser.Ready());
+        browser.PhoneScreen();
+        QVERIFY(browser.Open(s.Url("/race")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 3"));
+        QCOMPARE(browser.Evaluate("document.getElementById('race-state').textContent").toString(), "FINE!");
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody tr')]"
+                                  ".map(r => r.cells[4].firstChild.textContent).join('|')").toString(),
+                 "|+01.500|+1 L");
+        browser.Evaluate("document.querySelector('#follow input').value = '8';"
+                         "document.querySelector('#follow button').click()");
+        QVERIFY(browser.AwaitTrue("document.querySelector('#pinned tr.mine') !== null"));
+        QCOMPARE(browser.Evaluate("document.querySelector('#standings tbody tr.mine').cells[0].textContent").toString(), "3");
+        QVERIFY(browser.Evaluate("window.h === undefined").toBool());
+        Screenshot(browser, "race-standings");
     }
 
     void cleanupTestCase()

@@ -209,7 +209,7 @@ function livePage() {
     records.replaceChildren(...list.map((r) => {
       const tr = el('tr');
       if (follow.is(0, r.name)) tr.classList.add('mine');
-      tr.append(cell('', r.category), cell('name', r.name), cell('time', r.time));
+      tr.append(cell('', r.category || '—'), cell('name', r.name), cell('time', r.time));
       return tr;
     }));
   }
@@ -304,6 +304,8 @@ function driverPage() {
                   cell('num', l.split2 || ''), cell('num', l.split3 || ''));
         return tr;
       }));
+      // Sector columns only where the track has split loops.
+      document.getElementById('laps').classList.toggle('no-splits', !laps.some((l) => l.split1 || l.split2));
       const series = [{ points: chartPoints(laps) }];
       const legend = document.getElementById('legend');
       legend.replaceChildren(el('span', 'a', '— ' + name));
@@ -379,6 +381,7 @@ function racePage() {
       race = await getJson('/api/race');
       fetchedAt = Date.now();
       body.replaceChildren(...race.standings.map(row));
+      document.getElementById('standings').hidden = race.standings.length === 0;
       const mine = race.standings.find((r) => follow.is(r.transponder, r.name));
       pinnedTable(mine ? row(mine) : null, document.querySelector('#standings thead'));
       tick();

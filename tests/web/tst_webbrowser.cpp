@@ -168,6 +168,10 @@ private slots:
         QCOMPARE(browser.Evaluate("document.getElementById('title').textContent").toString(),
                  ScriptName + " Mario · T1001");
         QVERIFY(browser.Evaluate("window.h === undefined").toBool());
+        // A second driver's laps laid over the first's.
+        browser.Evaluate("document.querySelector('#compare input').value = '1002';"
+                         "document.querySelector('#compare button').click()");
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('svg.chart polyline').length === 2"));
         Screenshot(browser, "driver");
         QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.getElementById('race-state').textContent === 'No race'"));

@@ -17,9 +17,10 @@
 
 namespace {
 
-QByteArray Compact(const QJsonObject &o)
+// As text once, not once per viewer: a lap goes to hundreds of them.
+QString Compact(const QJsonObject &o)
 {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 QJsonArray RecordsJson(const QList<TDatiRecord> &records)
@@ -49,7 +50,7 @@ LiveTiming::LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBac
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, raceChanged);
     alive->setInterval(AliveEveryMs);
     connect(alive, &QTimer::timeout, this, [this] {
-        const QByteArray message = Compact({{QStringLiteral("type"), QStringLiteral("alive")}});
+        const QString message = Compact({{QStringLiteral("type"), QStringLiteral("alive")}});
         for (QWebSocket *s : Greeted())
             if (KeepsUp(s))
                 Send(s, message);
@@ -193,9 +194,9 @@ std::vector<QWebSocket *> LiveTiming::Greeted() const
     return out;
 }
 
-void LiveTiming::Send(QWebSocket *socket, const QByteArray &message)
+void LiveTiming::Send(QWebSocket *socket, const QString &message)
 {
-    socket->sendTextMessage(QString::fromUtf8(message));
+    socket->sendTextMessage(message);
 }
 
 bool LiveTiming::KeepsUp(QWebSocket *socket)

@@ -14,7 +14,6 @@
 
 #include "store/LapStore.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -65,7 +64,7 @@ private:
     void Publish(const QString &type, const QString &key, const QJsonValue &value);
     void Greet(QWebSocket *socket, const QString &text);
     void SendSnapshot(QWebSocket *socket);
-    void Send(QWebSocket *socket, const QByteArray &message);
+    void Send(QWebSocket *socket, const QString &message);
     // False when the viewer was dropped for not reading.
     bool KeepsUp(QWebSocket *socket);
     void Drop(QWebSocket *socket);
@@ -82,7 +81,7 @@ private:
     quint64 sequence = 0; // of the newest message
     quint64 sent = 0;     // of the newest message the viewers have been sent
     std::vector<std::function<void()>> pending;
-    std::deque<std::pair<quint64, QByteArray>> kept;
+    std::deque<std::pair<quint64, QString>> kept;
     std::vector<Viewer> viewers;
     // Best lap of each transponder today, learned from the store at first sight.
     QHash<int32_t, int32_t> bestOfDay;

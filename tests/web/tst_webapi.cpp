@@ -214,6 +214,37 @@ private slots:
         QVERIFY2(a.body.contains(",<script>x</script> Éva,'=1+2,"), a.body.constData());
     }
 
+    // The addrWeb setting: no server unless it names an address to listen on.
+    void listenAddress_data()
+    {
+        QTest::addColumn<QString>("addrWeb");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("empty: off") << "" << false << "" << 0;
+        QTest::newRow("blank: off") << "  " << false << "" << 0;
+        QTest::newRow("address, default port") << "127.0.0.1" << true << "127.0.0.1" << 8648;
+        QTest::newRow("address and port") << "127.0.0.1:18080" << true << "127.0.0.1" << 18080;
+        QTest::newRow("every interface") << "0.0.0.0:8080" << true << "0.0.0.0" << 8080;
+        QTest::newRow("IPv6") << "[::1]:18081" << true << "::1" << 18081;
+        QTest::newRow("localhost") << "localhost:18082" << true << "127.0.0.1" << 18082;
+        QTest::newRow("a name is no address") << "track.example" << false << "" << 0;
+        QTest::newRow("bad port") << "127.0.0.1:99999" << false << "" << 0;
+    }
+    void listenAddress()
+    {
+        QFETCH(QString, addrWeb);
+        QFETCH(bool, on);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        const WebListenAddress at(addrWeb);
+        QCOMPARE(at.on, on);
+        if (on) {
+            QCOMPARE(at.address, QHostAddress(address));
+            QCOMPARE(int(at.port), port);
+        }
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("method");

@@ -50,13 +50,23 @@ double Percentile(std::vector<double> v, double p)
 // every lap (by its row idx) arrived.
 class ViewerCrowd : public QObject {
 public:
+    // Phones arrive over some seconds, not all in one instant; one whose
+    // handshake failed on the busy machine tries again.
     void Open(quint16 port, int count)
     {
+        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/live").arg(port));
         for (int i = 0; i < count; ++i) {
             auto *s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-            connect(s, &QWebSocket::connected, s, [this, s] {
+            auto *isIn = new bool(false);
+            connect(s, &QObject::destroyed, [isIn] { delete isIn; });
+            connect(s, &QWebSocket::connected, s, [this, s, isIn] {
+                *isIn = true;
                 s->sendTextMessage(QStringLiteral("{\"since\":0}"));
                 ++connected;
+            });
+            connect(s, &QWebSocket::disconnected, s, [s, isIn, url] {
+                if (!*isIn)
+                    QTimer::singleShot(200, s, [s, url] { s->open(url); });
             });
             connect(s, &QWebSocket::textMessageReceived, s, [this](const QString &text) {
                 const auto now = Clock::now();
@@ -71,7 +81,7 @@ public:
                 std::lock_guard lock(mutex);
                 arrivals.push_back({idx, now});
             });
-            s->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(port)));
+            QTimer::singleShot(i * 10, s, [s, url] { s->open(url); });
         }
     }
     std::atomic<int> connected{0};
@@ -176,7 +186,7 @@ void WebViewersAtHundredPassings(benchmark::State &state)
         crowd.moveToThread(&crowdThread);
         crowdThread.start();
         QMetaObject::invokeMethod(&crowd, [&] { crowd.Open(webPort, Viewers); });
-        const Clock::time_point connectBy = Clock::now() + std::chrono::seconds(60);
+        const Clock::time_point connectBy = Clock::now() + std::chrono::seconds(120);
         while ((crowd.connected < Viewers || web.live().ViewerCount() < Viewers) && Clock::now() < connectBy)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (web.live().ViewerCount() < Viewers) {

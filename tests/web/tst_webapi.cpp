@@ -177,6 +177,25 @@ private slots:
         QCOMPARE(rows[0]["bestMs"], 59000);
     }
 
+    // While a race runs: its clock and what is left, from the race settings
+    // (5 minutes unless the operator changed them).
+    void raceUnderWay()
+    {
+        WebStation w;
+        QVERIFY(w.port);
+        RaceMode &race = w.runtime->timing().race;
+        QCOMPARE(Json(w.Request("/api/race"))["state"], "none");
+        race.Start();
+        race.StartClock(0, SystemMilliseconds() - 61000); // a minute and a second ago
+        const QJsonObject running = Json(w.Request("/api/race"));
+        QCOMPARE(running["state"], "running");
+        QCOMPARE(running["stateText"].toString().left(7), "00:01:0");
+        QCOMPARE(running["remaining"].toString().left(7), "00:03:5");
+        QCOMPARE(running["minutes"], 5);
+        race.Stop();
+        QCOMPARE(Json(w.Request("/api/race"))["state"], "none"); // nobody crossed the line
+    }
+
     void csv_data()
     {
         QTest::addColumn<QString>("target");

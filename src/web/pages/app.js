@@ -249,7 +249,7 @@ function chart(series) {
   };
   for (const ms of [lo, lo + span / 2, hi]) {
     add('line', { class: 'axis', x1: L, x2: W - R, y1: y(ms), y2: y(ms) });
-    add('text', { x: 2, y: y(ms) + 4 }, (ms / 1000).toFixed(2));
+    add('text', { x: 2, y: y(ms) + 4 }, (ms / 1000).toFixed(3));
   }
   add('text', { x: L, y: H - 6 }, 'lap 1');
   add('text', { x: W - R - 40, y: H - 6 }, 'lap ' + maxLap);

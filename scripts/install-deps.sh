@@ -14,6 +14,7 @@ packages=(
   libbenchmark-dev socat
   libqt6svg6 desktop-file-utils
   qt6-charts-dev libqt6opengl6-dev xvfb xauth poppler-utils
+  qt6-httpserver-dev qt6-websockets-dev chromium
 )
 
 missing=()

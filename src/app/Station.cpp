@@ -8,6 +8,7 @@
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/DataBase.h"
+#include "web/WebServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +95,7 @@ int RunHeadless(int argc, char *argv[], const StoreFolders &folders)
         log(QStringLiteral("The lap table cannot be read; check the database settings."));
         return 1;
     }
+    const std::unique_ptr<WebServer> web = StartWebServer(runtime);
     TermSignals signals_;
     QObject::connect(&signals_, &TermSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
@@ -130,6 +132,7 @@ int RunWindow(int argc, char *argv[], const StoreFolders &folders)
     std::unique_ptr<TDataNet> net = OpenFeed(*db);
     StationRuntime runtime(*db, *net);
     TFormMain main(runtime, prompts);
+    const std::unique_ptr<WebServer> web = StartWebServer(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();

@@ -104,6 +104,8 @@ StationSettings SettingsStore::Load() const
     s.client = ReadBool("client", s.client);
     s.addrMaster = ReadText("addrMaster", s.addrMaster);
     s.addrFeed = ReadText("addrFeed", s.addrFeed);
+    s.addrWeb = ReadText("addrWeb", s.addrWeb);
+    s.webViewers = ReadInt("webViewers", s.webViewers);
     s.manpit = ReadBool("manpit", s.manpit);
     s.pathStampe = ReadText("pathStampe", s.pathStampe);
     s.stampante = ReadText("stampante", s.stampante);

@@ -29,6 +29,10 @@ struct StationSettings {
     // "address[:port]" the lap feed listens on; empty: every interface, 6648.
     // Lets a second station or a test run its feed on loopback.
     QString addrFeed;
+    // "address[:port]" the web pages are served on (port 8648 when none is
+    // given); empty: no web server. webViewers: live viewers at most.
+    QString addrWeb;
+    int webViewers = 500;
     bool manpit = false;
     QString pathStampe;
     QString stampante;

@@ -1,0 +1,90 @@
+#pragma once
+// The live page's WebSocket viewers. Every lap row the station writes, every
+// change of the day's records and of the race goes to each viewer as one
+// JSON message with a sequence number. The last messages are kept, so a
+// phone that slept or lost the Wi-Fi says the last number it saw when it
+// comes back and gets exactly what it missed; one that missed more than is
+// kept (or saw a station that has restarted since) gets a fresh snapshot.
+//
+// Viewer to station, once after connecting:  {"since": 41, "epoch": "..."}
+// Station to viewer:  {"seq": 42, "epoch": "...", "type": "lap", "lap": {...}}
+//                     types: lap, records, race; snapshot (seq = the newest)
+//                     and alive (no seq, every few seconds, so a page can
+//                     tell a dead connection from a quiet track).
+
+#include "store/LapStore.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWebSocket;
+class QTimer;
+class StationRuntime;
+struct TDatiRecord;
+
+class LiveTiming : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int KeptMessages = 2000;
+    static constexpr int SnapshotLaps = 50;
+    static constexpr int AliveEveryMs = 10000;
+    // A viewer that stops reading is dropped once this much still waits for
+    // it when the next round of messages is due.
+    static constexpr qint64 DefaultViewerBacklog = 256 * 1024;
+
+    LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog = DefaultViewerBacklog,
+               QObject *parent = nullptr);
+    ~LiveTiming() override;
+
+    // Takes the connection; beyond maxViewers it is closed with a reason.
+    void AddViewer(std::unique_ptr<QWebSocket> socket);
+    int ViewerCount() const { return int(viewers.size()); }
+    quint64 LastSequence() const { return sent; }
+
+signals:
+    // A viewer was taken or dropped; the count after it.
+    void viewerCountChanged(int viewers);
+
+private:
+    struct Viewer {
+        std::unique_ptr<QWebSocket> socket;
+        bool greeted = false; // messages flow once the viewer said where it stands
+    };
+
+    void Later(std::function<void()> publish);
+    void Flush();
+    void LapRowWritten(const LapRow &row);
+    void RecordsChanged(const QList<TDatiRecord> &records);
+    void Publish(const QString &type, const QString &key, const QJsonValue &value);
+    void Greet(QWebSocket *socket, const QString &text);
+    void SendSnapshot(QWebSocket *socket);
+    void Send(QWebSocket *socket, const QString &message);
+    // False when the viewer was dropped for not reading.
+    bool KeepsUp(QWebSocket *socket);
+    void Drop(QWebSocket *socket);
+    Viewer *Find(QWebSocket *socket);
+    std::vector<QWebSocket *> Greeted() const;
+    QJsonObject Lap(const LapRow &row);
+    bool IsBest(const LapRow &row);
+    bool Shown(const LapRow &row);
+
+    StationRuntime &runtime;
+    int maxViewers;
+    qint64 viewerBacklog;
+    QString epoch; // changes at every start: sequence numbers of another run mean nothing
+    quint64 sequence = 0; // of the newest message
+    quint64 sent = 0;     // of the newest message the viewers have been sent
+    std::vector<std::function<void()>> pending;
+    std::deque<std::pair<quint64, QString>> kept;
+    std::vector<Viewer> viewers;
+    // Best lap of each transponder today, learned from the store at first sight.
+    QHash<int32_t, int32_t> bestOfDay;
+    QDate bestDay;
+    QTimer *alive;
+};

@@ -1,0 +1,214 @@
+#include "web/WebApi.h"
+
+#include "station/StationRuntime.h"
+#include "store/StoreError.h"
+#include "web/WebLog.h"
+#include "web/WebRows.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTime>
+
+#include <optional>
+#include <variant>
+
+namespace {
+
+constexpr auto JsonType = "application/json; charset=utf-8";
+constexpr auto CsvType = "text/csv; charset=utf-8";
+
+// A parameter that failed its check: the 400's message.
+struct BadParameter {
+    QString message;
+};
+
+template <typename T>
+using Checked = std::variant<T, BadParameter>;
+
+BadParameter UnknownParameters(const QUrlQuery &query, const QStringList &known)
+{
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded))
+        if (!known.contains(item.first))
+            return {QStringLiteral("unknown parameter \"%1\"").arg(item.first.left(32))};
+    return {};
+}
+
+// yyyy-MM-dd; today when missing.
+Checked<QDate> Day(const QUrlQuery &query, const QDate &today)
+{
+    if (!query.hasQueryItem(QStringLiteral("date")))
+        return today;
+    const QString text = query.queryItemValue(QStringLiteral("date"), QUrl::FullyDecoded);
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid() || text.size() != 10)
+        return BadParameter{QStringLiteral("bad date \"%1\": expected yyyy-mm-dd").arg(text.left(32))};
+    return d;
+}
+
+// A transponder number, or the driver's last name looked up; -1 for every
+// transponder.
+Checked<int32_t> Transponder(const QUrlQuery &query, TDataB &db)
+{
+    const bool byNumber = query.hasQueryItem(QStringLiteral("transp"));
+    const bool byName = query.hasQueryItem(QStringLiteral("name"));
+    if (byNumber && byName)
+        return BadParameter{QStringLiteral("give transp or name, not both")};
+    if (byNumber) {
+        const QString text = query.queryItemValue(QStringLiteral("transp"), QUrl::FullyDecoded);
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 1 || n > WebApi::MaxTransponder || text.size() > 8 || !text.front().isDigit())
+            return BadParameter{QStringLiteral("bad transponder \"%1\": expected 1 to %2")
+                                    .arg(text.left(32))
+                                    .arg(WebApi::MaxTransponder)};
+        return int32_t(n);
+    }
+    if (byName) {
+        const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).trimmed();
+        if (name.isEmpty() || name.size() > WebApi::MaxNameLength)
+            return BadParameter{QStringLiteral("bad name: 1 to %1 characters").arg(WebApi::MaxNameLength)};
+        if (const std::optional<LapRow> found = db.laps.Q_findNome(name))
+            return found->transp;
+        return BadParameter{QStringLiteral("no laps of a driver named \"%1\"").arg(name)};
+    }
+    return -1;
+}
+
+QString ClockText(int64_t ms)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(std::max<int64_t>(ms, 0) % 86400000)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace
+
+WebReply WebReply::Json(const QJsonObject &o, int status)
+{
+    return {status, JsonType, QJsonDocument(o).toJson(QJsonDocument::Compact), {}};
+}
+
+WebReply WebReply::Error(int status, const QString &message)
+{
+    return Json(QJsonObject{{QStringLiteral("error"), message}}, status);
+}
+
+WebReply WebApi::Get(const QString &path, const QUrlQuery &query)
+{
+    const bool csv = path.endsWith(QLatin1String(".csv"));
+    const QString name = csv ? path.chopped(4) : path;
+    try {
+        if (name == QLatin1String("/api/laps"))
+            return Laps(query, csv);
+        if (name == QLatin1String("/api/best"))
+            return Best(query, csv);
+        if (name == QLatin1String("/api/race")) {
+            if (const BadParameter bad = UnknownParameters(query, {}); !bad.message.isEmpty())
+                return WebReply::Error(400, bad.message);
+            return RaceReply(csv);
+        }
+    } catch (const StoreError &e) {
+        qCWarning(lcWeb) << "store query failed:" << e.what();
+        return WebReply::Error(503, QStringLiteral("the lap store cannot be read now"));
+    }
+    return WebReply::Error(404, QStringLiteral("no such page"));
+}
+
+WebReply WebApi::Laps(const QUrlQuery &query, bool csv)
+{
+    if (const BadParameter bad = UnknownParameters(query, {"date", "transp", "name"}); !bad.message.isEmpty())
+        return WebReply::Error(400, bad.message);
+    TDataB &db = runtime.store();
+    const Checked<QDate> day = Day(query, db.Now().date());
+    if (const auto *bad = std::get_if<BadParameter>(&day))
+        return WebReply::Error(400, bad->message);
+    const Checked<int32_t> transp = Transponder(query, db);
+    if (const auto *bad = std::get_if<BadParameter>(&transp))
+        return WebReply::Error(400, bad->message);
+    const QDate date = std::get<QDate>(day);
+    const int32_t who = std::get<int32_t>(transp);
+    const QList<LapRow> rows = db.laps.Q_selGiri(who, date);
+    if (csv) {
+        QString file = QStringLiteral("laps-%1").arg(date.toString(Qt::ISODate));
+        if (who > 0)
+            file += QStringLiteral("-T%1").arg(who);
+        return {200, CsvType, LapsCsv(rows, MinimumLapMs()), file + QLatin1String(".csv")};
+    }
+    QJsonObject o{{QStringLiteral("date"), date.toString(Qt::ISODate)},
+                  {QStringLiteral("laps"), LapsJson(rows, MinimumLapMs())}};
+    if (who > 0)
+        o.insert(QStringLiteral("transponder"), who);
+    return WebReply::Json(o);
+}
+
+WebReply WebApi::Best(const QUrlQuery &query, bool csv)
+{
+    if (const BadParameter bad = UnknownParameters(query, {"date"}); !bad.message.isEmpty())
+        return WebReply::Error(400, bad.message);
+    TDataB &db = runtime.store();
+    const Checked<QDate> day = Day(query, db.Now().date());
+    if (const auto *bad = std::get_if<BadParameter>(&day))
+        return WebReply::Error(400, bad->message);
+    const QDate date = std::get<QDate>(day);
+    const QList<LapRow> best = db.laps.Q_migliori(db.settings.tMinimo, date);
+    if (csv)
+        return {200, CsvType, LapsCsv(best, MinimumLapMs()),
+                QStringLiteral("best-%1.csv").arg(date.toString(Qt::ISODate))};
+    QJsonArray laps;
+    for (const LapRow &r : best)
+        laps.append(LapJson(r, MinimumLapMs(), true));
+    QJsonArray categories;
+    for (const LapRow &r : db.laps.Q_loadRecord(date))
+        categories.append(LapJson(r, MinimumLapMs(), true));
+    return WebReply::Json({{QStringLiteral("date"), date.toString(Qt::ISODate)},
+                           {QStringLiteral("best"), laps},
+                           {QStringLiteral("categories"), categories}});
+}
+
+WebReply WebApi::RaceReply(bool csv)
+{
+    if (csv)
+        return {200, CsvType,
+                RaceCsv(RaceStandings(runtime.store().races.RaceRows(RaceOrder::ByLaps)), MinimumLapMs()),
+                QStringLiteral("race.csv")};
+    return WebReply::Json(Race());
+}
+
+QJsonObject WebApi::Race()
+{
+    const RaceMode &race = runtime.timing().race;
+    const QList<RaceStanding> standings = RaceStandings(runtime.store().races.RaceRows(RaceOrder::ByLaps));
+    QJsonArray rows;
+    for (const RaceStanding &s : standings)
+        rows.append(RaceStandingJson(s, MinimumLapMs()));
+
+    const RaceControls controls = runtime.EffectiveRaceControls();
+    const int64_t elapsed = race.ElapsedMs();
+    QString state, text;
+    switch (race.RaceState()) {
+    case RaceMode::State::Running: state = QStringLiteral("running"); text = ClockText(elapsed); break;
+    case RaceMode::State::Ending: state = QStringLiteral("ending"); text = QStringLiteral("In Stop"); break;
+    case RaceMode::State::Stopped:
+        state = standings.isEmpty() ? QStringLiteral("none") : QStringLiteral("finished");
+        text = standings.isEmpty() ? QString() : QStringLiteral("FINE!");
+        break;
+    }
+    QString remaining;
+    if (race.RaceState() == RaceMode::State::Running && race.raceClockStarted) {
+        if (controls.laps > 0)
+            remaining = QStringLiteral("%1 L").arg(std::max(0, controls.laps - race.leaderLaps));
+        else if (controls.minutes > 0)
+            remaining = ClockText(int64_t(controls.minutes) * 60000 - elapsed);
+    }
+    return {{QStringLiteral("state"), state},
+            {QStringLiteral("stateText"), text},
+            {QStringLiteral("elapsedMs"), qint64(elapsed)},
+            {QStringLiteral("remaining"), remaining},
+            {QStringLiteral("minutes"), controls.minutes},
+            {QStringLiteral("laps"), controls.laps},
+            {QStringLiteral("leaderLaps"), race.leaderLaps},
+            {QStringLiteral("standings"), rows}};
+}
+
+int WebApi::MinimumLapMs() const
+{
+    return runtime.store().settings.tMinimo * 1000;
+}

@@ -1,0 +1,2 @@
+#include "web/WebLog.h"
+Q_LOGGING_CATEGORY(lcWeb, "kestrino.web")

@@ -1,0 +1,192 @@
+#include "web/WebRows.h"
+
+#include "codec/TimeValues.h"
+#include "core/LapTimeText.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QString TimeText(const std::optional<int32_t> &ms)
+{
+    return ms ? FormatLapTime(false, false, *ms) : QString();
+}
+
+QString MsText(const std::optional<int32_t> &ms)
+{
+    return ms ? QString::number(*ms) : QString();
+}
+
+// Text and milliseconds of a time; null for none.
+void PutTime(QJsonObject &o, const QString &key, const std::optional<int32_t> &ms)
+{
+    o.insert(key, ms ? QJsonValue(TimeText(ms)) : QJsonValue());
+    o.insert(key + QLatin1String("Ms"), ms ? QJsonValue(*ms) : QJsonValue());
+}
+
+bool IsCut(const std::optional<int32_t> &ms, int minimumLapMs)
+{
+    return ms && *ms < minimumLapMs;
+}
+
+QString LapTimeCell(const std::optional<int32_t> &ms, int minimumLapMs)
+{
+    return IsCut(ms, minimumLapMs) ? QStringLiteral("cut") : TimeText(ms);
+}
+
+QString Behind(int laps, int64_t ms)
+{
+    if (laps > 0)
+        return QStringLiteral("+%1 L").arg(laps);
+    return QLatin1Char('+') + FormatLapTime(false, false, std::max<int64_t>(ms, 0));
+}
+
+} // namespace
+
+QString WebDriverName(const QString &cognome, const QString &nome, int32_t transp)
+{
+    const QString name = (cognome + QLatin1Char(' ') + nome).trimmed();
+    return name.isEmpty() ? QString::number(transp) : name;
+}
+
+QString LapKind(int16_t tipo)
+{
+    switch (tipo) {
+    case 1: return QStringLiteral("pitIn");
+    case 2: return QStringLiteral("pitOut");
+    default: return QStringLiteral("lap");
+    }
+}
+
+std::optional<int32_t> ShownTime(const std::optional<int32_t> &ms)
+{
+    if (!ms || *ms <= 0 || *ms == NoLapYetMs)
+        return std::nullopt;
+    return ms;
+}
+
+QJsonObject LapJson(const LapRow &row, int minimumLapMs, bool best)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("idx"), row.idx);
+    o.insert(QStringLiteral("transponder"), row.transp);
+    o.insert(QStringLiteral("kind"), LapKind(row.tipo));
+    o.insert(QStringLiteral("lap"), row.nGiro);
+    o.insert(QStringLiteral("name"), WebDriverName(row.cognome, row.nome, row.transp));
+    o.insert(QStringLiteral("category"), row.categ);
+    o.insert(QStringLiteral("at"), row.data.toString(Qt::ISODateWithMs));
+    const std::optional<int32_t> lap = ShownTime(row.tempo);
+    PutTime(o, QStringLiteral("time"), lap);
+    PutTime(o, QStringLiteral("split1"), ShownTime(row.interm1));
+    PutTime(o, QStringLiteral("split2"), ShownTime(row.interm2));
+    PutTime(o, QStringLiteral("split3"), ShownTime(row.interm3));
+    o.insert(QStringLiteral("cut"), IsCut(lap, minimumLapMs));
+    o.insert(QStringLiteral("best"), best);
+    return o;
+}
+
+QJsonArray LapsJson(const QList<LapRow> &rows, int minimumLapMs)
+{
+    QHash<int32_t, int> bestRow; // transponder -> index of its best lap
+    for (int i = 0; i < rows.size(); ++i) {
+        const std::optional<int32_t> t = ShownTime(rows[i].tempo);
+        if (rows[i].tipo != 0 || !t || *t < minimumLapMs)
+            continue;
+        const auto found = bestRow.constFind(rows[i].transp);
+        if (found == bestRow.constEnd() || *t < *rows[*found].tempo)
+            bestRow.insert(rows[i].transp, i);
+    }
+    QJsonArray out;
+    for (int i = 0; i < rows.size(); ++i)
+        out.append(LapJson(rows[i], minimumLapMs, bestRow.value(rows[i].transp, -1) == i));
+    return out;
+}
+
+QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows)
+{
+    QList<RaceStanding> out;
+    for (int i = 0; i < rows.size(); ++i) {
+        RaceStanding s{rows[i], i + 1, {}, {}};
+        if (i > 0 && rows[i].nGiro > 0) {
+            const RaceRow &leader = rows.first();
+            const RaceRow &ahead = rows[i - 1];
+            const int64_t total = rows[i].tTotale.value_or(0);
+            s.gap = Behind(leader.nGiro - rows[i].nGiro, total - leader.tTotale.value_or(0));
+            s.interval = Behind(ahead.nGiro - rows[i].nGiro, total - ahead.tTotale.value_or(0));
+        }
+        out.append(s);
+    }
+    return out;
+}
+
+QJsonObject RaceStandingJson(const RaceStanding &s, int minimumLapMs)
+{
+    const RaceRow &r = s.row;
+    QJsonObject o;
+    o.insert(QStringLiteral("position"), s.position);
+    o.insert(QStringLiteral("transponder"), r.transp);
+    o.insert(QStringLiteral("name"), WebDriverName(r.cognome, r.nome, r.transp));
+    o.insert(QStringLiteral("category"), r.categ);
+    o.insert(QStringLiteral("laps"), r.nGiro);
+    const std::optional<int32_t> last = ShownTime(r.tempo);
+    PutTime(o, QStringLiteral("last"), last);
+    o.insert(QStringLiteral("lastCut"), IsCut(last, minimumLapMs));
+    PutTime(o, QStringLiteral("best"), ShownTime(r.best));
+    PutTime(o, QStringLiteral("total"), ShownTime(r.tTotale));
+    o.insert(QStringLiteral("gap"), s.gap);
+    o.insert(QStringLiteral("interval"), s.interval);
+    return o;
+}
+
+QByteArray CsvLine(const QStringList &fields)
+{
+    QStringList cells;
+    for (QString f : fields) {
+        if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n'))
+            || f.contains(QLatin1Char('\r')))
+            f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        cells.append(f);
+    }
+    return cells.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+QString CsvText(const QString &text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
+QByteArray LapsCsv(const QList<LapRow> &rows, int minimumLapMs)
+{
+    QByteArray out = CsvLine({"transponder", "name", "category", "kind", "lap", "at", "time", "timeMs",
+                              "split1", "split1Ms", "split2", "split2Ms", "split3", "split3Ms"});
+    for (const LapRow &r : rows) {
+        const std::optional<int32_t> lap = ShownTime(r.tempo);
+        const std::optional<int32_t> s1 = ShownTime(r.interm1), s2 = ShownTime(r.interm2),
+                                     s3 = ShownTime(r.interm3);
+        out += CsvLine({QString::number(r.transp), CsvText(WebDriverName(r.cognome, r.nome, r.transp)), CsvText(r.categ),
+                        LapKind(r.tipo), QString::number(r.nGiro), r.data.toString(Qt::ISODateWithMs),
+                        LapTimeCell(lap, minimumLapMs), MsText(lap), TimeText(s1), MsText(s1), TimeText(s2),
+                        MsText(s2), TimeText(s3), MsText(s3)});
+    }
+    return out;
+}
+
+QByteArray RaceCsv(const QList<RaceStanding> &standings, int minimumLapMs)
+{
+    QByteArray out = CsvLine({"position", "transponder", "name", "category", "laps", "total", "totalMs",
+                              "last", "lastMs", "best", "bestMs", "gap", "interval"});
+    for (const RaceStanding &s : standings) {
+        const RaceRow &r = s.row;
+        const std::optional<int32_t> last = ShownTime(r.tempo), best = ShownTime(r.best),
+                                     total = ShownTime(r.tTotale);
+        out += CsvLine({QString::number(s.position), QString::number(r.transp),
+                        CsvText(WebDriverName(r.cognome, r.nome, r.transp)), CsvText(r.categ), QString::number(r.nGiro),
+                        TimeText(total), MsText(total), LapTimeCell(last, minimumLapMs), MsText(last),
+                        TimeText(best), MsText(best), s.gap, s.interval});
+    }
+    return out;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Lap and race rows as the web hands them out: JSON objects for the pages and
+// the API, CSV lines for downloads. Every time goes out twice, as text in the
+// station's lap-time form and as integer milliseconds, so a spreadsheet and
+// a program both read it without parsing the other's form.
+
+#include "store/LapStore.h"
+#include "store/RaceStore.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+// "cognome nome", or the transponder number when neither is known.
+QString WebDriverName(const QString &cognome, const QString &nome, int32_t transp);
+
+// "lap", "pitIn" or "pitOut".
+QString LapKind(int16_t tipo);
+
+// A stored time worth showing: not empty, not zero, not a lap under way.
+std::optional<int32_t> ShownTime(const std::optional<int32_t> &ms);
+
+// best: this is the transponder's best lap of the day; a lap under
+// minimumLapMs is marked cut (kept, never counted as best).
+QJsonObject LapJson(const LapRow &row, int minimumLapMs, bool best);
+
+// One racer of the standings, with the gap to the leader and the interval
+// to the racer ahead ("+1.234", or "+2 L" when laps behind).
+struct RaceStanding {
+    RaceRow row;
+    int position = 0;
+    QString gap;
+    QString interval;
+};
+// rows in race order (most laps, then least total time).
+QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows);
+QJsonObject RaceStandingJson(const RaceStanding &s, int minimumLapMs);
+
+// RFC 4180: fields with a comma, quote or line break are quoted.
+QByteArray CsvLine(const QStringList &fields);
+// A text from the database that a spreadsheet would run as a formula
+// (=, +, -, @ first) gets a leading apostrophe.
+QString CsvText(const QString &text);
+QByteArray LapsCsv(const QList<LapRow> &rows, int minimumLapMs);
+QByteArray RaceCsv(const QList<RaceStanding> &standings, int minimumLapMs);
+
+// Every row as LapJson, each transponder's best lap of the list marked.
+QJsonArray LapsJson(const QList<LapRow> &rows, int minimumLapMs);

@@ -87,6 +87,7 @@ void TDecoder::RequestResend(int from, int to, bool hasTo, qint64 reference, QIO
 {
     Inner->RequestResend(from, to, hasTo, reference, stream);
 }
+void TDecoder::SetResumePoints(const QList<codec::ResumePoint> &points) { Inner->SetResumePoints(points); }
 QString TDecoder::GetPortText() { return Inner->GetPortText(); }
 QString TDecoder::GetDecoderInfo() { return Inner->GetDecoderInfo(); }
 QString TDecoder::GetDecoderDetails() { return Inner->GetDecoderDetails(); }

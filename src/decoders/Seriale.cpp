@@ -174,6 +174,7 @@ qint64 TThSeriale::StartSession() { return 0; }
 void TThSeriale::StopSession() {}
 void TThSeriale::SendCommand(const QByteArray &) {}
 void TThSeriale::RequestResend(int, int, bool, qint64, QIODevice *) {}
+void TThSeriale::SetResumePoints(const QList<codec::ResumePoint> &) {}
 QString TThSeriale::GetPortText() { return QStringLiteral("Com: %1").arg(ComPort); }
 QString TThSeriale::GetDecoderInfo() { return QString::fromLatin1(DecoderInfo); }
 QString TThSeriale::GetDecoderDetails() { return QString::fromLatin1(DecoderDetails); }

@@ -3,12 +3,14 @@
 // connection to one decoder and turns its traffic into events.
 
 #include "codec/Crc16.h"
+#include "codec/ResumePoint.h"
 #include "codec/SessionClock.h"
 #include "decoders/DecoderEvent.h"
 #include "decoders/MillisecondClock.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <QThread>
@@ -55,6 +57,10 @@ public:
     virtual void StopSession();
     virtual void SendCommand(const QByteArray &text);
     virtual void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream);
+    // Where the next session takes up each decoder's numbered passings
+    // (the lap table's resume points for this reader's point); set before
+    // StartSession. Families whose decoders keep no passings ignore it.
+    virtual void SetResumePoints(const QList<codec::ResumePoint> &points);
     virtual QString GetPortText();
     virtual QString GetDecoderInfo();
     virtual QString GetDecoderDetails();

@@ -93,9 +93,7 @@ QStringList StationRuntime::CreateDecoders()
     for (int k = FinishLine; k <= DetectionPoints; ++k)
         db.values.WriteStationValue(QStringLiteral("ser%1").arg(k - 1), decoder(k) ? QStringLiteral("1") : QStringLiteral("0"));
     if (started)
-        for (auto &d : decoders)
-            if (d)
-                d->StartSession();
+        StartSessions();
     return problems;
 }
 
@@ -103,6 +101,7 @@ bool StationRuntime::Start()
 {
     try {
         db.laps.LapTableCount(); // the lap table answers
+        core.freeLaps.LoadResumePoints();
     } catch (const std::exception &e) {
         qCWarning(lcStation) << "lap table cannot be read:" << e.what();
         return false;
@@ -111,13 +110,23 @@ bool StationRuntime::Start()
     core.race.ResetRace();
     started = true;
     if (!clientStation()) {
-        for (auto &d : decoders)
-            if (d)
-                d->StartSession();
+        StartSessions();
         net.SetNotifyWindow(this);
         net.SetListening(true);
     }
     return true;
+}
+
+void StationRuntime::StartSessions()
+{
+    for (int k = FinishLine; k <= DetectionPoints; ++k) {
+        if (TDecoder *d = decoder(k)) {
+            // Decoders that keep their passings send what the lap table
+            // does not hold yet.
+            d->SetResumePoints(core.freeLaps.ResumePointsAt(k));
+            d->StartSession();
+        }
+    }
 }
 
 void StationRuntime::Stop()

@@ -72,6 +72,9 @@ TDecoder::TDecoder(DecoderEventTarget *targetWindow, const QString &portText, in
                                .arg(decoderType)
                                .arg(QLatin1String(family.name)));
     Inner = family.create(port);
+    // A port given by its path is looked for there again when it vanishes.
+    if (port.transport == DecoderTransport::Com && portText.trimmed().startsWith(QLatin1Char('/')))
+        Inner->SetComDevice(portText.trimmed());
     Inner->Launch();
     Inner->SetTargetWindow(targetWindow);
     Inner->InitDecoder();

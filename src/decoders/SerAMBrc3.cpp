@@ -234,7 +234,9 @@ void TThSerAMBrc3::run()
 void TThSerAMBrc3::RunCom()
 {
     codec::LineAssembler frame = codec::P3FrameAssembler();
-    while (!Terminated() && !ComGone()) {
+    while (!Terminated() && HasComPort()) {
+        if (!ComUsable(SilenceMs))
+            continue;
         RunJobs();
         char byte = 0;
         if (ReadComByte(byte, LoopTurnMs)) {
@@ -254,8 +256,12 @@ void TThSerAMBrc3::RunCom()
         TryResume();
         ReaderLoopDuties(SilenceMs);
     }
-    if (!Terminated())
-        ReportComGone(SilenceMs);
+}
+
+void TThSerAMBrc3::ComReopened()
+{
+    // What the decoder numbered while the port was away is asked for now.
+    Apply(Order.Reconnected(Now()));
 }
 
 void TThSerAMBrc3::RunTcp()

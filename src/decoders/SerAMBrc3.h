@@ -56,6 +56,7 @@ public:
 
 protected:
     void run() override;
+    void ComReopened() override;
 
 private:
     using Job = std::function<void()>;

@@ -441,6 +441,10 @@ void TThSerAMBrc3::TryResume()
     if (!PendingResume || !Running)
         return;
     const uint32_t id = KnownDecoderId;
+    // A decoder out of reach keeps its passings: the wait for its id counts
+    // only while it is connected.
+    if (id == 0 && TcpMode && !Connected)
+        PendingResumeSince = Now();
     if (id == 0 && uint32_t(Now() - PendingResumeSince) <= ResendPatienceMs)
         return;
     const QList<codec::ResumePoint> points = *std::exchange(PendingResume, std::nullopt);

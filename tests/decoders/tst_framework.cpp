@@ -10,6 +10,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 
 #include <QTemporaryDir>
@@ -315,7 +316,7 @@ private slots:
         // An adapter pulled out: the reader neither spins on the dead port
         // nor leaves the panel showing a decoder that can no longer speak,
         // and reads again once the adapter is back, under whatever node it
-        // gets, through the path the port was given by.
+        // gets, through the path (a link) the port was given by.
         QFETCH(int, type);
         QFETCH(QByteArray, line);
         QFETCH(bool, reportsSilence);
@@ -348,7 +349,11 @@ private slots:
             QCOMPARE(silences.first().noise, -1);
         }
 
+        // Back under another node: the old one is taken meanwhile.
+        const QString oldNode = QFileInfo(device).symLinkTarget();
+        PseudoTerminal squatter;
         pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(pty->slavePath() != oldNode);
         QVERIFY(QFile::remove(device) && QFile::link(pty->slavePath(), device));
         // Bytes written before the reader has the port again may be lost
         // with the old line: the decoder is heard once one arrives after.

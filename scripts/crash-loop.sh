@@ -14,8 +14,14 @@ work=$(mktemp -d /tmp/kestrino-crash.XXXXXX)
 station=
 sim=
 cleanup() {
-  [ -n "$station" ] && kill -9 "$station" 2>/dev/null || true
-  [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
+  if [ -n "$station" ]; then
+    kill "$station" 2>/dev/null || true
+    wait "$station" 2>/dev/null || true
+  fi
+  if [ -n "$sim" ]; then
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+  fi
   exec 3>&- || true
   rm -rf "$work"
 }

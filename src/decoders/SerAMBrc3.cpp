@@ -449,7 +449,9 @@ void TThSerAMBrc3::TryResume()
         return;
     const QList<codec::ResumePoint> points = *std::exchange(PendingResume, std::nullopt);
     const auto own = std::find_if(points.begin(), points.end(),
-                                  [id](const codec::ResumePoint &r) { return id != 0 && r.decoderId == id; });
+                                  [this, id](const codec::ResumePoint &r) {
+                                      return id != 0 && r.decoderId == id && r.point == DetectionPoint;
+                                  });
     if (own != points.end()) {
         qCInfo(lcP3) << "resuming after passing" << own->lastPassing << "of decoder" << Qt::hex << id;
         Apply(Order.ResumeAfter(own->lastPassing, Now()));

@@ -573,11 +573,11 @@ void TThSerAMBrc3::PostP3Passing(const codec::P3Passing &p)
         qCWarning(lcP3) << "passing" << p.passingNo.value_or(0) << "lies years from the time reference; dropped";
         return;
     }
-    // A passing before the zero point is one the decoder kept while nobody
-    // listened (the station was down). It is stored at the zero point, its
-    // lap time lost, rather than not at all.
-    const bool kept = p.passingNo && int64_t(p.timeUs) < DecoderTimeRef;
-    if (time.where == codec::P3EventTime::AtOrBefore && !kept)
+    // A numbered passing at or before the zero point is one the decoder
+    // kept while nobody listened (the station was down), or one that crossed
+    // as the session began. It is stored at the zero point, its lap time
+    // lost, rather than not at all.
+    if (time.where == codec::P3EventTime::AtOrBefore && !p.passingNo)
         return;
     DecoderEvent e;
     e.point = DetectionPoint;

@@ -161,8 +161,9 @@ protected:
     bool ReadComByte(char &byte, int idleMs);
     // The port is gone (unplugged, or the far end of a pseudo-terminal closed).
     bool ComGone() const;
-    // A serial reader's loop runs while this holds: a port was opened.
-    bool HasComPort() const { return ComPort != 0; }
+    // A serial reader's loop runs while this holds: a port is open, or can
+    // be opened again (a port opened by a family's own means cannot).
+    bool HasComPort() const { return ComHandle || !ComDevice.isEmpty(); }
     // Each turn of a serial loop: true when the port can be read. A port
     // gone is reported once (ReportComGone) and closed, then looked for
     // every ComRetryMs; the turns meanwhile keep the session clock going.

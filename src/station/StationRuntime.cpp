@@ -101,7 +101,6 @@ bool StationRuntime::Start()
 {
     try {
         db.laps.LapTableCount(); // the lap table answers
-        core.freeLaps.LoadResumePoints();
     } catch (const std::exception &e) {
         qCWarning(lcStation) << "lap table cannot be read:" << e.what();
         return false;
@@ -110,6 +109,12 @@ bool StationRuntime::Start()
     core.race.ResetRace();
     started = true;
     if (!clientStation()) {
+        try {
+            core.freeLaps.LoadResumePoints();
+        } catch (const std::exception &e) {
+            // The decoders then give what they time from now on.
+            qCWarning(lcStation) << "resume points cannot be read:" << e.what();
+        }
         StartSessions();
         net.SetNotifyWindow(this);
         net.SetListening(true);

@@ -55,8 +55,10 @@ INI
 
 start_station() {
   rm -f "$log"
-  QT_QPA_PLATFORM=offscreen "$build/vortak-kestrino" --headless --config-dir "$work/config" \
-    --data-dir "$work/data" >/dev/null 2>&1 &
+  # Without the session bus: the station never touches the keychain of
+  # whoever runs this.
+  env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen "$build/vortak-kestrino" --headless \
+    --config-dir "$work/config" --data-dir "$work/data" >/dev/null 2>&1 &
   station=$!
   for _ in $(seq 300); do
     grep -qE 'lap feed listening|cannot listen' "$log" 2>/dev/null && return 0

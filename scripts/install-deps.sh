@@ -11,7 +11,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libkainjow-mustache-dev qtkeychain-qt6-dev
   postgresql postgresql-client
-  libbenchmark-dev socat
+  libbenchmark-dev socat sqlite3
   libqt6svg6 desktop-file-utils
   qt6-charts-dev libqt6opengl6-dev xvfb xauth poppler-utils
   qt6-httpserver-dev qt6-websockets-dev chromium

@@ -52,6 +52,17 @@ P3PassingOrder::Step P3PassingOrder::Reconnected(uint32_t nowMs)
     return step;
 }
 
+P3PassingOrder::Step P3PassingOrder::ResumeAfter(uint32_t lastStored, uint32_t nowMs)
+{
+    held.clear();
+    beforeReplay.reset();
+    last = lastStored;
+    // Its time is not kept: a decoder that counts afresh shows only once its
+    // numbers pass the resume point.
+    lastTime.reset();
+    return Reconnected(nowMs);
+}
+
 P3PassingOrder::Step P3PassingOrder::ResendEnded()
 {
     Step step;

@@ -39,6 +39,10 @@ public:
     // asked for. Nothing is asked before the first passing: there is no
     // number yet to resume from.
     Step Reconnected(uint32_t nowMs);
+    // The station starts again from what it stored: `lastStored` was the
+    // last passing taken, everything after it is asked for, and numbers up
+    // to it are repeats. Whatever was released or held before is forgotten.
+    Step ResumeAfter(uint32_t lastStored, uint32_t nowMs);
     // The decoder has sent what it had of a resend (or refused it): what is
     // still missing is given up and the waiting passings go out.
     Step ResendEnded();

@@ -24,17 +24,53 @@ FreeLaps::FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QO
 {
 }
 
+namespace {
+
+// Passings a decoder numbers and keeps, and can thus resend.
+bool Numbered(const DecoderEvent &p) { return p.passingNo >= 0 && p.decoderId != 0; }
+
+} // namespace
+
 void FreeLaps::ProcessPassing(const DecoderEvent &passing)
 {
     try {
-        Process(passing);
+        if (!Process(passing) && Numbered(passing)) {
+            // No rows, yet the passing is taken: it is not to come again.
+            TDataB::Transaction transaction = db.Begin();
+            NoteTaken(passing);
+            transaction.Commit();
+        }
+        if (Numbered(passing))
+            taken[{passing.decoderId, passing.point}] = uint32_t(passing.passingNo);
     } catch (const std::exception &e) {
         qCWarning(lcCore) << "passing of" << passing.transp << "at point" << passing.point << "not stored:" << e.what();
         emit passingNotStored(QString::fromUtf8(e.what()));
     }
 }
 
-void FreeLaps::Process(const DecoderEvent &p)
+void FreeLaps::LoadResumePoints()
+{
+    taken.clear();
+    for (const codec::ResumePoint &r : db.resume.Q_resumePoints())
+        taken[{r.decoderId, r.point}] = r.lastPassing;
+}
+
+QList<codec::ResumePoint> FreeLaps::ResumePointsAt(int point) const
+{
+    QList<codec::ResumePoint> points;
+    for (const auto &[key, last] : taken)
+        if (key.second == point)
+            points.append({key.first, point, last});
+    return points;
+}
+
+void FreeLaps::NoteTaken(const DecoderEvent &p)
+{
+    if (Numbered(p))
+        db.resume.SetResumePoint({p.decoderId, p.point, uint32_t(p.passingNo)});
+}
+
+bool FreeLaps::Process(const DecoderEvent &p)
 {
     if (!namesRefreshStarted) {
         namesRefreshStarted = true;
@@ -46,19 +82,18 @@ void FreeLaps::Process(const DecoderEvent &p)
     // must not become somebody's lap.
     if (n <= 0) {
         qCWarning(lcCore) << "passing at point" << point << "without a transponder number" << n << "ignored";
-        return;
+        return false;
     }
     if (point >= FinishLine && point <= PitOut)
         emit transponderSeen(point, n);
     if (point == PitIn || point == PitOut) {
-        StorePitPassing(p, point == PitIn ? 1 : 2);
-        return;
+        return StorePitPassing(p, point == PitIn ? 1 : 2);
     }
     const std::optional<int64_t> t = EventTimeMs(p);
     if (!t) {
         qCWarning(lcCore) << "passing of" << n << "at point" << point << "with an impossible time" << p.hours
                           << p.minutes << p.seconds << p.millis << "ignored";
-        return;
+        return false;
     }
     const int64_t T = *t;
     int64_t lap = 0, split = 0;
@@ -92,11 +127,11 @@ void FreeLaps::Process(const DecoderEvent &p)
     } else {
         // A split loop never introduces a transponder.
         if (point != FinishLine)
-            return;
+            return false;
         slot = FindSlot(0);
         if (!slot) {
             emit transponderMemoryFull();
-            return;
+            return false;
         }
         next = TransponderSlot{n, T, T, 0, 0};
     }
@@ -107,7 +142,7 @@ void FreeLaps::Process(const DecoderEvent &p)
     const bool secondSplit = point == Split2 && rowCreatingPort > FinishLine && next.lapRowIdx != 0;
     if (!opensRow && !closesLap && !secondSplit) {
         *slot = next;
-        return;
+        return false;
     }
 
     const DriverInfo driver = Driver(point, n);
@@ -172,6 +207,7 @@ void FreeLaps::Process(const DecoderEvent &p)
         next.lapRowIdx = 0; // this lap is closed
         publish = !db.drivers.IsBlacklisted(n) && (driver.pagato || !onlyRegistered);
     }
+    NoteTaken(p);
     transaction.Commit();
 
     *slot = next;
@@ -179,15 +215,16 @@ void FreeLaps::Process(const DecoderEvent &p)
         emit lapRowWritten(row);
     if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
+    return true;
 }
 
-void FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
+bool FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
 {
     const QDateTime now = clock.now();
     TDataB::Transaction transaction = db.Begin();
     // Pit loops are short and a kart rolling slowly over one is read twice.
     if (db.laps.Q_lastPit(p.transp, tipo, now))
-        return;
+        return false;
     LapRow row;
     row.transp = p.transp;
     row.data = now;
@@ -198,6 +235,7 @@ void FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
     row.trVolt = p.trVolt;
     row.tipo = tipo;
     row.idx = db.laps.AppendLap(row);
+    NoteTaken(p);
     transaction.Commit();
     emit lapRowWritten(row);
     // After the pit lane the next timing passing starts a new run: the time
@@ -208,6 +246,7 @@ void FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
     }
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(p.transp) : DriverInfo{};
     emit lapPublished(FeedLap{p.transp, 0, now, 0, FeedDriverName(driver, p.transp), 0.0f});
+    return true;
 }
 
 DriverInfo FreeLaps::Driver(int point, int32_t transp)

@@ -8,6 +8,7 @@
 // moves only once they are committed: a passing the store refused leaves the
 // state as it was, so the next lap is timed from the last stored one.
 
+#include "codec/ResumePoint.h"
 #include "core/StationClock.h"
 #include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
@@ -17,6 +18,7 @@
 #include <QObject>
 
 #include <array>
+#include <map>
 
 class FreeLaps : public QObject {
     Q_OBJECT
@@ -33,6 +35,13 @@ public:
     // Never raises: a passing that cannot be stored is logged, reported by
     // passingNotStored and leaves no trace.
     void ProcessPassing(const DecoderEvent &passing);
+
+    // The resume points as the lap table has them, read at start; raises
+    // StoreError. Each numbered passing moves its point forward in the
+    // transaction of its rows (or alone, for a passing that leaves none).
+    void LoadResumePoints();
+    // What the reader of a point is to resume from, one per decoder seen there.
+    QList<codec::ResumePoint> ResumePointsAt(int point) const;
 
     // Which detection points have a decoder (index point - 1): a split point
     // means the finish row also gets the last sector.
@@ -55,8 +64,11 @@ signals:
     void passingNotStored(const QString &why);
 
 private:
-    void Process(const DecoderEvent &p);
-    void StorePitPassing(const DecoderEvent &p, int16_t tipo);
+    // True when the passing's rows were committed, its resume point with them.
+    bool Process(const DecoderEvent &p);
+    bool StorePitPassing(const DecoderEvent &p, int16_t tipo);
+    // Writes the passing's resume point, inside the caller's transaction.
+    void NoteTaken(const DecoderEvent &p);
     DriverInfo Driver(int point, int32_t transp);
     void PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver, const QDateTime &now);
     TransponderSlot *FindSlot(int32_t transp);
@@ -64,6 +76,7 @@ private:
     TDataB &db;
     TimingState &state;
     StationClock clock;
+    std::map<std::pair<uint32_t, int>, uint32_t> taken; // (decoder, point) -> last passing stored
     bool namesRefreshStarted = false;
     uint32_t namesRefreshTick = 0;
 };

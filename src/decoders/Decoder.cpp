@@ -72,6 +72,9 @@ TDecoder::TDecoder(DecoderEventTarget *targetWindow, const QString &portText, in
                                .arg(decoderType)
                                .arg(QLatin1String(family.name)));
     Inner = family.create(port);
+    // A port given by its path is looked for there again when it vanishes.
+    if (port.transport == DecoderTransport::Com && portText.trimmed().startsWith(QLatin1Char('/')))
+        Inner->SetComDevice(portText.trimmed());
     Inner->Launch();
     Inner->SetTargetWindow(targetWindow);
     Inner->InitDecoder();
@@ -87,6 +90,7 @@ void TDecoder::RequestResend(int from, int to, bool hasTo, qint64 reference, QIO
 {
     Inner->RequestResend(from, to, hasTo, reference, stream);
 }
+void TDecoder::SetResumePoints(const QList<codec::ResumePoint> &points) { Inner->SetResumePoints(points); }
 QString TDecoder::GetPortText() { return Inner->GetPortText(); }
 QString TDecoder::GetDecoderInfo() { return Inner->GetDecoderInfo(); }
 QString TDecoder::GetDecoderDetails() { return Inner->GetDecoderDetails(); }

@@ -36,6 +36,7 @@ public:
     void StopSession() override;
     void SendCommand(const QByteArray &text) override;
     void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream) override;
+    void SetResumePoints(const QList<codec::ResumePoint> &points) override;
     QString GetPortText() override;
     QString GetDecoderInfo() override;
     QString GetDecoderDetails() override;

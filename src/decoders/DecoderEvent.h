@@ -31,6 +31,7 @@ struct DecoderEvent {
     uint16_t seconds = 0;
     uint16_t millis = 0;
     int32_t passingNo = -1;
+    uint32_t decoderId = 0; // who numbered the passing; 0 while the decoder has not said
     int32_t hits = -1;
     int32_t strength = -1;
     int32_t noise = -1;

@@ -49,7 +49,9 @@ void LineReader::SendCommand(const QByteArray &text)
 void LineReader::run()
 {
     codec::LineAssembler line(Rules.startBytes, '\n');
-    while (!Terminated() && !ComGone()) {
+    while (!Terminated() && HasComPort()) {
+        if (!ComUsable(Rules.silenceLimitMs))
+            continue;
         DrainOutbox();
         char byte = 0;
         if (!ReadComByte(byte, Rules.idleMs)) {
@@ -69,9 +71,14 @@ void LineReader::run()
             }
         }
     }
-    if (!Terminated())
-        ReportComGone(Rules.silenceLimitMs);
     DrainOutbox();
+}
+
+void LineReader::ComReopened()
+{
+    // The new port starts with RTS down; the decoder sends only while it is up.
+    if (Rules.rtsWhileRunning && Running)
+        RequestRts(true);
 }
 
 void LineReader::WatchTimeRequest()

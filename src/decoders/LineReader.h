@@ -44,6 +44,7 @@ protected:
     LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits, LineRules rules);
 
     void run() override;
+    void ComReopened() override;
 
     // A completed line, from its start byte (if one arrived) through the LF.
     virtual void HandleLine(const QByteArray &line) = 0;

@@ -84,6 +84,7 @@ qint64 TThSerAMBrc3::StartSession()
     // Until the new zero point is set, the old session is over.
     Running = false;
     Replaying = false;
+    Post([this, points = std::exchange(ResumeForNextSession, {})] { BeginResume(points); });
     ReferenceKnown = false;
     DecoderTimeRef = 0;
     if (SendFrame(codec::P3TimeRequest()))
@@ -93,6 +94,7 @@ qint64 TThSerAMBrc3::StartSession()
     // answer is taken back to this moment (HandleTime); passings wait for it.
     if (ReferenceKnown)
         SessionStart = ReferenceArrival.load();
+    Post([this] { TryResume(); });
     return DecoderTimeRef;
 }
 
@@ -126,6 +128,8 @@ void TThSerAMBrc3::RequestResend(int from, int to, bool hasTo, qint64 reference,
         HandleResendEnd();
     });
 }
+
+void TThSerAMBrc3::SetResumePoints(const QList<codec::ResumePoint> &points) { ResumeForNextSession = points; }
 
 QString TThSerAMBrc3::GetPortText()
 {
@@ -230,7 +234,9 @@ void TThSerAMBrc3::run()
 void TThSerAMBrc3::RunCom()
 {
     codec::LineAssembler frame = codec::P3FrameAssembler();
-    while (!Terminated() && !ComGone()) {
+    while (!Terminated() && HasComPort()) {
+        if (!ComUsable(SilenceMs))
+            continue;
         RunJobs();
         char byte = 0;
         if (ReadComByte(byte, LoopTurnMs)) {
@@ -247,10 +253,15 @@ void TThSerAMBrc3::RunCom()
             }
         }
         Apply(Order.Expire(Now(), ResendPatienceMs));
+        TryResume();
         ReaderLoopDuties(SilenceMs);
     }
-    if (!Terminated())
-        ReportComGone(SilenceMs);
+}
+
+void TThSerAMBrc3::ComReopened()
+{
+    // What the decoder numbered while the port was away is asked for now.
+    Apply(Order.Reconnected(Now()));
 }
 
 void TThSerAMBrc3::RunTcp()
@@ -285,6 +296,7 @@ void TThSerAMBrc3::RunTcp()
         if (const std::optional<QList<QByteArray>> answers = search.Serve(Now()))
             EndSearch(*answers);
         Apply(Order.Expire(Now(), ResendPatienceMs));
+        TryResume();
         ReaderLoopDuties(SilenceMs);
     }
     Connected = false;
@@ -368,7 +380,10 @@ void TThSerAMBrc3::HandleFrame(const QByteArray &wire)
         LastVersion = codec::P3Version{received.decoderId, received.type, received.version,
                                        received.buildDate ? received.buildDate : LastVersion.buildDate};
         DecoderInfo = codec::P3DecoderInfo(LastVersion, QLocale::system());
+        KnownDecoderId = received.decoderId;
         VersionSeen = true;
+        lock.unlock();
+        TryResume();
         break;
     }
     case Record::Resend:
@@ -402,7 +417,53 @@ void TThSerAMBrc3::HandlePassing(const codec::P3Frame &frame)
         Forward(passing);
         return;
     }
+    if (PendingResume) {
+        if (BeforeResume.size() == AwaitingReferenceLimit)
+            BeforeResume.erase(BeforeResume.begin()); // it is resent once the resume is settled
+        BeforeResume.push_back(passing);
+        return;
+    }
     Apply(Order.Offer(passing, Now()));
+}
+
+void TThSerAMBrc3::BeginResume(const QList<codec::ResumePoint> &points)
+{
+    BeforeResume.clear();
+    PendingResume.reset();
+    if (points.isEmpty())
+        return;
+    PendingResume = points;
+    PendingResumeSince = Now();
+}
+
+void TThSerAMBrc3::TryResume()
+{
+    if (!PendingResume || !Running)
+        return;
+    const uint32_t id = KnownDecoderId;
+    // A decoder out of reach keeps its passings: the wait for its id counts
+    // only while it is connected.
+    if (id == 0 && TcpMode && !Connected)
+        PendingResumeSince = Now();
+    if (id == 0 && uint32_t(Now() - PendingResumeSince) <= ResendPatienceMs)
+        return;
+    const QList<codec::ResumePoint> points = *std::exchange(PendingResume, std::nullopt);
+    const auto own = std::find_if(points.begin(), points.end(),
+                                  [this, id](const codec::ResumePoint &r) {
+                                      return id != 0 && r.decoderId == id && r.point == DetectionPoint;
+                                  });
+    if (own != points.end()) {
+        qCInfo(lcP3) << "resuming after passing" << own->lastPassing << "of decoder" << Qt::hex << id;
+        Apply(Order.ResumeAfter(own->lastPassing, Now()));
+    } else if (id == 0) {
+        qCWarning(lcP3) << "the decoder did not tell who it is: its passings are taken from now on";
+    } else {
+        // Another decoder's numbers mean nothing to this one.
+        qCInfo(lcP3) << "decoder" << Qt::hex << id << "is new on point" << Qt::dec << DetectionPoint
+                     << ": its passings are taken from now on";
+    }
+    for (const codec::P3Passing &passing : std::exchange(BeforeResume, {}))
+        Apply(Order.Offer(passing, Now()));
 }
 
 void TThSerAMBrc3::HandleStatus(const codec::P3Frame &frame)
@@ -512,7 +573,11 @@ void TThSerAMBrc3::PostP3Passing(const codec::P3Passing &p)
         qCWarning(lcP3) << "passing" << p.passingNo.value_or(0) << "lies years from the time reference; dropped";
         return;
     }
-    if (time.where == codec::P3EventTime::AtOrBefore)
+    // A numbered passing at or before the zero point is one the decoder
+    // kept while nobody listened (the station was down), or one that crossed
+    // as the session began. It is stored at the zero point, its lap time
+    // lost, rather than not at all.
+    if (time.where == codec::P3EventTime::AtOrBefore && !p.passingNo)
         return;
     DecoderEvent e;
     e.point = DetectionPoint;
@@ -522,6 +587,7 @@ void TThSerAMBrc3::PostP3Passing(const codec::P3Passing &p)
     e.seconds = time.at.seconds;
     e.millis = time.at.millis;
     e.passingNo = p.passingNo ? int32_t(*p.passingNo) : -1;
+    e.decoderId = KnownDecoderId;
     e.hits = p.hits;
     e.strength = p.strength;
     e.battlow = (p.flags & 1) != 0;

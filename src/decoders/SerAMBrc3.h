@@ -45,6 +45,7 @@ public:
     void StopSession() override;
     void SendCommand(const QByteArray &text) override;
     void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream) override;
+    void SetResumePoints(const QList<codec::ResumePoint> &points) override;
     QString GetPortText() override;
     QString GetDecoderInfo() override;
     QString GetDecoderDetails() override;
@@ -55,6 +56,7 @@ public:
 
 protected:
     void run() override;
+    void ComReopened() override;
 
 private:
     using Job = std::function<void()>;
@@ -79,6 +81,8 @@ private:
     void HandleStatus(const codec::P3Frame &frame);
     void HandleTime(const codec::P3Frame &frame);
     void HandleResendEnd();
+    void BeginResume(const QList<codec::ResumePoint> &points);
+    void TryResume();
     void Apply(codec::P3PassingOrder::Step step);
     void Forward(const codec::P3Passing &passing);
     void FlushAwaitingReference();
@@ -104,6 +108,15 @@ private:
     std::deque<codec::P3Passing> AwaitingReference;
 
     codec::P3PassingOrder Order;
+    // Resume points for the next session; the caller's thread only.
+    QList<codec::ResumePoint> ResumeForNextSession;
+    // Set from the session's start until the decoder has said who it is:
+    // only then is it known which resume point is its own. Numbered
+    // passings wait meanwhile, so that none is taken ahead of the resend.
+    std::optional<QList<codec::ResumePoint>> PendingResume;
+    uint32_t PendingResumeSince = 0;
+    std::vector<codec::P3Passing> BeforeResume;
+    std::atomic<uint32_t> KnownDecoderId{0}; // from the version record
     std::atomic<bool> Replaying{false};
     uint32_t ResendFrom = 0;
     uint32_t ResendTo = 0;

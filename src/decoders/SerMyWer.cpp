@@ -71,7 +71,9 @@ void TThSerMyWer::run()
 void TThSerMyWer::RunSerial()
 {
     codec::MyWerSerialFramer framer;
-    while (!Terminated() && !ComGone()) {
+    while (!Terminated() && HasComPort()) {
+        if (!ComUsable(SilenceLimitMs))
+            continue;
         WriteOutbox(*ComHandle);
         if (framer.full()) {
             // Nothing but noise for 800 bytes: throw away what the line holds
@@ -87,8 +89,6 @@ void TThSerMyWer::RunSerial()
         if (const auto candidate = framer.push(byte))
             HandleCandidate(*candidate);
     }
-    if (!Terminated())
-        ReportComGone(SilenceLimitMs);
 }
 
 void TThSerMyWer::RunTcp()

@@ -83,49 +83,82 @@ void TThSeriale::OpenComPort(int decoderType, int comPort, int baud, char parity
     if (comPort == 0)
         return;
 
-    const QString prefix = QStringLiteral("Error opening COM (%1).\n").arg(comPort);
-    const QString device = ComDevicePath(comPort);
-    struct stat st {};
-    auto fail = [&](int32_t code, const char *why) {
-        ErrorCode = code;
-        ErrorText = prefix + QLatin1String(why);
-        qCWarning(lcDecoder).noquote() << ErrorText.simplified() << device;
-        delete ComHandle;
-        ComHandle = nullptr;
-        ComPort = 0;
-    };
-    if (device.isEmpty() || ::stat(device.toLocal8Bit().constData(), &st) != 0)
-        return fail(ErrOpen, "Invalid Handle!");
-    if (!S_ISCHR(st.st_mode))
-        return fail(ErrNotComDevice, "Not a COM Handle!");
+    ComDevice = ComDevicePath(comPort);
+    ComBaud = baud;
+    ComParity = parity;
+    ComDataBits = dataBits;
+    ComStopBits = stopBits;
+    if (const int32_t error = OpenComDevice()) {
+        const char *why = error == ErrNotComDevice   ? "Not a COM Handle!"
+                          : error == ErrLineSettings ? "Error setting COM status !"
+                                                     : "Invalid Handle!";
+        ErrorCode = error;
+        ErrorText = QStringLiteral("Error opening COM (%1).\n").arg(comPort) + QLatin1String(why);
+        qCWarning(lcDecoder).noquote() << ErrorText.simplified() << ComDevice;
+        ComDevice.clear();
+        return;
+    }
+    ComPort = comPort;
+}
 
-    ComHandle = new QSerialPort;
-    ComHandle->setPortName(device);
-    if (!ComHandle->open(QIODevice::ReadWrite))
-        return fail(ErrOpen, "Invalid Handle!");
+int32_t TThSeriale::OpenComDevice()
+{
+    struct stat st {};
+    if (ComDevice.isEmpty() || ::stat(ComDevice.toLocal8Bit().constData(), &st) != 0)
+        return ErrOpen;
+    if (!S_ISCHR(st.st_mode))
+        return ErrNotComDevice;
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(ComDevice);
+    if (!port->open(QIODevice::ReadWrite))
+        return ErrOpen;
 
     static const int rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, 256000};
-    const bool known = std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
-    const auto parityMode = (parity == 'E' || parity == 'e')   ? QSerialPort::EvenParity
-                            : (parity == 'O' || parity == 'o') ? QSerialPort::OddParity
-                                                               : QSerialPort::NoParity;
+    const bool known = std::find(std::begin(rates), std::end(rates), ComBaud) != std::end(rates);
+    const auto parityMode = (ComParity == 'E' || ComParity == 'e')   ? QSerialPort::EvenParity
+                            : (ComParity == 'O' || ComParity == 'o') ? QSerialPort::OddParity
+                                                                     : QSerialPort::NoParity;
     // Linux has no one and a half stop bits; two is the nearest, and a UART
     // receiving checks only the first stop bit anyway.
-    const auto stops = (stopBits == 2 || stopBits == 15) ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    const int bits = (dataBits >= 5 && dataBits <= 8) ? dataBits : 8;
+    const auto stops = (ComStopBits == 2 || ComStopBits == 15) ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    const int bits = (ComDataBits >= 5 && ComDataBits <= 8) ? ComDataBits : 8;
 
-    bool ok = ComHandle->setBaudRate(known ? baud : 9600);
-    ok = ComHandle->setDataBits(static_cast<QSerialPort::DataBits>(bits)) && ok;
-    ok = ComHandle->setParity(parityMode) && ok;
-    ok = ComHandle->setStopBits(stops) && ok;
-    ok = ComHandle->setFlowControl(QSerialPort::NoFlowControl) && ok;
-    ComHandle->setDataTerminalReady(false);
+    bool ok = port->setBaudRate(known ? ComBaud : 9600);
+    ok = port->setDataBits(static_cast<QSerialPort::DataBits>(bits)) && ok;
+    ok = port->setParity(parityMode) && ok;
+    ok = port->setStopBits(stops) && ok;
+    ok = port->setFlowControl(QSerialPort::NoFlowControl) && ok;
+    port->setDataTerminalReady(false);
     // One short RTS pulse at every open, as the decoders have always seen it.
-    ComHandle->setRequestToSend(true);
-    ComHandle->setRequestToSend(false);
+    port->setRequestToSend(true);
+    port->setRequestToSend(false);
     if (!ok)
-        return fail(ErrLineSettings, "Error setting COM status !");
-    ComPort = comPort;
+        return ErrLineSettings;
+    ComHandle = port.release();
+    return 0;
+}
+
+bool TThSeriale::ComUsable(uint32_t silenceLimitMs)
+{
+    if (!ComGone())
+        return true;
+    if (ComHandle) {
+        ReportComGone(silenceLimitMs);
+        delete ComHandle;
+        ComHandle = nullptr;
+        ComRetry.setRemainingTime(ComRetryMs);
+    }
+    // The session clock and the race marker go on without the port.
+    ReaderLoopDuties(0);
+    QThread::msleep(ComPollMs);
+    if (!ComRetry.hasExpired())
+        return false;
+    ComRetry.setRemainingTime(ComRetryMs);
+    if (OpenComDevice() != 0)
+        return false;
+    qCInfo(lcDecoder).noquote() << "point" << DetectionPoint << "has its serial port" << ComDevice << "again";
+    ComReopened();
+    return true;
 }
 
 void TThSeriale::CloseComPort()
@@ -160,11 +193,15 @@ bool TThSeriale::ComGone() const
            ComHandle->error() == QSerialPort::ReadError;
 }
 
+void TThSeriale::ComReopened() {}
+
 void TThSeriale::ReportComGone(uint32_t silenceLimitMs)
 {
     qCWarning(lcDecoder) << "point" << DetectionPoint << "lost its serial port COM" << ComPort
                          << (ComHandle ? ComHandle->errorString() : QString());
-    if (silenceLimitMs && Online.exchange(false))
+    // Without a port the decoder is not heard; only a family with a silence
+    // watch says so, the others never report their state.
+    if (Online.exchange(false) && silenceLimitMs)
         PostSilence();
 }
 
@@ -174,6 +211,7 @@ qint64 TThSeriale::StartSession() { return 0; }
 void TThSeriale::StopSession() {}
 void TThSeriale::SendCommand(const QByteArray &) {}
 void TThSeriale::RequestResend(int, int, bool, qint64, QIODevice *) {}
+void TThSeriale::SetResumePoints(const QList<codec::ResumePoint> &) {}
 QString TThSeriale::GetPortText() { return QStringLiteral("Com: %1").arg(ComPort); }
 QString TThSeriale::GetDecoderInfo() { return QString::fromLatin1(DecoderInfo); }
 QString TThSeriale::GetDecoderDetails() { return QString::fromLatin1(DecoderDetails); }

@@ -3,12 +3,15 @@
 // connection to one decoder and turns its traffic into events.
 
 #include "codec/Crc16.h"
+#include "codec/ResumePoint.h"
 #include "codec/SessionClock.h"
 #include "decoders/DecoderEvent.h"
 #include "decoders/MillisecondClock.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <QThread>
@@ -55,6 +58,10 @@ public:
     virtual void StopSession();
     virtual void SendCommand(const QByteArray &text);
     virtual void RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream);
+    // Where the next session takes up each decoder's numbered passings
+    // (the lap table's resume points for this reader's point); set before
+    // StartSession. Families whose decoders keep no passings ignore it.
+    virtual void SetResumePoints(const QList<codec::ResumePoint> &points);
     virtual QString GetPortText();
     virtual QString GetDecoderInfo();
     virtual QString GetDecoderDetails();
@@ -67,6 +74,18 @@ public:
     bool IsOnline() const { return Online; }
 
     void SetTargetWindow(DecoderEventTarget *target) { TargetWindow = target; }
+    // The device the serial port is opened again from when it vanished: a
+    // link such as /dev/serial/by-id/... follows an adapter to whatever node
+    // it gets when plugged in again. The opened device by default; set
+    // before Launch.
+    void SetComDevice(const QString &path)
+    {
+        if (ComPort)
+            ComDevice = path;
+    }
+    // How often a vanished serial port is looked for.
+    static constexpr int ComRetryMs = 500;
+
     // Tests and simulations drive the session clock; set before Launch.
     void SetClock(MillisecondClock clock) { Clock = std::move(clock); }
 
@@ -142,8 +161,17 @@ protected:
     bool ReadComByte(char &byte, int idleMs);
     // The port is gone (unplugged, or the far end of a pseudo-terminal closed).
     bool ComGone() const;
-    // The loop ends because the port is gone: a family with a silence watch
-    // (silenceLimitMs not 0) says so at once, as no byte will come again.
+    // A serial reader's loop runs while this holds: a port is open, or can
+    // be opened again (a port opened by a family's own means cannot).
+    bool HasComPort() const { return ComHandle || !ComDevice.isEmpty(); }
+    // Each turn of a serial loop: true when the port can be read. A port
+    // gone is reported once (ReportComGone) and closed, then looked for
+    // every ComRetryMs; the turns meanwhile keep the session clock going.
+    bool ComUsable(uint32_t silenceLimitMs);
+    // The port is open again: what the family must say or ask anew.
+    virtual void ComReopened();
+    // The port is gone: a family with a silence watch (silenceLimitMs not 0)
+    // says so at once, as no byte comes until it is back.
     void ReportComGone(uint32_t silenceLimitMs);
     // RTS is switched by the reader's thread, which owns the port; the
     // user-interface thread only asks for it.
@@ -171,6 +199,16 @@ private:
 
     std::mutex DeliveryLock;
     std::shared_ptr<PendingDelivery> Delivering; // set while a delivery waits
+    // Opens ComDevice with the line settings below; 0 or the error code.
+    int32_t OpenComDevice();
+
+    static constexpr int ComPollMs = 40;
+    QString ComDevice;
+    int ComBaud = 0;
+    char ComParity = 'N';
+    int ComDataBits = 8;
+    int ComStopBits = 1;
+    QDeadlineTimer ComRetry; // the reader's thread only
     std::atomic<int> PendingRts{-1};
     QElapsedTimer SinceIdleTurn; // the reader's thread only
     template <typename Record> void Deliver(int kind, const Record &record);

@@ -95,9 +95,7 @@ QStringList StationRuntime::CreateDecoders()
     for (int k = FinishLine; k <= DetectionPoints; ++k)
         db.values.WriteStationValue(QStringLiteral("ser%1").arg(k - 1), decoder(k) ? QStringLiteral("1") : QStringLiteral("0"));
     if (started)
-        for (auto &d : decoders)
-            if (d)
-                d->StartSession();
+        StartSessions();
     return problems;
 }
 
@@ -132,13 +130,29 @@ bool StationRuntime::Start()
     started = true;
     scanner->Open(db.settings.comScanner);
     if (!clientStation()) {
-        for (auto &d : decoders)
-            if (d)
-                d->StartSession();
+        try {
+            core.freeLaps.LoadResumePoints();
+        } catch (const std::exception &e) {
+            // The decoders then give what they time from now on.
+            qCWarning(lcStation) << "resume points cannot be read:" << e.what();
+        }
+        StartSessions();
         net.SetNotifyWindow(this);
         net.SetListening(true);
     }
     return true;
+}
+
+void StationRuntime::StartSessions()
+{
+    for (int k = FinishLine; k <= DetectionPoints; ++k) {
+        if (TDecoder *d = decoder(k)) {
+            // Decoders that keep their passings send what the lap table
+            // does not hold yet.
+            d->SetResumePoints(core.freeLaps.ResumePointsAt(k));
+            d->StartSession();
+        }
+    }
 }
 
 void StationRuntime::Stop()

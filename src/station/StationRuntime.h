@@ -5,9 +5,9 @@
 // state and sends it commands; a station run headless is just this.
 //
 // Start-up order: construct (day records loaded, race settings read),
-// CreateDecoders (not on a client station), Start (lap counters, race reset,
-// sessions started in point order, feed listening). Stop undoes it and
-// takes in the passings a stopping reader handed over.
+// CreateDecoders (not on a client station), Start (lap counters, resume
+// points, race reset, sessions started in point order, feed listening).
+// Stop undoes it and takes in the passings a stopping reader handed over.
 
 #include "core/TimingCore.h"
 #include "decoders/Decoder.h"
@@ -95,6 +95,7 @@ signals:
     void printLapsRequested(int transp);
 
 private:
+    void StartSessions();
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
     void RestartUnready(int point);

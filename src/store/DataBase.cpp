@@ -175,6 +175,7 @@ void TDataB::AttachTables(const QString &lapTable)
     races.Attach(engine_.get());
     drivers.Attach(engine_.get());
     values.Attach(engine_.get());
+    resume.Attach(engine_.get());
 }
 
 bool TDataB::StoreAvailable() const

@@ -23,6 +23,7 @@
 #include "store/DriverStore.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
+#include "store/ResumeStore.h"
 #include "store/StationSettings.h"
 #include "store/StationValues.h"
 
@@ -101,6 +102,7 @@ public:
     RaceStore races;
     DriverStore drivers;
     StationValues values;
+    ResumeStore resume;
 
     // Several writes that stand or fall together:
     //     auto t = db.Begin();  ...writes...;  t.Commit();

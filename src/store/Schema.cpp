@@ -67,6 +67,10 @@ QList<Table> Tables(const QString &lapTable)
          {},
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
+        // Per decoder and point, the last passing number the lap table holds.
+        {"resumeFree",
+         {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer}, {"nPassaggio", ColumnType::Integer}},
+         "idDecoder, porta"},
     };
 }
 

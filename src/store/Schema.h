@@ -1,5 +1,6 @@
 #pragma once
-// The eight tables of the station, their indices and version stamps.
+// The eight tables of the station, the resume points of its decoders, their
+// indices and version stamps.
 
 #include <QString>
 

@@ -1,12 +1,14 @@
 // The station as a process with no window: a P3 decoder simulator on
-// loopback, the laps in the station's SQLite file and on its lap feed, and
-// an orderly end on SIGTERM.
+// loopback, the laps in the station's SQLite file and on its lap feed, an
+// orderly end on SIGTERM, and no passing lost or doubled across a SIGKILL.
 
 #include "codec/FeedMessages.h"
 #include "support/FeedClient.h"
 #include "support/P3SimulatorProcess.h"
 #include "support/StationProcess.h"
 
+#include <QDeadlineTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -35,10 +37,88 @@ int LapsIn(const QString &file)
     return laps;
 }
 
+// Rows of the lap table by transponder.
+QMap<int, int> RowsByTransponder(const QString &file)
+{
+    QMap<int, int> rows;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("headless-rows"));
+        c.setDatabaseName(file);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open()) {
+            QSqlQuery q(QStringLiteral("SELECT transp, COUNT(*) FROM girifree GROUP BY transp"), c);
+            while (q.next())
+                rows[q.value(0).toInt()] = q.value(1).toInt();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("headless-rows"));
+    return rows;
+}
+
+// Passings the simulator made (its --log file), by transponder.
+QMap<int, int> PassingsByTransponder(const QString &csv)
+{
+    QMap<int, int> passings;
+    QFile file(csv);
+    if (!file.open(QIODevice::ReadOnly))
+        return passings;
+    file.readLine(); // the heading
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
+        if (fields.size() > 1)
+            ++passings[fields.at(1).toInt()];
+    }
+    return passings;
+}
+
+int Total(const QMap<int, int> &counts)
+{
+    int total = 0;
+    for (int n : counts)
+        total += n;
+    return total;
+}
+
+QString LogFile(const QString &dataDir) { return dataDir + "/Dralvine/VortakKestrino/log/kestrino.log"; }
+
 QString Log(const QString &dataDir)
 {
-    QFile log(dataDir + "/Dralvine/VortakKestrino/log/kestrino.log");
+    QFile log(LogFile(dataDir));
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// Starts the station on the P3 decoder at `decoder`, its feed on a loopback
+// port of its own; a port somebody else holds is told in the log, and the
+// next try takes another. The feed's port, or 0.
+quint16 StartStation(QProcess &station, const QString &configDir, const QString &dataDir, const QString &decoder)
+{
+    station.setProcessEnvironment(StationProcessEnvironment()); // never the tester's keychain
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const quint16 port = quint16(QRandomGenerator::global()->bounded(20000, 60000));
+        {
+            QSettings ini(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat);
+            ini.setValue("tipoTransp", "4");
+            ini.setValue("porta1", decoder);
+            ini.setValue("addrFeed", QStringLiteral("127.0.0.1:%1").arg(port));
+        }
+        QFile::remove(LogFile(dataDir));
+        station.start(QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"),
+                      {"--headless", "--config-dir", configDir, "--data-dir", dataDir});
+        if (!station.waitForStarted())
+            return 0;
+        const QString listening = QStringLiteral("lap feed listening on 127.0.0.1 %1").arg(port);
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && !Log(dataDir).contains(listening) && !Log(dataDir).contains("cannot listen") &&
+               station.state() == QProcess::Running)
+            QTest::qWait(50);
+        if (Log(dataDir).contains(listening))
+            return port;
+        station.terminate();
+        station.waitForFinished(10000);
+    }
+    qWarning().noquote() << Log(dataDir);
+    return 0;
 }
 
 } // namespace
@@ -54,34 +134,8 @@ private slots:
         const QString configDir = scratch.filePath("config");
         const QString dataDir = scratch.filePath("data");
 
-        // The feed on a loopback port of its own; a port somebody else holds
-        // is told in the log, and the next try takes another.
         QProcess station;
-        station.setProcessEnvironment(StationProcessEnvironment()); // never the tester's keychain
-        quint16 feedPort = 0;
-        for (int attempt = 0; attempt < 5 && !feedPort; ++attempt) {
-            const quint16 port = quint16(QRandomGenerator::global()->bounded(20000, 60000));
-            {
-                QSettings ini(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat);
-                ini.setValue("tipoTransp", "4");
-                ini.setValue("porta1", decoder.Address());
-                ini.setValue("addrFeed", QStringLiteral("127.0.0.1:%1").arg(port));
-            }
-            station.start(QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"),
-                          {"--headless", "--config-dir", configDir, "--data-dir", dataDir});
-            QVERIFY(station.waitForStarted());
-            const QString listening = QStringLiteral("lap feed listening on 127.0.0.1 %1").arg(port);
-            QTRY_VERIFY_WITH_TIMEOUT(Log(dataDir).contains(listening) || Log(dataDir).contains("cannot listen") ||
-                                         station.state() != QProcess::Running,
-                                     15000);
-            if (Log(dataDir).contains(listening)) {
-                feedPort = port;
-            } else {
-                station.terminate();
-                station.waitForFinished(10000);
-                QFile::remove(dataDir + "/Dralvine/VortakKestrino/log/kestrino.log");
-            }
-        }
+        const quint16 feedPort = StartStation(station, configDir, dataDir, decoder.Address());
         QVERIFY2(feedPort, qPrintable(Log(dataDir)));
 
         FeedClient scoreboard(feedPort);
@@ -99,6 +153,41 @@ private slots:
         QVERIFY(station.waitForFinished(30000));
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);
         QCOMPARE(station.exitCode(), 0);
+    }
+
+    // The station killed outright while the decoder goes on timing: started
+    // again, it takes from the decoder what it did not store, and every
+    // passing the decoder made is in the lap table exactly once (each
+    // passing of a finish-line-only station is one row).
+    void everyPassingOnceAcrossAHardKill()
+    {
+        QTemporaryDir scratch;
+        const QString made = scratch.filePath("passings.csv");
+        P3SimulatorProcess decoder({"--karts", "4", "--lap-ms", "400", "--wait-start", "--log", made});
+        QVERIFY(decoder.tcpPort);
+        const QString configDir = scratch.filePath("config");
+        const QString dataDir = scratch.filePath("data");
+        const QString database = dataDir + "/Dralvine/VortakKestrino/Vortak.db";
+
+        QProcess station;
+        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+        decoder.Command("start");
+        QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 20, 20000);
+
+        station.kill();
+        QVERIFY(station.waitForFinished(5000));
+        const int madeAtKill = Total(PassingsByTransponder(made));
+        QTRY_VERIFY_WITH_TIMEOUT(Total(PassingsByTransponder(made)) >= madeAtKill + 15, 10000);
+
+        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+        const int madeAtRestart = Total(PassingsByTransponder(made));
+        QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= madeAtRestart + 10, 20000);
+        decoder.Command("stop");
+        QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
+        QVERIFY(Log(dataDir).contains("resuming after passing"));
+
+        station.terminate();
+        QVERIFY(station.waitForFinished(30000));
     }
 };
 

@@ -195,6 +195,55 @@ private slots:
         QCOMPARE(RowTexts(latest.values()), rows);
     }
 
+    // A numbered passing moves its decoder's resume point with its rows, in
+    // one transaction: a point the store cannot write takes the rows back.
+    void resumePointMovesWithTheRows()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        auto numbered = [](int point, int transp, int64_t atMs, int number) {
+            DecoderEvent e = Passing(point, transp, atMs);
+            e.passingNo = number;
+            e.decoderId = 0xAC0DE;
+            return e;
+        };
+        auto points = [&s] {
+            QStringList out;
+            for (const codec::ResumePoint &r : s.db->resume.Q_resumePoints())
+                out << QStringLiteral("%1/%2/%3").arg(r.decoderId, 0, 16).arg(r.point).arg(r.lastPassing);
+            out.sort();
+            return out;
+        };
+        s.core->OnPassing(numbered(1, 12, 1000, 5), {});
+        QCOMPARE(points(), QStringList{"ac0de/1/5"});
+        // A passing that leaves no row is taken all the same.
+        s.core->OnPassing(numbered(3, 99, 2000, 6), {});
+        QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
+        // A decoder that has not said who it is cannot be resumed.
+        DecoderEvent anonymous = numbered(1, 12, 3000, 7);
+        anonymous.decoderId = 0;
+        s.core->OnPassing(anonymous, {});
+        QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
+        QCOMPARE(s.LapRows().size(), 2);
+
+        QVERIFY(s.Sql("ALTER TABLE resumeFree RENAME TO resumeGone"));
+        QSignalSpy refused(&s.core->freeLaps, &FreeLaps::passingNotStored);
+        s.core->OnPassing(numbered(1, 12, 4000, 8), {});
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(s.LapRows().size(), 2);
+        QVERIFY(s.Sql("ALTER TABLE resumeGone RENAME TO resumeFree"));
+        QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
+
+        // The next start hands each point's reader what the table holds.
+        TimingCore again(*s.db);
+        again.freeLaps.LoadResumePoints();
+        const QList<codec::ResumePoint> finish = again.freeLaps.ResumePointsAt(1);
+        QCOMPARE(finish.size(), 1);
+        QCOMPARE(finish[0].decoderId, 0xAC0DEu);
+        QCOMPARE(finish[0].lastPassing, 5u);
+        QVERIFY(again.freeLaps.ResumePointsAt(2).isEmpty());
+    }
+
     void pitRowsCarryThePassingAndThePcTime()
     {
         CoreStation s;

@@ -10,8 +10,10 @@
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -311,24 +313,32 @@ private slots:
     }
     void portVanishes()
     {
-        // An adapter pulled out ends the reader, which must neither spin on
-        // the dead port nor leave the panel showing a decoder that can no
-        // longer speak.
+        // An adapter pulled out: the reader neither spins on the dead port
+        // nor leaves the panel showing a decoder that can no longer speak,
+        // and reads again once the adapter is back, under whatever node it
+        // gets, through the path (a link) the port was given by.
         QFETCH(int, type);
         QFETCH(QByteArray, line);
         QFETCH(bool, reportsSilence);
         auto pty = std::make_unique<PseudoTerminal>();
+        QTemporaryDir links;
+        const QString device = links.filePath("decoder");
+        QVERIFY(QFile::link(pty->slavePath(), device));
         RecordingTarget target;
         DecoderPort port{QString::number(pty->comNumber()), pty->comNumber(), type, 2, {}, {}, {}};
         port.transport = ChooseTransport(type, port.portText, port.comNumber);
         std::unique_ptr<TThSeriale> reader = FamilyFor(type).create(port);
         reader->SetClock([] { return uint32_t(1000); });
+        reader->SetComDevice(device);
         reader->Launch();
         reader->SetTargetWindow(&target);
         pty->write(line);
         QVERIFY(QTest::qWaitFor([&] { return reader->IsOnline(); }));
+
         pty.reset();
-        QVERIFY(QTest::qWaitFor([&] { return reader->isFinished(); }));
+        QVERIFY(QTest::qWaitFor([&] { return !reader->IsOnline(); }));
+        QTest::qWait(3 * TThSeriale::ComRetryMs); // tries the missing port meanwhile
+        QVERIFY(!reader->isFinished());
         QList<DecoderEvent> silences;
         for (const DecoderEvent &s : target.of(StatusEvent))
             if (!s.online)
@@ -337,8 +347,23 @@ private slots:
         if (reportsSilence) {
             QCOMPARE(silences.first().point, 2);
             QCOMPARE(silences.first().noise, -1);
-            QVERIFY(!reader->IsOnline());
         }
+
+        // Back under another node: the old one is taken meanwhile.
+        const QString oldNode = QFileInfo(device).symLinkTarget();
+        PseudoTerminal squatter;
+        pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(pty->slavePath() != oldNode);
+        QVERIFY(QFile::remove(device) && QFile::link(pty->slavePath(), device));
+        // Bytes written before the reader has the port again may be lost
+        // with the old line: the decoder is heard once one arrives after.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                pty->write(line);
+                QTest::qWait(50);
+                return reader->IsOnline();
+            },
+            5000));
     }
 
     void deliveryWithoutTargetIsDropped()

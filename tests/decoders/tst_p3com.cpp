@@ -178,8 +178,12 @@ private slots:
         QTest::addColumn<QString>("time"); // empty: no event
         QTest::newRow("1:02:03.004") << qint64(3723004000) << "1:02:03.004";
         QTest::newRow("25 hours") << qint64(90061001000) << "25:01:01.001";
-        QTest::newRow("at the zero point") << qint64(0) << "";
-        QTest::newRow("before it") << qint64(-2000000) << "";
+        // A numbered passing at the zero point, or one the decoder kept from
+        // before the session (the station was down), is still a passing: it
+        // is stored at the zero point.
+        QTest::newRow("at the zero point") << qint64(0) << "0:00:00.000";
+        QTest::newRow("within its millisecond") << qint64(999) << "0:00:00.000";
+        QTest::newRow("kept from before it") << qint64(-2000000) << "0:00:00.000";
     }
     void passingTimes()
     {

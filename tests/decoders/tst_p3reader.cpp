@@ -164,6 +164,51 @@ private slots:
         }
     }
 
+    void resumesFromItsOwnPoint_data()
+    {
+        QTest::addColumn<uint>("storedBy"); // the decoder the resume point belongs to
+        QTest::newRow("this decoder") << 0x0AC0DEu;
+        QTest::newRow("another decoder") << 0x123456u;
+    }
+    // A station started again hands the reader the lap table's resume
+    // points: its own decoder is asked for everything after its point (the
+    // passings made while the station was down come first, each once, in
+    // order); another decoder's numbers mean nothing to this one.
+    void resumesFromItsOwnPoint()
+    {
+        QFETCH(uint, storedBy);
+        constexpr uint32_t resumeAfter = 20;
+        QTemporaryDir dir;
+        const QString log = dir.filePath("passings.csv");
+        P3SimulatorProcess sim({"--karts", "4", "--lap-ms", "100", "--wait-start", "--log", log});
+        QVERIFY(sim.tcpPort);
+        sim.Command("start");
+        QTRY_VERIFY_WITH_TIMEOUT(ReadExpectedPassings(log).size() >= 40, 10000);
+        const int madeBefore = int(ReadExpectedPassings(log).size());
+
+        TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
+        decoder.SetResumePoints({{storedBy, 1, resumeAfter}, {0x0AC0DE, 2, 5}});
+        QVERIFY(OffThread([&] { return decoder.StartSession(); }) > 0);
+        QTest::qWait(500);
+        sim.Command("stop");
+        Sync(sim);
+        QTest::qWait(200);
+        Sync(sim);
+
+        const QList<DecoderEvent> got = target.passings();
+        const int lastSent = int(ReadExpectedPassings(log).size());
+        QVERIFY(!got.isEmpty());
+        if (storedBy == 0x0AC0DE)
+            QCOMPARE(got.first().passingNo, int(resumeAfter) + 1);
+        else
+            QVERIFY2(got.first().passingNo > madeBefore, qPrintable(QStringLiteral("%1 <= %2").arg(got.first().passingNo).arg(madeBefore)));
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].passingNo, got.first().passingNo + i);
+            QCOMPARE(got[i].decoderId, 0x0AC0DEu);
+        }
+        QCOMPARE(got.last().passingNo, lastSent);
+    }
+
     // The station starts its sessions on the thread the reader delivers to,
     // while the reader may be waiting to hand over a status record, and it
     // starts its other decoders before it serves events again; or the

@@ -248,7 +248,8 @@ private slots:
         OPEN_STATION(station, db);
         db.reset();
 
-        const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp"};
+        const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp",
+                                    "resumefree"};
         const QStringList indices = {"girifree_indice1", "girifree_indice2", "garafree_indice1", "garafree_idtempo",
                                      "garafree_idgiri", "impostafree_indice1"};
         QStringList haveTables, haveIndices, stamps;
@@ -281,7 +282,7 @@ private slots:
         for (const QString &i : indices)
             QVERIFY2(haveIndices.contains(i), qPrintable(i + " missing from " + haveIndices.join(',')));
         QCOMPARE(stamps, QStringList({"blacklist 1.0", "cat 1.0", "garafree 1.0", "girifree 1.0", "girigarafree 1.0",
-                                      "linktransp 1.0", "nomi 1.0"}));
+                                      "linktransp 1.0", "nomi 1.0", "resumefree 1.0"}));
     }
 
     void oldLapTableUpgraded_data() { freshSchema_data(); }
@@ -379,6 +380,35 @@ private slots:
             file = QSqlDatabase();
             QSqlDatabase::removeDatabase("inspect");
         }
+    }
+
+    void resumePoints_data() { freshSchema_data(); }
+
+    // One point per decoder and detection point, moved forward in place;
+    // ids and numbers past 2^31 come back as they went in.
+    void resumePoints()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        OPEN_STATION(station, db);
+        QVERIFY(db->resume.Q_resumePoints().isEmpty());
+        db->resume.SetResumePoint({0x0AC0DE, 1, 30});
+        db->resume.SetResumePoint({0x0AC0DE, 1, 31});
+        db->resume.SetResumePoint({0x0AC0DE, 2, 7});
+        db->resume.SetResumePoint({0xFFFFFFF0u, 1, 0x80000001u});
+        {
+            // A point written in a transaction that is rolled back stays as it was.
+            auto t = db->Begin();
+            db->resume.SetResumePoint({0x0AC0DE, 1, 99});
+        }
+        db.reset();
+        db = station.OpenClean();
+        QVERIFY(db);
+        QStringList points;
+        for (const codec::ResumePoint &r : db->resume.Q_resumePoints())
+            points << QStringLiteral("%1/%2/%3").arg(r.decoderId, 0, 16).arg(r.point).arg(r.lastPassing);
+        points.sort();
+        QCOMPARE(points, QStringList({"ac0de/1/31", "ac0de/2/7", "fffffff0/1/2147483649"}));
     }
 
     void namesStoredVerbatim_data()

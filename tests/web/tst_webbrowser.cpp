@@ -9,6 +9,7 @@
 #include "CuttableLink.h"
 #include "HeadlessChromium.h"
 #include "WebStation.h"
+#include "support/StationProcess.h"
 #include "support/P3SimulatorProcess.h"
 #include "store/DataBase.h"
 
@@ -57,11 +58,7 @@ class TstWebBrowser : public QObject {
             }
             const QString log = dataDir + "/Dralvine/VortakKestrino/log/kestrino.log";
             QFile::remove(log);
-            // Without the session bus the station keeps its secrets in its own
-            // files, never in the tester's keychain.
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-            station.setProcessEnvironment(env);
+            station.setProcessEnvironment(StationProcessEnvironment()); // never the tester's keychain
             station.start(StationProgram(), {"--headless", "--config-dir", configDir, "--data-dir", dataDir,
                                              "--log-level", "info"});
             if (!station.waitForStarted())

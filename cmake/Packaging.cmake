@@ -56,7 +56,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # engine. tests/package checks each exists and covers what the programs need.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6, libgcc-s1, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6serialport6, \
-libqt6sql6, libqt6sql6-sqlite, libqt6sql6-psql, libqt6printsupport6, libqt6keychain1, libqt6svg6, libqt6charts6")
+libqt6sql6, libqt6sql6-sqlite, libqt6sql6-psql, libqt6printsupport6, libqt6keychain1, libqt6svg6, libqt6charts6, libqt6httpserver6, libqt6websockets6")
 # The server set-up command runs psql.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql-client)
 include(CPack)

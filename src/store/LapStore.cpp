@@ -114,9 +114,14 @@ QString LapStore::Sql(const char *text) const
 
 QList<LapRow> LapStore::Q_selGiri(int32_t transp, std::optional<QDate> date)
 {
-    StoreBinds bind = {{":Ptransp", transp}};
-    QString sql = Sql("SELECT * FROM girifree G WHERE (G.transp = :Ptransp OR :Ptransp = -1) "
-                         "AND (G.tempo > '00:00:00.000' OR G.tipo > 0) ");
+    // "transp = :P OR :P = -1" would keep the planner from the transponder's
+    // index: every transponder is a query of its own.
+    StoreBinds bind;
+    QString sql = Sql("SELECT * FROM girifree G WHERE (G.tempo > '00:00:00.000' OR G.tipo > 0) ");
+    if (transp != -1) {
+        sql += QLatin1String("AND G.transp = :Ptransp ");
+        bind.append({QStringLiteral(":Ptransp"), transp});
+    }
     if (date) {
         sql += QLatin1String("AND G.data >= :Pfrom AND G.data < :Pto ");
         bind += DayRange(*date);
@@ -128,10 +133,13 @@ QList<LapRow> LapStore::Q_selGiri(int32_t transp, std::optional<QDate> date)
 
 QList<LapRow> LapStore::Q_selGiriOggi(int32_t transp, const QDate &date)
 {
-    QSqlQuery q = Engine().Run(
-        Sql("SELECT * FROM girifree G WHERE (G.transp = :Ptransp OR :Ptransp = -1) "
-               "AND G.tempo > '00:00:00.000' AND G.data >= :Pfrom AND G.data < :Pto ORDER BY G.tempo ASC, G.idx"),
-        StoreBinds{{":Ptransp", transp}} + DayRange(date));
+    QString sql = Sql("SELECT * FROM girifree G WHERE G.tempo > '00:00:00.000' AND G.data >= :Pfrom AND G.data < :Pto ");
+    StoreBinds bind = DayRange(date);
+    if (transp != -1) {
+        sql += QLatin1String("AND G.transp = :Ptransp ");
+        bind.append({QStringLiteral(":Ptransp"), transp});
+    }
+    QSqlQuery q = Engine().Run(sql + QLatin1String("ORDER BY G.tempo ASC, G.idx"), bind);
     return ReadLaps(q);
 }
 

@@ -132,6 +132,8 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
     const QList<std::pair<QString, QString>> indices = {
         {lapTable + "_indice1 ON " + lapTable, "(data DESC, transp)"},
         {lapTable + "_indice2 ON " + lapTable, "(tempo, transp)"},
+        // One driver's laps without reading the season's.
+        {lapTable + "_indice3 ON " + lapTable, "(transp, data DESC)"},
         {"garafree_indice1 ON garafree", "(transp)"},
         {"garafree_idTempo ON garafree", "(best ASC)"},
         {"garafree_idGiri ON garafree", "(nGiro DESC, tTotale ASC)"},

@@ -331,11 +331,40 @@ QVariant StoreEngine::TextValue(const QString &text, int width)
     return text.left(width);
 }
 
+namespace {
+
+// The digits of text[at, at + count) as a number; -1 when one is no digit.
+int Digits(QStringView text, qsizetype at, int count)
+{
+    int n = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// "HH:mm:ss.zzz" read by hand at `at`: a page of a season's laps reads
+// tens of thousands of these, and the general parser costs tens of
+// microseconds each.
+QTime FixedTime(QStringView text, qsizetype at)
+{
+    if (text.size() < at + 12 || text[at + 2] != u':' || text[at + 5] != u':' || text[at + 8] != u'.')
+        return {};
+    return QTime(Digits(text, at, 2), Digits(text, at + 3, 2), Digits(text, at + 6, 2), Digits(text, at + 9, 3));
+}
+
+} // namespace
+
 std::optional<int32_t> StoreEngine::ReadTime(const QVariant &v)
 {
     if (v.isNull())
         return std::nullopt;
-    QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : QTime::fromString(v.toString(), TimeFormat);
+    QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : FixedTime(v.toString(), 0);
+    if (!t.isValid() && v.typeId() != QMetaType::QTime)
+        t = QTime::fromString(v.toString(), TimeFormat);
     if (!t.isValid())
         t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
     if (!t.isValid())
@@ -353,7 +382,14 @@ QDateTime StoreEngine::ReadStamp(const QVariant &v)
         const QDateTime t = v.toDateTime();
         return QDateTime(t.date(), t.time());
     }
-    return QDateTime::fromString(v.toString(), StampFormat);
+    const QString text = v.toString();
+    if (text.size() == 23 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ') {
+        const QDate day(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+        const QTime time = FixedTime(text, 11);
+        if (day.isValid() && time.isValid())
+            return QDateTime(day, time);
+    }
+    return QDateTime::fromString(text, StampFormat);
 }
 
 QString StoreEngine::ReadText(const QVariant &v)

@@ -349,10 +349,15 @@ private slots:
             QCOMPARE(silences.first().noise, -1);
         }
 
-        // Back under another node: the old one is taken meanwhile.
+        // Back under another node (other tests open terminals meanwhile, so
+        // the old number may come round again: keep that one aside).
         const QString oldNode = QFileInfo(device).symLinkTarget();
-        PseudoTerminal squatter;
+        std::vector<std::unique_ptr<PseudoTerminal>> aside;
         pty = std::make_unique<PseudoTerminal>();
+        while (pty->slavePath() == oldNode && aside.size() < 4) {
+            aside.push_back(std::move(pty));
+            pty = std::make_unique<PseudoTerminal>();
+        }
         QVERIFY(pty->slavePath() != oldNode);
         QVERIFY(QFile::remove(device) && QFile::link(pty->slavePath(), device));
         // Bytes written before the reader has the port again may be lost

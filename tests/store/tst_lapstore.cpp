@@ -250,7 +250,7 @@ private slots:
 
         const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp",
                                     "resumefree"};
-        const QStringList indices = {"girifree_indice1", "girifree_indice2", "garafree_indice1", "garafree_idtempo",
+        const QStringList indices = {"girifree_indice1", "girifree_indice2", "girifree_indice3", "garafree_indice1", "garafree_idtempo",
                                      "garafree_idgiri", "impostafree_indice1"};
         QStringList haveTables, haveIndices, stamps;
         if (engine == StationFixture::Sqlite) {

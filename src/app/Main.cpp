@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/CsvExport.h"
 #include "app/LapPages.h"
 #include "app/LapTableModel.h"
 #include "app/RacePage.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
@@ -133,6 +135,7 @@ void TFormMain::BuildWindow()
     row->addWidget(right);
     setCentralWidget(central);
     FormImposta = new TFormImposta(runtime, prompts, {}, this);
+    AddCsvExport(menuBar(), runtime, prompts, this);
     // The designer of the settings dialog's pop-up edits the template of
     // the folder being set up.
     connect(FormImposta, &TFormImposta::designReportRequested, this,

@@ -3,6 +3,7 @@
 #include "dialogs/PitMan.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -53,4 +54,10 @@ std::optional<QDateTime> OperatorPrompts::pitTime(QWidget *parent)
 {
     TDLG_pitMan dialog(parent);
     return dialog.exec() == QDialog::Accepted ? std::optional<QDateTime>(dialog.Orario()) : std::nullopt;
+}
+
+std::optional<QString> OperatorPrompts::saveFileName(QWidget *parent, const QString &suggested)
+{
+    const QString file = QFileDialog::getSaveFileName(parent, QString(), suggested);
+    return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
 }

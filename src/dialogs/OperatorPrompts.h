@@ -26,6 +26,8 @@ public:
     // One of the items, starting at `current`; nothing when cancelled.
     virtual std::optional<QString> chooseItem(QWidget *parent, const QString &caption, const QString &prompt,
                                               const QStringList &items, int current);
+    // Where to save a file, suggested under this name; nothing when cancelled.
+    virtual std::optional<QString> saveFileName(QWidget *parent, const QString &suggested);
     // The time of a pit passing entered by hand; nothing when cancelled.
     virtual std::optional<QDateTime> pitTime(QWidget *parent);
 };

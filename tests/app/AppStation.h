@@ -26,6 +26,11 @@ public:
         return answer;
     }
     std::optional<QDateTime> pitTime(QWidget *) override { return pitAt; }
+    std::optional<QString> saveFileName(QWidget *, const QString &suggested) override
+    {
+        asked << QStringLiteral("save=") + suggested;
+        return saveTo;
+    }
     std::optional<QString> askText(QWidget *, const QString &caption, const QString &, const QString &initial) override
     {
         asked << caption + QLatin1Char('=') + initial;
@@ -35,6 +40,7 @@ public:
     QStringList asked;                   // "caption=initial" of each text box
     QList<std::optional<QString>> texts; // the answers to the text boxes, in order
     std::optional<QDateTime> pitAt;      // the pit time dialog's answer
+    std::optional<QString> saveTo;       // the file chosen to save in
     bool answer = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QAction>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -211,6 +212,46 @@ private slots:
         main.CloseWithoutAsking();
         QVERIFY(!main.station().decoder(1));
         QCOMPARE(s.db->laps.LapTableCount(), 1);
+    }
+
+    void csvExportFromTheFileMenu_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("content"); // a text the file holds
+        QTest::newRow("today's laps") << "ACT_csvGiri" << "laps-" << "Rossi";
+        QTest::newRow("best laps") << "ACT_csvMigliori" << "best-" << "Rossi";
+        QTest::newRow("race results") << "ACT_csvGara" << "race" << "transp";
+    }
+    void csvExportFromTheFileMenu()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, suggested);
+        QFETCH(QString, content);
+        Station s;
+        QVERIFY(s.db);
+        LapRow lap;
+        lap.transp = 12;
+        lap.nGiro = 1;
+        lap.tempo = 61234;
+        lap.data = QDateTime::currentDateTime();
+        lap.cognome = "Rossi";
+        s.db->laps.AppendLap(lap);
+        TFormMain main(*s.runtime, s.prompts);
+        QTemporaryDir dir;
+        s.prompts.saveTo = dir.filePath("out.csv");
+        main.findChild<QAction *>(action)->trigger();
+        QVERIFY2(s.prompts.errors.isEmpty(), qPrintable(s.prompts.errors.join('|')));
+        QVERIFY(s.prompts.asked.last().startsWith("save=" + suggested));
+        QFile file(dir.filePath("out.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains(content));
+
+        // Cancelled: nothing written.
+        s.prompts.saveTo.reset();
+        QVERIFY(file.remove());
+        main.findChild<QAction *>(action)->trigger();
+        QVERIFY(!QFile::exists(dir.filePath("out.csv")));
     }
 
     void failedStartEndsTheStation()

@@ -4,6 +4,7 @@
 // second and the latency from passing in to message received, by percentile.
 // Run: build/bench/bench_passing
 
+#include "BenchStation.h"
 #include "QtBenchmarkMain.h"
 #include "station/StationRuntime.h"
 #include "feed/DataNetwork.h"
@@ -38,19 +39,13 @@ double Percentile(std::vector<double> sorted, double p)
 void PassingToScoreboard(benchmark::State &state)
 {
     const bool splits = state.range(0) == 1;
-    QTemporaryDir dir;
-    const StoreFolders folders{dir.filePath("config"), dir.filePath("data"), dir.filePath("temp"), dir.filePath("program")};
-    OpenOptions options;
-    options.useKeychain = false;
-    OpenOutcome opened = TDataB::Open(folders, options);
-    if (!opened.db || !opened.messages.isEmpty()) {
+    BenchStation bench;
+    if (!bench.Open()) {
         state.SkipWithError("the store did not open");
         return;
     }
-    TDataB &db = *opened.db;
-    TDataNet net(QHostAddress::LocalHost, 0);
-    net.SetListening(true);
-    StationRuntime station(db, net);
+    TDataNet &net = *bench.net;
+    StationRuntime &station = *bench.station;
     TimingCore &core = station.timing();
     core.freeLaps.pointConfigured = {true, splits, false, false, false};
     core.state.rowCreatingPort = splits ? Split1 : FinishLine;

@@ -6,6 +6,7 @@
 // passing in to the lap's message at every viewer.
 // Run: build/bench/bench_web
 
+#include "BenchStation.h"
 #include "QtBenchmarkMain.h"
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
@@ -148,19 +149,13 @@ PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_
 
 void WebViewersAtHundredPassings(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const StoreFolders folders{dir.filePath("config"), dir.filePath("data"), dir.filePath("temp"), dir.filePath("program")};
-    OpenOptions options;
-    options.useKeychain = false;
-    OpenOutcome opened = TDataB::Open(folders, options);
-    if (!opened.db || !opened.messages.isEmpty()) {
+    BenchStation bench;
+    if (!bench.Open()) {
         state.SkipWithError("the store did not open");
         return;
     }
-    TDataB &db = *opened.db;
-    TDataNet net(QHostAddress::LocalHost, 0);
-    net.SetListening(true);
-    StationRuntime station(db, net);
+    TDataNet &net = *bench.net;
+    StationRuntime &station = *bench.station;
     station.timing().freeLaps.pointConfigured = {true, false, false, false, false};
     station.timing().state.rowCreatingPort = FinishLine;
     WebServer web(station, Viewers + 10);

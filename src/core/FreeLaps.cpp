@@ -4,6 +4,23 @@
 #include "core/DayRecord.h"
 #include "core/EventTime.h"
 
+namespace {
+
+// The row a lap of the driver's starts as.
+LapRow NewLapRow(int32_t transp, const QDateTime &now, const DriverInfo &driver)
+{
+    LapRow row;
+    row.transp = transp;
+    row.data = now;
+    row.nome = driver.nome;
+    row.cognome = driver.cognome;
+    row.categ = driver.categoria;
+    row.pagato = driver.pagato;
+    return row;
+}
+
+} // namespace
+
 float LapSpeed(int lunghezza, int32_t lapMs)
 {
     const float seconds = float(double(lapMs) * 0.001);
@@ -154,15 +171,10 @@ bool FreeLaps::Process(const DecoderEvent &p)
     if (opensRow) {
         // With a split-1 loop the lap's row is born there, so the sectors
         // show while the kart is still on its lap.
-        row.transp = n;
+        row = NewLapRow(n, now, driver);
         row.interm1 = int32_t(split);
         row.interm2 = 0;
         row.interm3 = 0;
-        row.data = now;
-        row.nome = driver.nome;
-        row.cognome = driver.cognome;
-        row.categ = driver.categoria;
-        row.pagato = driver.pagato;
         row.idx = db.laps.AppendLap(row);
         next.lapRowIdx = row.idx;
         written = true;
@@ -180,16 +192,7 @@ bool FreeLaps::Process(const DecoderEvent &p)
         std::optional<LapRow> open;
         if (rowCreatingPort > FinishLine && next.lapRowIdx != 0)
             open = db.laps.Q_findIdx(next.lapRowIdx);
-        if (open) {
-            row = *open;
-        } else {
-            row.transp = n;
-            row.data = now;
-            row.nome = driver.nome;
-            row.cognome = driver.cognome;
-            row.categ = driver.categoria;
-            row.pagato = driver.pagato;
-        }
+        row = open ? *open : NewLapRow(n, now, driver);
         row.nGiro = lapNo;
         row.hits = p.hits;
         row.strength = p.strength;

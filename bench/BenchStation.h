@@ -1,0 +1,35 @@
+#pragma once
+// A whole station for a benchmark: a fresh SQLite file in a temporary
+// folder, its lap feed listening on loopback, and the runtime on them.
+
+#include "feed/DataNetwork.h"
+#include "station/StationRuntime.h"
+#include "store/DataBase.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+struct BenchStation {
+    QTemporaryDir dir;
+    std::unique_ptr<TDataB> db;
+    std::unique_ptr<TDataNet> net;
+    std::unique_ptr<StationRuntime> station;
+
+    // False when the store did not open cleanly.
+    bool Open()
+    {
+        const StoreFolders folders{dir.filePath("config"), dir.filePath("data"), dir.filePath("temp"),
+                                   dir.filePath("program")};
+        OpenOptions options;
+        options.useKeychain = false;
+        OpenOutcome opened = TDataB::Open(folders, options);
+        if (!opened.db || !opened.messages.isEmpty())
+            return false;
+        db = std::move(opened.db);
+        net = std::make_unique<TDataNet>(QHostAddress::LocalHost, 0);
+        net->SetListening(true);
+        station = std::make_unique<StationRuntime>(*db, *net);
+        return true;
+    }
+};

@@ -221,6 +221,24 @@ void LapPages::Select(int page, const QModelIndex &current)
     ACT_stampa->setEnabled(pages->currentIndex() == PageOggi || selLapIdx > 0);
 }
 
+void LapPages::SelectFound(const LapRow &row)
+{
+    selLapIdx = row.idx;
+    selTransponder = row.transp;
+    selSurname = row.cognome;
+    selName = row.nome;
+    LapTableModel *all = models[PageTutti];
+    for (int r = 0; r < all->rowCount(); ++r) {
+        if (all->RowAt(r).idx == row.idx) {
+            grids[PageTutti]->selectRow(r);
+            grids[PageTutti]->scrollTo(all->index(r, 0));
+            break;
+        }
+    }
+    ShowSelection();
+    ACT_stampa->setEnabled(true);
+}
+
 void LapPages::ShowSelection()
 {
     panelSelected->setText(QStringLiteral("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName));

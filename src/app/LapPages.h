@@ -49,6 +49,10 @@ public:
 
     int32_t selectedLapIdx() const { return selLapIdx; }
     int32_t selectedTransponder() const { return selTransponder; }
+    QString selectedSurname() const { return selSurname; }
+    QString selectedName() const { return selName; }
+    // A found lap becomes the selection (search): "Tutti" moves to it.
+    void SelectFound(const LapRow &row);
 
     QTableView *grid(int page) const { return grids[size_t(page)]; }
     LapTableModel *model(int page) const { return models[size_t(page)]; }

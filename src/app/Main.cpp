@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/CsvExport.h"
+#include "app/LapMenus.h"
 #include "app/LapPages.h"
 #include "app/LapTableModel.h"
 #include "app/RacePage.h"
@@ -114,6 +115,9 @@ void TFormMain::BuildWindow()
     BBT_cerca->setObjectName(QStringLiteral("BBT_cerca"));
     lapPages_->SetSearchButton(BBT_cerca);
     side->addWidget(BBT_cerca);
+    lapMenus_ = new LapMenus(runtime, *lapPages_, PAG_gara->XDBGrid6, prompts, this);
+    connect(BBT_cerca, &QPushButton::clicked, lapMenus_, &LapMenus::BBT_cercaClick);
+    connect(BUT_cancella, &QPushButton::clicked, lapMenus_, &LapMenus::BUT_cancellaClick);
     for (int k = 1; k <= Points; ++k) {
         PAN_rx[size_t(k - 1)] = new ReceiverPanel(k, runtime, prompts, right);
         side->addWidget(PAN_rx[size_t(k - 1)]);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class LapPages;
+class LapMenus;
 class LapTableModel;
 class OperatorPrompts;
 class QCheckBox;
@@ -51,6 +52,7 @@ public:
     QLabel *statusPanel(int index) const { return statusPanels[size_t(index)]; }
     RacePage *racePage() const { return PAG_gara; }
     LapPages *lapPages() const { return lapPages_; }
+    LapMenus *lapMenus() const { return lapMenus_; }
     QTableView *lapGrid() const;
     LapTableModel *lapModel() const;
     TFormImposta *settingsDialog() const { return FormImposta; }
@@ -88,6 +90,7 @@ private:
 
     QTabWidget *pages = nullptr;
     LapPages *lapPages_ = nullptr;
+    LapMenus *lapMenus_ = nullptr;
     RacePage *PAG_gara = nullptr;
     std::array<ReceiverPanel *, Points> PAN_rx{};
     std::array<QLabel *, 5> statusPanels{};

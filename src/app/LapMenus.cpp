@@ -1,0 +1,221 @@
+#include "app/LapMenus.h"
+
+#include "app/LapPages.h"
+#include "app/LapTableModel.h"
+#include "dialogs/FormCancella.h"
+#include "dialogs/OperatorPrompts.h"
+#include "station/StationRuntime.h"
+
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QTableView>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMain)
+
+LapMenus::LapMenus(StationRuntime &runtime, LapPages &pages, QTableView *raceGrid, OperatorPrompts &prompts,
+                   QWidget *window)
+    : QObject(window), runtime(runtime), pages(pages), raceGrid(raceGrid), prompts(prompts), window(window)
+{
+    LMDPopupMenu1 = new QMenu(window);
+    LMDPopupMenu1->setObjectName(QStringLiteral("LMDPopupMenu1"));
+    LMDPopupMenu1->addAction(tr("Disabilita"), this, &LapMenus::Disabilita1Click)->setObjectName(QStringLiteral("Disabilita1"));
+    LMDPopupMenu1->addAction(tr("Abilita"), this, &LapMenus::Abilita1Click)->setObjectName(QStringLiteral("Abilita1"));
+    LMDPopupMenu1->addAction(tr("Cancella Giri"), this, &LapMenus::CancellaGiri1Click)->setObjectName(QStringLiteral("CancellaGiri1"));
+    LMDPopupMenu1->addSeparator();
+    ACT_nome = LMDPopupMenu1->addAction(tr("Inserimento Nome"), this, &LapMenus::ACT_nome1Execute);
+    ACT_nome->setObjectName(QStringLiteral("ACT_nome"));
+    ACT_pitIn = LMDPopupMenu1->addAction(tr("Inserimento Pit IN"), this, [this] { ACT_pitInExecute(1); });
+    ACT_pitIn->setObjectName(QStringLiteral("ACT_pitIn"));
+    ACT_pitOut = LMDPopupMenu1->addAction(tr("Inserimento Pit OUT"), this, [this] { ACT_pitInExecute(2); });
+    ACT_pitOut->setObjectName(QStringLiteral("ACT_pitOut"));
+    ACT_cancellaPit = LMDPopupMenu1->addAction(tr("Cancellazione Pit"), this, &LapMenus::ACT_cancellaPitExecute);
+    ACT_cancellaPit->setObjectName(QStringLiteral("ACT_cancellaPit"));
+
+    LMDPopupMenu2 = new QMenu(window);
+    LMDPopupMenu2->setObjectName(QStringLiteral("LMDPopupMenu2"));
+    LMDPopupMenu2->addAction(tr("Riabilita"), this, &LapMenus::Riabilita1Click)->setObjectName(QStringLiteral("Riabilita1"));
+    LMDPopupMenu2->addAction(tr("Riabilita Tutti"), this, &LapMenus::RiabilitaTutti1Click)->setObjectName(QStringLiteral("RiabilitaTutti1"));
+
+    LMDPopupMenu3 = new QMenu(window);
+    LMDPopupMenu3->setObjectName(QStringLiteral("LMDPopupMenu3"));
+    LMDPopupMenu3->addAction(tr("Inserimento Nome"), this, [this] {
+        const QModelIndex current = this->raceGrid->currentIndex();
+        if (current.isValid())
+            EditDriverName(current.sibling(current.row(), 1).data().toInt());
+    })->setObjectName(QStringLiteral("MenuItem5"));
+
+    for (int page = LapPages::PageTutti; page < LapPages::LapGrids; ++page) {
+        QTableView *grid = pages.grid(page);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &at) {
+            BeforePopup();
+            if (this->pages.selectedTransponder() > 0)
+                LMDPopupMenu1->popup(grid->viewport()->mapToGlobal(at));
+        });
+    }
+    QTableView *disabled = pages.grid(LapPages::PageBlackList);
+    disabled->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(disabled, &QWidget::customContextMenuRequested, this,
+            [this, disabled](const QPoint &at) { LMDPopupMenu2->popup(disabled->viewport()->mapToGlobal(at)); });
+    raceGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(raceGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { LMDPopupMenu3->popup(this->raceGrid->viewport()->mapToGlobal(at)); });
+}
+
+QString LapMenus::Who() const
+{
+    return QStringLiteral("%1 (%2 %3)").arg(pages.selectedTransponder()).arg(pages.selectedSurname(), pages.selectedName());
+}
+
+int LapMenus::CurrentPitKind() const
+{
+    for (int page = LapPages::PageTutti; page < LapPages::LapGrids; ++page)
+        if (pages.grid(page)->isVisible() && pages.grid(page)->currentIndex().isValid())
+            return pages.model(page)->RowAt(pages.grid(page)->currentIndex().row()).tipo;
+    return 0;
+}
+
+void LapMenus::BeforePopup()
+{
+    const bool manpit = runtime.store().settings.manpit;
+    ACT_nome->setEnabled(pages.selectedTransponder() != 0 && runtime.store().ownNamesTable);
+    ACT_pitIn->setVisible(manpit && runtime.decoder(PitIn));
+    ACT_pitOut->setVisible(manpit && runtime.decoder(PitOut));
+    ACT_cancellaPit->setVisible(manpit && (ACT_pitIn->isVisible() || ACT_pitOut->isVisible()));
+    const int kind = CurrentPitKind();
+    ACT_cancellaPit->setEnabled(kind == 1 || kind == 2);
+}
+
+void LapMenus::Refresh()
+{
+    pages.ReloadAllLaps();
+    pages.PageChanged(LapPages::PageTutti);
+}
+
+void LapMenus::Disabilita1Click()
+{
+    if (pages.selectedTransponder() < 1 ||
+        !prompts.confirmOk(window, tr("Confermi la disabilitazione del n.: %1?").arg(Who())))
+        return;
+    runtime.actions().Disable(pages.selectedTransponder());
+}
+
+void LapMenus::Abilita1Click()
+{
+    if (pages.selectedTransponder() < 1 ||
+        !prompts.confirmOk(window, tr("Confermi la riabilitazione del n.: %1?").arg(Who())))
+        return;
+    runtime.actions().Enable(pages.selectedTransponder());
+}
+
+void LapMenus::Riabilita1Click() { Abilita1Click(); }
+
+void LapMenus::RiabilitaTutti1Click()
+{
+    if (prompts.confirmOk(window, tr("Confermi la riabilitazione di TUTTI i transponder?")))
+        runtime.actions().EnableAll();
+    pages.PageChanged(LapPages::PageBlackList);
+}
+
+void LapMenus::CancellaGiri1Click()
+{
+    const int32_t transp = pages.selectedTransponder();
+    if (transp < 1 || !prompts.confirmOk(window, tr("Cancellare tutti i giri del n.: %1?").arg(Who())))
+        return;
+    try {
+        runtime.actions().DeleteTransponderLaps(transp);
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "laps of" << transp << "not deleted:" << e.what();
+    }
+    Refresh();
+}
+
+bool LapMenus::EditDriverName(int32_t transp)
+{
+    const std::optional<QString> text =
+        prompts.askText(window, tr("Transponder: ") + QString::number(transp), tr("Cognome e Nome concorrente?"), {});
+    if (!text)
+        return false;
+    const auto [cognome, nome] = DriverStore::SplitDriverName(*text);
+    TDataB &db = runtime.store();
+    if ((!cognome.isEmpty() || !nome.isEmpty()) && db.drivers.NamesOpen() && db.drivers.DriverExists(cognome, nome) &&
+        !prompts.confirm(window, tr("Concorrente già inserito! Continuare?")))
+        return false;
+    try {
+        runtime.actions().SaveDriverName(transp, cognome, nome);
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "name of" << transp << "not stored:" << e.what();
+        prompts.error(window, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void LapMenus::ACT_nome1Execute()
+{
+    if (EditDriverName(pages.selectedTransponder()))
+        Refresh();
+}
+
+void LapMenus::ACT_pitInExecute(int tipo)
+{
+    const std::optional<QDateTime> at = prompts.pitTime(window);
+    if (!at)
+        return;
+    const int32_t transp = pages.selectedTransponder();
+    const QString kind = tipo == 1 ? QStringLiteral("IN") : QStringLiteral("OUT");
+    if (!prompts.confirmOk(window, QString::number(transp) + QLatin1Char('\n') +
+                                       tr("Confermi l'inserimento di un Pit %1 alle ore: %2?")
+                                           .arg(kind, QLocale().toString(at->time(), QLocale::LongFormat))))
+        return;
+    try {
+        runtime.actions().InsertManualPit(transp, tipo, *at);
+    } catch (const std::exception &e) {
+        prompts.error(window, tr("Errore inserimento dati Pit!") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    }
+}
+
+void LapMenus::ACT_cancellaPitExecute()
+{
+    const int kind = CurrentPitKind();
+    if (kind != 1 && kind != 2)
+        return;
+    if (!prompts.confirmOk(window, QString::number(pages.selectedTransponder()) + QLatin1Char('\n') +
+                                       tr("Confermi la cancellazione del Pit %1?")
+                                           .arg(kind == 1 ? QStringLiteral("IN") : QStringLiteral("OUT"))))
+        return;
+    try {
+        runtime.actions().DeletePit(pages.selectedLapIdx());
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "pit not deleted:" << e.what();
+    }
+    Refresh();
+}
+
+void LapMenus::BBT_cercaClick()
+{
+    const std::optional<QString> text = prompts.askText(window, tr("Cerca"), tr("N. transponder / Cognome?"), {});
+    if (!text)
+        return;
+    bool number = false;
+    const int transp = text->trimmed().toInt(&number);
+    std::optional<LapRow> found;
+    try {
+        found = number && transp >= 1 ? runtime.store().laps.Q_findTransp(transp)
+                                       : runtime.store().laps.Q_findNome(text->trimmed());
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "search failed:" << e.what();
+    }
+    if (!found) {
+        prompts.information(window, number && transp >= 1 ? tr("Transponder non trovato") : tr("Cognome non trovato"));
+        return;
+    }
+    pages.SelectFound(*found);
+}
+
+void LapMenus::BUT_cancellaClick()
+{
+    TFormCancella dialog(runtime.actions(), prompts, window);
+    dialog.exec();
+    Refresh();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the operator does with a row: the pop-up menus of the lap grids
+// (disable, enable, delete laps, name, manual pits), of the disabled
+// transponders and of the race grid, the search and the lap deletion. The
+// questions are asked here; the work is the station's (LapActions).
+
+#include <QObject>
+
+class LapPages;
+class OperatorPrompts;
+class QAction;
+class QMenu;
+class QTableView;
+class StationRuntime;
+
+class LapMenus : public QObject {
+    Q_OBJECT
+public:
+    LapMenus(StationRuntime &runtime, LapPages &pages, QTableView *raceGrid, OperatorPrompts &prompts,
+             QWidget *window);
+
+    void Disabilita1Click();
+    void Abilita1Click();
+    void CancellaGiri1Click();
+    void Riabilita1Click();
+    void RiabilitaTutti1Click();
+    void ACT_nome1Execute();
+    void ACT_pitInExecute(int tipo); // 1 pit in, 2 pit out
+    void ACT_cancellaPitExecute();
+    void BBT_cercaClick();
+    // The lap deletion dialog; the day's records go to the feed after it.
+    void BUT_cancellaClick();
+    // Asks for and stores a driver's name; false when nothing was stored.
+    bool EditDriverName(int32_t transp);
+
+    QMenu *LMDPopupMenu1 = nullptr; // lap grids
+    QMenu *LMDPopupMenu2 = nullptr; // disabled transponders
+    QMenu *LMDPopupMenu3 = nullptr; // race grid
+    QAction *ACT_nome = nullptr;
+    QAction *ACT_pitIn = nullptr;
+    QAction *ACT_pitOut = nullptr;
+    QAction *ACT_cancellaPit = nullptr;
+
+private:
+    void BeforePopup();
+    QString Who() const; // "%d (%s %s)" of the selection
+    int CurrentPitKind() const;
+    void Refresh();
+
+    StationRuntime &runtime;
+    LapPages &pages;
+    QTableView *raceGrid;
+    OperatorPrompts &prompts;
+    QWidget *window;
+};

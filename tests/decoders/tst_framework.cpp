@@ -335,6 +335,10 @@ private slots:
         pty->write(line);
         QVERIFY(QTest::qWaitFor([&] { return reader->IsOnline(); }));
 
+        // The adapter is pulled: its name goes with it at once, so the reader
+        // cannot find another test's terminal under the old number.
+        const QString oldNode = QFileInfo(device).symLinkTarget();
+        QVERIFY(QFile::remove(device));
         pty.reset();
         QVERIFY(QTest::qWaitFor([&] { return !reader->IsOnline(); }));
         QTest::qWait(3 * TThSeriale::ComRetryMs); // tries the missing port meanwhile
@@ -351,7 +355,6 @@ private slots:
 
         // Back under another node (other tests open terminals meanwhile, so
         // the old number may come round again: keep that one aside).
-        const QString oldNode = QFileInfo(device).symLinkTarget();
         std::vector<std::unique_ptr<PseudoTerminal>> aside;
         pty = std::make_unique<PseudoTerminal>();
         while (pty->slavePath() == oldNode && aside.size() < 4) {
@@ -359,7 +362,7 @@ private slots:
             pty = std::make_unique<PseudoTerminal>();
         }
         QVERIFY(pty->slavePath() != oldNode);
-        QVERIFY(QFile::remove(device) && QFile::link(pty->slavePath(), device));
+        QVERIFY(QFile::link(pty->slavePath(), device));
         // Bytes written before the reader has the port again may be lost
         // with the old line: the decoder is heard once one arrives after.
         QVERIFY(QTest::qWaitFor(

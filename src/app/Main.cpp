@@ -163,13 +163,21 @@ void TFormMain::BuildWindow()
         prompts.warning(this, tr("Memoria transponder piena!"));
         memoryFullShown = false;
     }, Qt::QueuedConnection);
-    connect(&runtime, &StationRuntime::storeProblem, this, [this](const QString &why) {
-        statusPanels[2]->setText(tr("Errore archivio: %1").arg(why));
-        statusPanels[2]->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
-    });
-    connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, [this](bool available) {
-        statusPanels[2]->setText(available ? QString() : tr("Archivio non raggiungibile: i giri non vengono salvati"));
-        statusPanels[2]->setStyleSheet(available ? QString() : QStringLiteral("color: rgb(200,0,0)"));
+    // The store's trouble has a panel of its own at the right, shown only
+    // while there is some, so the selection's panel keeps its text.
+    storeState = new QLabel(this);
+    storeState->setObjectName(QStringLiteral("LAB_archivio"));
+    storeState->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
+    storeState->hide();
+    statusBar()->addPermanentWidget(storeState);
+    const auto showStoreState = [this](const QString &text) {
+        storeState->setText(text);
+        storeState->setVisible(!text.isEmpty());
+    };
+    connect(&runtime, &StationRuntime::storeProblem, this,
+            [this, showStoreState](const QString &why) { showStoreState(tr("Errore archivio: %1").arg(why)); });
+    connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, [this, showStoreState](bool available) {
+        showStoreState(available ? QString() : tr("Archivio non raggiungibile: i giri non vengono salvati"));
     });
     connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
         if (status.point >= FinishLine && status.point <= Points)

@@ -94,6 +94,7 @@ private:
     RacePage *PAG_gara = nullptr;
     std::array<ReceiverPanel *, Points> PAN_rx{};
     std::array<QLabel *, 5> statusPanels{};
+    QLabel *storeState = nullptr;
     QLabel *LAB_ora = nullptr;
     QCheckBox *CHB_pagato = nullptr;
     QPushButton *BBT_setup = nullptr;

@@ -167,16 +167,13 @@ void RacePage::Bind(QCheckBox *box, const std::function<bool &(RaceSettings &)> 
 
 void RacePage::AfterPassing(const PassingOutcome &out)
 {
-    if (out.raceStarted)
-        ACT_gara->setText(tr("Stop"));
+    // A start or an end has been shown already (raceStateChanged).
     if (out.clockStarted) {
         const int laps = EDI_gDurata->value();
         LAB_stato->setRange(0, std::max(1, laps != 0 ? laps : EDI_tDurata->value() * 60));
         LAB_stato->setValue(0);
     }
-    if (out.raceFinished)
-        ACT_gara->setText(tr("Start (F9)"));
-    if (out.raceFinished || out.raceActivity)
+    if (out.raceActivity)
         UpdateRaceState();
 }
 

@@ -241,10 +241,10 @@ void LapPages::SelectFound(const LapRow &row)
 
 void LapPages::ShowSelection()
 {
-    panelSelected->setText(QStringLiteral("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName));
+    panelSelected->setText(tr("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName));
 }
 
-void LapPages::ShowCount(int rows) { panelSel->setText(QStringLiteral("Sel.: %1").arg(rows)); }
+void LapPages::ShowCount(int rows) { panelSel->setText(tr("Sel.: %1").arg(rows)); }
 
 void LapPages::PageChanged(int page)
 {

@@ -69,18 +69,18 @@ QList<LapTableModel::Column> LapTableModel::AllLapsColumns()
             {Nome, tr("Nome"), {}},
             {Giro, tr("Giro"), {}},
             {Tempo, tr("Tempo"), {}},
-            {Interm1, QStringLiteral("Interm1"), {}},
-            {Interm2, QStringLiteral("Interm2"), {}},
-            {Interm3, QStringLiteral("Interm3"), {}},
+            {Interm1, tr("Interm1"), {}},
+            {Interm2, tr("Interm2"), {}},
+            {Interm3, tr("Interm3"), {}},
             {Vel, tr("Velocita'"), tr("Velocita' media in km/h")},
             {Data, tr("Data"), {}},
             {Categ, tr("Categ."), tr("Categoria")},
-            {Hits, QStringLiteral("Hits"), {}},
-            {Strength, QStringLiteral("Strength"), {}},
+            {Hits, tr("Hits"), {}},
+            {Strength, tr("Strength"), {}},
             {TrTemp, tr("Temp."), tr("Temperatura transponder")},
-            {TrVolt, QStringLiteral("Volt"), tr("Tensione transponder")},
-            {Battlow, QStringLiteral("Battery"), tr("Tensione Batteria")},
-            {Tipo, QStringLiteral("Pit"), {}}};
+            {TrVolt, tr("Volt"), tr("Tensione transponder")},
+            {Battlow, tr("Battery"), tr("Tensione Batteria")},
+            {Tipo, tr("Pit"), {}}};
 }
 
 QList<LapTableModel::Column> LapTableModel::DriverColumns()
@@ -101,7 +101,7 @@ QList<LapTableModel::Column> LapTableModel::DriverColumns()
 QList<LapTableModel::Column> LapTableModel::TodayColumns()
 {
     QList<Column> c = DriverColumns();
-    c.first().title = QStringLiteral("transp");
+    c.first().title = tr("transp");
     return c;
 }
 

@@ -205,12 +205,12 @@ void TFormMain::FormCreate()
     } else {
         for (ReceiverPanel *panel : PAN_rx)
             panel->hide();
-        setWindowTitle(windowTitle() + QStringLiteral(" - Client"));
+        setWindowTitle(windowTitle() + tr(" - Client"));
         // A client has no race of its own: it shares the master's tables.
         PAG_gara->ACT_gara->setEnabled(false);
     }
     if (s.client)
-        statusPanels[4]->setText(QStringLiteral("Client"));
+        statusPanels[4]->setText(tr("Client"));
     else if (!db.serverName.isEmpty())
         statusPanels[4]->setText(db.serverName);
     PAG_gara->SetStateText(QStringLiteral("-"));
@@ -290,13 +290,13 @@ void TFormMain::ReloadLaps()
 
 void TFormMain::ShowLapCount()
 {
-    statusPanels[0]->setText(QStringLiteral("Laps: %1").arg(lapPages_->LapCount()));
+    statusPanels[0]->setText(tr("Laps: %1").arg(lapPages_->LapCount()));
 }
 
 void TFormMain::OnNetStatus(int wParam, int lParam)
 {
     if (lParam == 1 || lParam == 2) {
-        statusPanels[3]->setText(QStringLiteral("Nw: %1").arg(runtime.feed().ClientCount()));
+        statusPanels[3]->setText(tr("Nw: %1").arg(runtime.feed().ClientCount()));
     } else if (lParam == 3) {
         statusPanels[4]->setStyleSheet(wParam != 0 ? QStringLiteral("color: green") : QStringLiteral("color: red"));
     }

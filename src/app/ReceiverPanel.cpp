@@ -75,7 +75,7 @@ ReceiverPanel::ReceiverPanel(int point, StationRuntime &runtime, OperatorPrompts
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     const auto row = [&](int r, const char *caption, const char *name) {
-        auto *title = new QLabel(QLatin1String(caption), this);
+        auto *title = new QLabel(tr(caption), this);
         title->setFont(small);
         auto *value = new QLabel(none, this);
         value->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(name)).arg(point));
@@ -84,15 +84,15 @@ ReceiverPanel::ReceiverPanel(int point, StationRuntime &runtime, OperatorPrompts
         grid->addWidget(value, r, 2);
         return value;
     };
-    LAB_noise = row(0, "Noise:", "LAB_noise");
-    LAB_input = row(1, "Input:", "LAB_input");
-    LAB_temp = row(2, "Temp:", "LAB_temp");
-    LAB_transp = row(3, "Transp:", "LAB_transp");
+    LAB_noise = row(0, QT_TR_NOOP("Noise:"), "LAB_noise");
+    LAB_input = row(1, QT_TR_NOOP("Input:"), "LAB_input");
+    LAB_temp = row(2, QT_TR_NOOP("Temp:"), "LAB_temp");
+    LAB_transp = row(3, QT_TR_NOOP("Transp:"), "LAB_transp");
     // The port text is the longest value: it takes the whole row.
     LAB_addr = new QLabel(none, this);
     LAB_addr->setObjectName(QStringLiteral("LAB_addr%1").arg(point));
     LAB_addr->setFont(small);
-    LAB_addr->setToolTip(QStringLiteral("Port"));
+    LAB_addr->setToolTip(tr("Port:"));
     grid->addWidget(LAB_addr, 4, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     // The noise label shows its colour as a background of its own.
@@ -113,7 +113,7 @@ void ReceiverPanel::ShowDecoderStatus(const DecoderEvent &status)
                                ? QStringLiteral("%1 V").arg(double(status.inputVolt), 4, 'f', 1)
                                : none);
         ShowNoise(status.noise);
-        Image->setToolTip(QStringLiteral("Sat: %1").arg(status.satellites));
+        Image->setToolTip(tr("Sat: %1").arg(status.satellites));
         Image->setVisible(status.gpsSync);
     } else {
         LAB_temp->setText(unknown);
@@ -176,7 +176,7 @@ void ReceiverPanel::AskReceiverSettings()
     if (!sensitivityText)
         return;
     const std::optional<QString> levelText =
-        prompts.askText(this, tr("Settaggio Livello"), QStringLiteral("Valore (1-5):"), QString::number(level));
+        prompts.askText(this, tr("Settaggio Livello"), tr("Valore (1-5):"), QString::number(level));
     if (!levelText)
         return;
     // An answer out of its range keeps the receiver's value; the other one is still sent.

@@ -1,5 +1,6 @@
 #include "app/Station.h"
 
+#include "app/Language.h"
 #include "app/Main.h"
 #include "dialogs/OperatorPrompts.h"
 #include "app/SingleInstance.h"
@@ -49,6 +50,15 @@ void NameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINO_VERSION));
 }
 
+// The language of the settings, before any window or message: the settings
+// file alone, without the keychain, which the language does not need.
+void UseLanguage(StationLanguage &language, const StoreFolders &folders)
+{
+    const int lingua = SettingsStore(folders.config, false).Load().lingua;
+    if (!language.Use(lingua))
+        qCWarning(lcMain) << "translations for language" << lingua << "not found; texts stay as written";
+}
+
 // The store, or nothing when the station must end (exit code 1). say shows
 // each start-up message; ask answers the question whether to give up the
 // database server.
@@ -80,6 +90,8 @@ int RunHeadless(int argc, char *argv[], const StoreFolders &folders)
 {
     QCoreApplication app(argc, argv);
     NameApplication();
+    StationLanguage language;
+    UseLanguage(language, folders);
     SingleInstance instance(InstanceFolder(folders));
     if (!instance.acquire())
         return 0;
@@ -109,6 +121,8 @@ int RunWindow(int argc, char *argv[], const StoreFolders &folders)
     QElapsedTimer t0;
     t0.start();
     NameApplication();
+    StationLanguage language;
+    UseLanguage(language, folders);
     QApplication::setApplicationDisplayName(QStringLiteral("Vortak Kestrino"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vortak-kestrino"));
     QApplication::setWindowIcon(QIcon(QLatin1String(IconResource)));

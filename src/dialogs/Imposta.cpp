@@ -51,6 +51,7 @@ const char *const portCaptions[] = {QT_TRANSLATE_NOOP("TFormImposta", "Porta 1 T
                                     QT_TRANSLATE_NOOP("TFormImposta", "Porta 4 Pit IN"),
                                     QT_TRANSLATE_NOOP("TFormImposta", "Porta 5 Pit OUT")};
 const char *const languages[] = {"Italiano", "English"};
+const char LanguageChangeNotice[] = "La lingua cambierà al prossimo avvio.\nThe language changes at the next start.";
 
 QString Key(const char *stem, int k)
 {
@@ -633,6 +634,10 @@ void TFormImposta::BBT_okClick()
     s.x2Password = EDI_x2Password->text();
     if (const SettingsWrite written = store.Save(s); !written.ok())
         prompts.error(this, written.problem);
+    // The windows are built in the language of the start; the operator may
+    // read either language, so the notice speaks both.
+    if (s.lingua != db.settings.lingua)
+        prompts.information(this, QString::fromUtf8(LanguageChangeNotice));
 
     // What the running station uses at once, and the decoders when they
     // are created again.

@@ -5,823 +5,1110 @@
     <name>LapChart</name>
     <message>
         <source>Giri</source>
-        <translation type="unfinished"></translation>
+        <translation>Laps</translation>
     </message>
     <message>
         <source>Migliore</source>
-        <translation type="unfinished"></translation>
+        <translation>Best</translation>
     </message>
     <message>
         <source>Giro</source>
-        <translation type="unfinished"></translation>
+        <translation>Lap</translation>
     </message>
     <message>
         <source>Tempo (s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Time (s)</translation>
     </message>
     <message>
         <source>Giri del %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Laps of %1</translation>
     </message>
 </context>
 <context>
     <name>LapMenus</name>
     <message>
         <source>Disabilita</source>
-        <translation type="unfinished"></translation>
+        <translation>Disable</translation>
     </message>
     <message>
         <source>Abilita</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable</translation>
     </message>
     <message>
         <source>Cancella Giri</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete laps</translation>
     </message>
     <message>
         <source>Inserimento Nome</source>
-        <translation type="unfinished"></translation>
+        <translation>Inserting Name</translation>
     </message>
     <message>
         <source>Inserimento Pit IN</source>
-        <translation type="unfinished"></translation>
+        <translation>Inserting Pit IN</translation>
     </message>
     <message>
         <source>Inserimento Pit OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>Inserting Pit OUT</translation>
     </message>
     <message>
         <source>Cancellazione Pit</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete Pit</translation>
     </message>
     <message>
         <source>Riabilita</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable</translation>
     </message>
     <message>
         <source>Riabilita Tutti</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable All</translation>
     </message>
     <message>
         <source>Confermi la disabilitazione del n.: %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm disable of n.: %1?</translation>
     </message>
     <message>
         <source>Confermi la riabilitazione del n.: %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm enable of n.: %1?</translation>
     </message>
     <message>
         <source>Confermi la riabilitazione di TUTTI i transponder?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm enable of ALL transponders?</translation>
     </message>
     <message>
         <source>Cancellare tutti i giri del n.: %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete all laps of n.: %1?</translation>
     </message>
     <message>
         <source>Transponder: </source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder: </translation>
     </message>
     <message>
         <source>Cognome e Nome concorrente?</source>
-        <translation type="unfinished"></translation>
+        <translation>Last name and Driver name?</translation>
     </message>
     <message>
         <source>Concorrente già inserito! Continuare?</source>
-        <translation type="unfinished"></translation>
+        <translation>Driver already inserted. Continue?</translation>
     </message>
     <message>
         <source>Confermi l&apos;inserimento di un Pit %1 alle ore: %2?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm insertion of a Pit %1 at: %2?</translation>
     </message>
     <message>
         <source>Errore inserimento dati Pit!</source>
-        <translation type="unfinished"></translation>
+        <translation>Error insertion of Pit data!</translation>
     </message>
     <message>
         <source>Confermi la cancellazione del Pit %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm deletion of Pit %1?</translation>
     </message>
     <message>
         <source>Cerca</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>N. transponder / Cognome?</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder n. / last name</translation>
     </message>
     <message>
         <source>Transponder non trovato</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder not found</translation>
     </message>
     <message>
         <source>Cognome non trovato</source>
-        <translation type="unfinished"></translation>
+        <translation>Last name not found</translation>
     </message>
 </context>
 <context>
     <name>LapPages</name>
     <message>
         <source>Tutti</source>
-        <translation type="unfinished"></translation>
+        <translation>All</translation>
     </message>
     <message>
         <source>Pilota</source>
-        <translation type="unfinished"></translation>
+        <translation>Driver</translation>
     </message>
     <message>
         <source>Oggi</source>
-        <translation type="unfinished"></translation>
+        <translation>Today</translation>
     </message>
     <message>
         <source>Migliori</source>
-        <translation type="unfinished"></translation>
+        <translation>Best</translation>
     </message>
     <message>
         <source>Transp</source>
-        <translation type="unfinished"></translation>
+        <translation>Transp</translation>
     </message>
     <message>
         <source>Cognome</source>
-        <translation type="unfinished"></translation>
+        <translation>Last name</translation>
     </message>
     <message>
         <source>Nome</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Disabilitati</source>
-        <translation type="unfinished"></translation>
+        <translation>Disabled</translation>
     </message>
     <message>
         <source>Aggiorna</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>Stampa</source>
-        <translation type="unfinished"></translation>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>n. %1  %2 %3</source>
+        <translation>n. %1  %2 %3</translation>
+    </message>
+    <message>
+        <source>Sel.: %1</source>
+        <translation>Sel.: %1</translation>
     </message>
 </context>
 <context>
     <name>LapTableModel</name>
     <message>
         <source>Transp.</source>
-        <translation type="unfinished"></translation>
+        <translation>Transp.</translation>
     </message>
     <message>
         <source>Transponder</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder</translation>
     </message>
     <message>
         <source>Cognome</source>
-        <translation type="unfinished"></translation>
+        <translation>Last name</translation>
     </message>
     <message>
         <source>Nome</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Giro</source>
-        <translation type="unfinished"></translation>
+        <translation>Lap</translation>
     </message>
     <message>
         <source>Tempo</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>Velocita&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed</translation>
     </message>
     <message>
         <source>Velocita&apos; media in km/h</source>
-        <translation type="unfinished"></translation>
+        <translation>Average speed in km/h</translation>
     </message>
     <message>
         <source>Data</source>
-        <translation type="unfinished"></translation>
+        <translation>Date</translation>
     </message>
     <message>
         <source>Categ.</source>
-        <translation type="unfinished"></translation>
+        <translation>Categ.</translation>
     </message>
     <message>
         <source>Categoria</source>
-        <translation type="unfinished"></translation>
+        <translation>Category</translation>
     </message>
     <message>
         <source>Temp.</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp.</translation>
     </message>
     <message>
         <source>Temperatura transponder</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder temperature</translation>
     </message>
     <message>
         <source>Tensione transponder</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder voltage</translation>
     </message>
     <message>
         <source>Tensione Batteria</source>
-        <translation type="unfinished"></translation>
+        <translation>Battery voltage</translation>
     </message>
     <message>
         <source>Transp</source>
-        <translation type="unfinished"></translation>
+        <translation>Transp</translation>
     </message>
     <message>
         <source>Categ</source>
-        <translation type="unfinished"></translation>
+        <translation>Categ</translation>
     </message>
     <message>
         <source>Temp</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp</translation>
+    </message>
+    <message>
+        <source>Interm1</source>
+        <translation>Split1</translation>
+    </message>
+    <message>
+        <source>Interm2</source>
+        <translation>Split2</translation>
+    </message>
+    <message>
+        <source>Interm3</source>
+        <translation>Split3</translation>
+    </message>
+    <message>
+        <source>Hits</source>
+        <translation>Hits</translation>
+    </message>
+    <message>
+        <source>Strength</source>
+        <translation>Strength</translation>
+    </message>
+    <message>
+        <source>Volt</source>
+        <translation>Volt</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Pit</source>
+        <translation>Pit</translation>
+    </message>
+    <message>
+        <source>transp</source>
+        <translation>transp</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Impossibile salvare %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot save %1: %2</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;File</translation>
     </message>
 </context>
 <context>
     <name>RacePage</name>
     <message>
         <source>Errore nell&apos;azzeramento della gara!</source>
-        <translation type="unfinished"></translation>
+        <translation>Error during race reset!</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>Start (F9)</source>
-        <translation type="unfinished"></translation>
+        <translation>Start (F9)</translation>
     </message>
     <message>
         <source>durata Minuti</source>
-        <translation type="unfinished"></translation>
+        <translation>Duration minutes</translation>
     </message>
     <message>
         <source>durata Giri</source>
-        <translation type="unfinished"></translation>
+        <translation>Duration laps</translation>
     </message>
     <message>
         <source>Chiudi dopo</source>
-        <translation type="unfinished"></translation>
+        <translation>Close after</translation>
     </message>
     <message>
         <source>Stampa Auto</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto print</translation>
     </message>
     <message>
         <source>Anteprima</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>Autostart</source>
-        <translation type="unfinished"></translation>
+        <translation>Autostart</translation>
     </message>
     <message>
         <source>Se gara finita</source>
-        <translation type="unfinished"></translation>
+        <translation>If race ended</translation>
     </message>
     <message>
         <source>Stampa</source>
-        <translation type="unfinished"></translation>
+        <translation>Print</translation>
     </message>
     <message>
         <source>Pos.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos.</translation>
     </message>
     <message>
         <source>Transp.</source>
-        <translation type="unfinished"></translation>
+        <translation>Transp.</translation>
     </message>
     <message>
         <source>Cognome</source>
-        <translation type="unfinished"></translation>
+        <translation>Last name</translation>
     </message>
     <message>
         <source>Nome</source>
-        <translation type="unfinished"></translation>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Giri</source>
-        <translation type="unfinished"></translation>
+        <translation>Laps</translation>
     </message>
     <message>
         <source>T.Totale</source>
-        <translation type="unfinished"></translation>
+        <translation>T.Time</translation>
     </message>
     <message>
         <source>T.Giro</source>
-        <translation type="unfinished"></translation>
+        <translation>T. Lap</translation>
     </message>
     <message>
         <source>Best</source>
-        <translation type="unfinished"></translation>
+        <translation>Best</translation>
     </message>
     <message>
         <source>Categ.</source>
-        <translation type="unfinished"></translation>
+        <translation>Categ.</translation>
     </message>
     <message>
         <source>Hits</source>
-        <translation type="unfinished"></translation>
+        <translation>Hits</translation>
     </message>
     <message>
         <source>Strength</source>
-        <translation type="unfinished"></translation>
+        <translation>Strength</translation>
     </message>
     <message>
         <source>Battery</source>
-        <translation type="unfinished"></translation>
+        <translation>Battery</translation>
     </message>
     <message>
         <source>Confermi lo stop della gara in corso?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm the stop of current race?</translation>
     </message>
     <message>
         <source>Nessun decoder sulla linea d&apos;arrivo: la gara non puo&apos; partire.</source>
-        <translation type="unfinished"></translation>
+        <translation>No decoder on the finish line: the race cannot start.</translation>
     </message>
     <message>
         <source>FINE!</source>
-        <translation type="unfinished"></translation>
+        <translation>END!</translation>
     </message>
     <message>
         <source>In Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopping</translation>
     </message>
 </context>
 <context>
     <name>ReceiverPanel</name>
     <message>
         <source>Settaggio Sensibilità</source>
-        <translation type="unfinished"></translation>
+        <translation>Sensibility setting</translation>
     </message>
     <message>
         <source>Valore (0-1):</source>
-        <translation type="unfinished"></translation>
+        <translation>Value (0-1):</translation>
     </message>
     <message>
         <source>Settaggio Livello</source>
-        <translation type="unfinished"></translation>
+        <translation>Level setting</translation>
+    </message>
+    <message>
+        <source>Noise:</source>
+        <translation>Noise:</translation>
+    </message>
+    <message>
+        <source>Input:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>Temp:</source>
+        <translation>Temp:</translation>
+    </message>
+    <message>
+        <source>Transp:</source>
+        <translation>Transp:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Sat: %1</source>
+        <translation>Sat: %1</translation>
+    </message>
+    <message>
+        <source>Valore (1-5):</source>
+        <translation>Value (1-5):</translation>
+    </message>
+</context>
+<context>
+    <name>ReportCaptions</name>
+    <message>
+        <source>Stampato il</source>
+        <translation>Printed on</translation>
+    </message>
+    <message>
+        <source>Foglio tempi</source>
+        <translation>Lap sheet</translation>
+    </message>
+    <message>
+        <source>Giri migliori</source>
+        <translation>Best laps</translation>
+    </message>
+    <message>
+        <source>Concorrenti di oggi</source>
+        <translation>Today&apos;s drivers</translation>
+    </message>
+    <message>
+        <source>Classifica gara</source>
+        <translation>Race results</translation>
+    </message>
+    <message>
+        <source>Pilota</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>Transponder</source>
+        <translation>Transponder</translation>
+    </message>
+    <message>
+        <source>Transp.</source>
+        <translation>Transp.</translation>
+    </message>
+    <message>
+        <source>Cognome</source>
+        <translation>Last name</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Categoria</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>Pos.</source>
+        <translation>Pos.</translation>
+    </message>
+    <message>
+        <source>Giri</source>
+        <translation>Laps</translation>
+    </message>
+    <message>
+        <source>Giro</source>
+        <translation>Lap</translation>
+    </message>
+    <message>
+        <source>Giro migliore</source>
+        <translation>Best lap</translation>
+    </message>
+    <message>
+        <source>Ora</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Tempo</source>
+        <translation>Lap time</translation>
+    </message>
+    <message>
+        <source>Tempo totale</source>
+        <translation>Total time</translation>
+    </message>
+    <message>
+        <source>Distacco</source>
+        <translation>Gap</translation>
+    </message>
+    <message>
+        <source>Interm. 1</source>
+        <translation>Split 1</translation>
+    </message>
+    <message>
+        <source>Interm. 2</source>
+        <translation>Split 2</translation>
+    </message>
+    <message>
+        <source>Interm. 3</source>
+        <translation>Split 3</translation>
+    </message>
+    <message>
+        <source>In pista dalle</source>
+        <translation>On track since</translation>
+    </message>
+    <message>
+        <source>Soste ai box</source>
+        <translation>Pit stops</translation>
+    </message>
+    <message>
+        <source>Pit out</source>
+        <translation>Pit out</translation>
+    </message>
+    <message>
+        <source>Pit in</source>
+        <translation>Pit in</translation>
+    </message>
+    <message>
+        <source>Sosta</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Totale</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>Sec.</source>
+        <translation>Sec.</translation>
+    </message>
+    <message>
+        <source>giro migliore · «cut» sotto il tempo minimo · «no» transponder disabilitato</source>
+        <translation>best lap · «cut» under the minimum time · «no» transponder disabled</translation>
     </message>
 </context>
 <context>
     <name>ReportData</name>
     <message>
         <source>Tempi del: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Time of: %1</translation>
     </message>
     <message numerus="yes">
         <source>+%n giri</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>+%n lap</numerusform>
+            <numerusform>+%n laps</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>ReportOutput</name>
+    <message>
+        <source>Nessuna stampante installata</source>
+        <translation>No printer installed</translation>
+    </message>
+    <message>
+        <source>Stampante non trovata: %1</source>
+        <translation>Printer not found: %1</translation>
+    </message>
+    <message>
+        <source>Stampante non valida: %1</source>
+        <translation>Printer not valid: %1</translation>
+    </message>
+    <message>
+        <source>Errore della stampante %1</source>
+        <translation>Printer error %1</translation>
+    </message>
+</context>
+<context>
+    <name>ReportTemplate</name>
+    <message>
+        <source>riga %1</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>Il modello stampa un campo senza protezione HTML (%1): usare {{%2}}</source>
+        <translation>The template prints a field without HTML escaping (%1): use {{%2}}</translation>
+    </message>
+    <message>
+        <source>Tag non ammesso nel modello (%1): %2</source>
+        <translation>Tag not allowed in the template (%1): %2</translation>
+    </message>
+    <message>
+        <source>Campo sconosciuto nel modello (%1): %2</source>
+        <translation>Unknown field in the template (%1): %2</translation>
+    </message>
+    <message>
+        <source>Errore nel modello: %1</source>
+        <translation>Template error: %1</translation>
     </message>
 </context>
 <context>
     <name>SettingsStore</name>
     <message>
         <source>Impostazioni non salvate: impossibile scrivere %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Settings not saved: cannot write %1</translation>
     </message>
     <message>
         <source>Password %1 non salvata in %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Password %1 not saved in %2</translation>
     </message>
 </context>
 <context>
     <name>StationRuntime</name>
     <message>
         <source>Porta transponder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder %1 port</translation>
     </message>
 </context>
 <context>
     <name>TDLG_pitMan</name>
     <message>
         <source>Inserimento orario Pit</source>
-        <translation type="unfinished"></translation>
+        <translation>Pit time entry</translation>
     </message>
     <message>
         <source>Orario</source>
-        <translation type="unfinished"></translation>
+        <translation>Time</translation>
     </message>
 </context>
 <context>
     <name>TDataB</name>
     <message>
         <source>Confermi la cancellazione dell&apos;indirizzo del DBServer?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm deletion of DBServer address?</translation>
     </message>
     <message>
         <source>Il programma ripartira&apos; con il DB locale.</source>
-        <translation type="unfinished"></translation>
+        <translation>The program will resume with the local DB.</translation>
     </message>
     <message>
         <source>Impostazione &quot;istanza&quot; non valida: %1 (il numero di istanza va da 0 in su).</source>
-        <translation type="unfinished"></translation>
+        <translation>Setting &quot;istanza&quot; not valid: %1 (the instance number starts at 0).</translation>
     </message>
     <message>
         <source>Percorso archivio piloti non valido!</source>
-        <translation type="unfinished"></translation>
+        <translation>Drivers archive path not valid!</translation>
     </message>
     <message>
         <source>Errore nell&apos;apertura del database concorrenti!</source>
-        <translation type="unfinished"></translation>
+        <translation>Error opening drivers database!</translation>
     </message>
 </context>
 <context>
     <name>TFormCancella</name>
     <message>
         <source>Cancellazione giri</source>
-        <translation type="unfinished"></translation>
+        <translation>Lap deletion</translation>
     </message>
     <message>
         <source>Canc. fino al...</source>
-        <translation type="unfinished"></translation>
+        <translation>Del. up to...</translation>
     </message>
     <message>
         <source>Canc. solo il...</source>
-        <translation type="unfinished"></translation>
+        <translation>Del. only on...</translation>
     </message>
     <message>
         <source>Cancellare tutti i giri fino al </source>
-        <translation type="unfinished"></translation>
+        <translation>Delete all laps up to </translation>
     </message>
     <message>
         <source>Cancellare tutti i giri in data </source>
-        <translation type="unfinished"></translation>
+        <translation>Delete all laps of the day </translation>
     </message>
     <message>
         <source>Errore durante la cancellazione!</source>
-        <translation type="unfinished"></translation>
+        <translation>Error while deleting!</translation>
     </message>
 </context>
 <context>
     <name>TFormImposta</name>
     <message>
         <source>Compatibile no timer</source>
-        <translation type="unfinished"></translation>
+        <translation>Compatible no timer</translation>
     </message>
     <message>
         <source>Porta 1 Traguardo</source>
-        <translation type="unfinished"></translation>
+        <translation>Port 1 Finish line</translation>
     </message>
     <message>
         <source>Porta 2 Intermedio 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Port 2 Intermediate 1</translation>
     </message>
     <message>
         <source>Porta 3 Intermedio 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Port 3 Intermediate 2</translation>
     </message>
     <message>
         <source>Porta 4 Pit IN</source>
-        <translation type="unfinished"></translation>
+        <translation>Port 4 Pit IN</translation>
     </message>
     <message>
         <source>Porta 5 Pit OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>Port 5 Pit OUT</translation>
     </message>
     <message>
         <source>Impostazioni programma</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameters setup</translation>
     </message>
     <message>
         <source>Tipo Decoder</source>
-        <translation type="unfinished"></translation>
+        <translation>Decoder type</translation>
     </message>
     <message>
         <source>Scegliere la porta o inserire l&apos;indirizzo IP in formato x.x.x.x</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the port or enter the IP address in x.x.x.x format</translation>
     </message>
     <message>
         <source>Nome del Decoder se di tipo X2</source>
-        <translation type="unfinished"></translation>
+        <translation>Name of the Decoder if type X2</translation>
     </message>
     <message>
         <source>Stampante</source>
-        <translation type="unfinished"></translation>
+        <translation>Printer</translation>
     </message>
     <message>
         <source>Stampante Termica</source>
-        <translation type="unfinished"></translation>
+        <translation>Thermal printer</translation>
     </message>
     <message>
         <source>Stampante Gara</source>
-        <translation type="unfinished"></translation>
+        <translation>Race printer</translation>
     </message>
     <message>
         <source>Percorso Archivio Piloti</source>
-        <translation type="unfinished"></translation>
+        <translation>Drivers archive path</translation>
     </message>
     <message>
         <source>Percorso dell&apos;archivio piloti di Vortak per il collegamento del transponder con il nome del concorrente.
 &quot;Default&quot; per usare il percorso di  Vortak5</source>
-        <translation type="unfinished"></translation>
+        <translation>Vortak drivers archive Path to link the transponder with the name of the driver.
+&quot;Default&quot; to use the Vortak5 path</translation>
     </message>
     <message>
         <source>Attiva</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable</translation>
     </message>
     <message>
         <source>Indirizzo Server Dati</source>
-        <translation type="unfinished"></translation>
+        <translation>Address Data Server</translation>
     </message>
     <message>
         <source>Indirizzo del server di Vortak per il collegamento del transponder con il nome del concorrente</source>
-        <translation type="unfinished"></translation>
+        <translation>Vortak server address for link transponder with the name of the driver</translation>
     </message>
     <message>
         <source>Percorso Stampe</source>
-        <translation type="unfinished"></translation>
+        <translation>Path Prints</translation>
     </message>
     <message>
         <source>Tasto destro per editare il layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Right-click to edit layout</translation>
     </message>
     <message>
         <source>Personalizza stampa Giri</source>
-        <translation type="unfinished"></translation>
+        <translation>Customize printing Laps</translation>
     </message>
     <message>
         <source>Personalizza stampa Giri Termica</source>
-        <translation type="unfinished"></translation>
+        <translation>Customize printing Laps Thermal</translation>
     </message>
     <message>
         <source>Personalizza stampa Gara</source>
-        <translation type="unfinished"></translation>
+        <translation>Customize printing Race</translation>
     </message>
     <message>
         <source>Personalizza stampa tempi Migliori</source>
-        <translation type="unfinished"></translation>
+        <translation>Customize printing Best Laps</translation>
     </message>
     <message>
         <source>Personalizza stampa Oggi</source>
-        <translation type="unfinished"></translation>
+        <translation>Customize printing Today</translation>
     </message>
     <message>
         <source>Indirizzo programma Master</source>
-        <translation type="unfinished"></translation>
+        <translation>Address Master program</translation>
     </message>
     <message>
         <source>Indirizzo IP del programma master in caso di funzionamento Client/Server</source>
-        <translation type="unfinished"></translation>
+        <translation>IP address of the master program for Client / Server operation</translation>
     </message>
     <message>
         <source>Tempo minimo</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimum time</translation>
     </message>
     <message>
         <source>(sec) Tempo minimo sotto il quale il tempo non viene segnato</source>
-        <translation type="unfinished"></translation>
+        <translation>(Sec) Minimum time at which time is not counted</translation>
     </message>
     <message>
         <source>Lunghezza m.</source>
-        <translation type="unfinished"></translation>
+        <translation>Length m.</translation>
     </message>
     <message>
         <source>Lunghezza in metri del circuito</source>
-        <translation type="unfinished"></translation>
+        <translation>Length in meters of the track</translation>
     </message>
     <message>
         <source>Lingua</source>
-        <translation type="unfinished"></translation>
+        <translation>Language</translation>
     </message>
     <message>
         <source>Istanza</source>
-        <translation type="unfinished"></translation>
+        <translation>Instance</translation>
     </message>
     <message>
         <source>N. di istanza sul server nel caso di attivazioni multiple</source>
-        <translation type="unfinished"></translation>
+        <translation>Instance n. of the server in case of multiple programs</translation>
     </message>
     <message>
         <source>Porta scanner:</source>
-        <translation type="unfinished"></translation>
+        <translation>Scanner port:</translation>
     </message>
     <message>
         <source>Configura Porta Scanner</source>
-        <translation type="unfinished"></translation>
+        <translation>Scanner port setting</translation>
     </message>
     <message>
         <source>Tasto destro per cancellare la porta</source>
-        <translation type="unfinished"></translation>
+        <translation>Right-click to delete the port</translation>
     </message>
     <message>
         <source>Password Server Dati</source>
-        <translation type="unfinished"></translation>
+        <translation>Data Server password</translation>
     </message>
     <message>
         <source>Password X2</source>
-        <translation type="unfinished"></translation>
+        <translation>X2 password</translation>
     </message>
     <message>
         <source>&amp;Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ok</translation>
     </message>
     <message>
         <source>Conferma</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm</translation>
     </message>
     <message>
         <source>Confermi l&apos;azzeramento della porta?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm reset the port?</translation>
     </message>
     <message>
         <source>Riavviare il programma per attivare il nuovo percorso</source>
-        <translation type="unfinished"></translation>
+        <translation>Restart program to activate new path</translation>
+    </message>
+    <message>
+        <source>indirizzo mancante</source>
+        <translation>address missing</translation>
+    </message>
+    <message>
+        <source>porta di rete non valida (1-65535)</source>
+        <translation>network port not valid (1-65535)</translation>
+    </message>
+    <message>
+        <source>indirizzo non valido</source>
+        <translation>address not valid</translation>
+    </message>
+    <message>
+        <source>il dispositivo %1 non esiste</source>
+        <translation>the device %1 does not exist</translation>
+    </message>
+    <message>
+        <source>la porta %1 non esiste</source>
+        <translation>port %1 does not exist</translation>
     </message>
 </context>
 <context>
     <name>TFormMain</name>
     <message>
         <source>Esporta giri di oggi (CSV)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Export today&apos;s laps (CSV)...</translation>
     </message>
     <message>
         <source>Esporta migliori di oggi (CSV)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Export today&apos;s best laps (CSV)...</translation>
     </message>
     <message>
         <source>Esporta risultati gara (CSV)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Export race results (CSV)...</translation>
     </message>
     <message>
         <source>Gara</source>
-        <translation type="unfinished"></translation>
+        <translation>Race</translation>
     </message>
     <message>
         <source>Stampa</source>
-        <translation type="unfinished"></translation>
+        <translation>Print</translation>
     </message>
     <message>
         <source>Cancella</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Cerca</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>Solo Iscritti</source>
-        <translation type="unfinished"></translation>
+        <translation>Only in race</translation>
     </message>
     <message>
         <source>Visualizza i tempi solo se confermati in gara</source>
-        <translation type="unfinished"></translation>
+        <translation>Show the times only when confirmed in the race</translation>
     </message>
     <message>
         <source>Configura</source>
-        <translation type="unfinished"></translation>
+        <translation>Setup</translation>
     </message>
     <message>
         <source>Memoria transponder piena!</source>
-        <translation type="unfinished"></translation>
+        <translation>Transponder memory full!</translation>
     </message>
     <message>
         <source>Errore archivio: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Store error: %1</translation>
     </message>
     <message>
         <source>Archivio non raggiungibile: i giri non vengono salvati</source>
-        <translation type="unfinished"></translation>
+        <translation>Store not reachable: the laps are not saved</translation>
     </message>
     <message>
         <source>Verificare il percorso degli archivi</source>
-        <translation type="unfinished"></translation>
+        <translation>Check archive path</translation>
     </message>
     <message>
         <source>Versione: %1  Build: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Version: %1  Build: %2</translation>
     </message>
     <message>
         <source>Confermi l&apos;uscita dal programma?</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm program exit?</translation>
+    </message>
+    <message>
+        <source> - Client</source>
+        <translation> - Client</translation>
+    </message>
+    <message>
+        <source>Client</source>
+        <translation>Client</translation>
+    </message>
+    <message>
+        <source>Laps: %1</source>
+        <translation>Laps: %1</translation>
+    </message>
+    <message>
+        <source>Nw: %1</source>
+        <translation>Nw: %1</translation>
     </message>
 </context>
 <context>
     <name>TFormStampa</name>
     <message>
         <source>Stampa</source>
-        <translation type="unfinished"></translation>
+        <translation>Print</translation>
     </message>
     <message>
         <source>Inserimento Dati</source>
-        <translation type="unfinished"></translation>
+        <translation>Data entry</translation>
     </message>
     <message>
         <source>Cognome del pilota?</source>
-        <translation type="unfinished"></translation>
+        <translation>Driver&apos;s last name?</translation>
     </message>
     <message>
         <source>Salva come PDF</source>
-        <translation type="unfinished"></translation>
+        <translation>Save as PDF</translation>
     </message>
     <message>
         <source>Documenti PDF (*.pdf)</source>
-        <translation type="unfinished"></translation>
+        <translation>PDF documents (*.pdf)</translation>
     </message>
     <message>
         <source>Tutti i giri</source>
-        <translation type="unfinished"></translation>
+        <translation>All laps</translation>
     </message>
     <message>
         <source>solo Non stampati</source>
-        <translation type="unfinished"></translation>
+        <translation>only Not printed</translation>
     </message>
     <message>
         <source>Ordinamento</source>
-        <translation type="unfinished"></translation>
+        <translation>Order</translation>
     </message>
     <message>
         <source>giro migliore</source>
-        <translation type="unfinished"></translation>
+        <translation>best lap</translation>
     </message>
     <message>
         <source>dal + vecchio</source>
-        <translation type="unfinished"></translation>
+        <translation>oldest first</translation>
     </message>
     <message>
         <source>dal + recente</source>
-        <translation type="unfinished"></translation>
+        <translation>newest first</translation>
     </message>
     <message>
         <source>Anteprima</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>Modulo Continuo</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuous form</translation>
     </message>
     <message>
         <source>&amp;Stampa</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Print</translation>
     </message>
     <message>
         <source>Salva PDF...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save PDF...</translation>
     </message>
     <message>
         <source>Annulla</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Nessun concorrente selezionato!</source>
-        <translation type="unfinished"></translation>
+        <translation>No driver selected!</translation>
     </message>
     <message>
         <source>Errore nella preparazione della stampa!</source>
-        <translation type="unfinished"></translation>
+        <translation>Error in printing preparation!</translation>
     </message>
     <message>
         <source>Errore nella stampa della gara!</source>
-        <translation type="unfinished"></translation>
+        <translation>Error in printing race!</translation>
+    </message>
+    <message>
+        <source>Non ci sono giri da stampare!</source>
+        <translation>There are no laps to print!</translation>
+    </message>
+    <message>
+        <source>Non ci sono concorrenti da stampare!</source>
+        <translation>There are no drivers to print!</translation>
+    </message>
+    <message>
+        <source>concorrenti di oggi</source>
+        <translation>today&apos;s drivers</translation>
     </message>
 </context>
 <context>
     <name>TemplateDesigner</name>
     <message>
         <source>Modello di stampa: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Report template: %1</translation>
     </message>
     <message>
         <source>Salva</source>
-        <translation type="unfinished"></translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>Originale</source>
-        <translation type="unfinished"></translation>
+        <translation>Original</translation>
     </message>
     <message>
         <source>Riporta il modello a quello fornito con il programma</source>
-        <translation type="unfinished"></translation>
+        <translation>Brings the template back to the one supplied with the program</translation>
     </message>
     <message>
         <source>Chiudi</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Il modello non è stato salvato in %1:
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The template was not saved in %1:
+%2</translation>
     </message>
 </context>
 <context>
     <name>TfStartApp</name>
     <message>
         <source>Cronometraggio giri liberi</source>
-        <translation type="unfinished"></translation>
+        <translation>Free practice lap timing</translation>
     </message>
 </context>
 </TS>

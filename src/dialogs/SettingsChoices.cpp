@@ -10,10 +10,10 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("TFormImposta", text);
-}
+// The problems are shown in the settings dialog, under its context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(TFormImposta)
+};
 
 bool IsHostName(const QString &host)
 {
@@ -60,12 +60,12 @@ QString AddressProblem(const QString &text, bool required)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return required ? tr("indirizzo mancante") : QString();
+        return required ? Text::tr("indirizzo mancante") : QString();
     const codec::HostPort hp = codec::ParseHostPort(t, 1);
     if (!hp.ok())
-        return tr("porta di rete non valida (1-65535)");
+        return Text::tr("porta di rete non valida (1-65535)");
     if (QHostAddress(hp.host).isNull() && !IsHostName(hp.host))
-        return tr("indirizzo non valido");
+        return Text::tr("indirizzo non valido");
     return {};
 }
 
@@ -76,13 +76,13 @@ QString PortProblem(const PortChoice &port, const QString &stored)
         t.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
         return {};
     if (t.startsWith(QLatin1Char('/')))
-        return QFileInfo::exists(t) ? QString() : tr("il dispositivo %1 non esiste").arg(t);
+        return QFileInfo::exists(t) ? QString() : Text::tr("il dispositivo %1 non esiste").arg(t);
     bool isNumber = false;
     const int number = t.toInt(&isNumber);
     if (isNumber) {
         const QString device = ComDevicePath(number);
         return !device.isEmpty() && QFileInfo::exists(device) ? QString()
-                                                              : tr("la porta %1 non esiste").arg(number);
+                                                              : Text::tr("la porta %1 non esiste").arg(number);
     }
     return AddressProblem(t, true);
 }

@@ -3,6 +3,7 @@
 #include "codec/TimeValues.h"
 #include "core/LapTimeText.h"
 #include "print/PitPairs.h"
+#include "print/ReportCaptions.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -56,6 +57,7 @@ data Variables(const ReportVariables &vars)
     Set(d, "versione", vars.versione);
     Set(d, "titolo", vars.titolo);
     Set(d, "stampato", vars.stampato.toString(DateTimeFormat));
+    d.set("testo", Captions());
     return d;
 }
 

@@ -12,7 +12,10 @@
 
 namespace {
 
-QString Tr(const char *text) { return QCoreApplication::translate("TFormStampa", text); }
+// The texts of the print form, under its translation context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(TFormStampa)
+};
 
 // The error boxes of printing, translated where they are shown.
 const char *const PreparationFailed = QT_TRANSLATE_NOOP("TFormStampa", "Errore nella preparazione della stampa!");
@@ -26,7 +29,7 @@ QString WithSlash(const QString &folder)
 // The operator's error box: what went wrong, a line break, the detail.
 JobOutcome Failure(const char *what, const QString &detail)
 {
-    return {JobOutcome::Failed, Tr(what) + QLatin1Char('\n') + detail};
+    return {JobOutcome::Failed, Text::tr(what) + QLatin1Char('\n') + detail};
 }
 
 // A name typed for the sheet is wanted when the laps carry none (a surname
@@ -113,7 +116,7 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
         } else {
             const std::optional<LapRow> lap = db.laps.Q_findIdx(request.key);
             if (!lap)
-                return {JobOutcome::NothingToPrint, Tr("Non ci sono giri da stampare!")};
+                return {JobOutcome::NothingToPrint, Text::tr("Non ci sono giri da stampare!")};
             transp = lap->transp;
         }
         sheet = CollectLapSheet(db, transp, date, request.choice);
@@ -122,7 +125,8 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
     }
     // A scan at the track prints nothing rather than ask why.
     if (sheet.empty())
-        return {JobOutcome::NothingToPrint, request.automatic ? QString() : Tr("Non ci sono giri da stampare!")};
+        return {JobOutcome::NothingToPrint,
+                request.automatic ? QString() : Text::tr("Non ci sono giri da stampare!")};
 
     QString typedName;
     if (!request.automatic && db.ownNamesTable && Nameless(sheet) && request.askName) {
@@ -173,7 +177,7 @@ JobOutcome ReportJobs::PrintData(ReportKind kind, const QString &name, const She
         return Failure(failure, QString::fromUtf8(e.what()));
     }
     if (!data)
-        return {JobOutcome::NothingToPrint, Tr("Non ci sono concorrenti da stampare!")};
+        return {JobOutcome::NothingToPrint, Text::tr("Non ci sono concorrenti da stampare!")};
     JobOutcome out = RunReport(kind, name, 1, output, ReportPrinterName(kind, db.settings), *data, parent);
     if (out.status == JobOutcome::Failed)
         return Failure(failure, out.message);
@@ -188,7 +192,7 @@ JobOutcome ReportJobs::PrintRace(const SheetOutput &output, QWidget *parent)
 
 JobOutcome ReportJobs::PrintToday(const SheetOutput &output, QWidget *parent)
 {
-    return PrintData(ReportKind::Oggi, Tr("concorrenti di oggi"), output, PreparationFailed,
+    return PrintData(ReportKind::Oggi, Text::tr("concorrenti di oggi"), output, PreparationFailed,
                      [this]() -> std::optional<ReportData> {
                          const QDate today = db.Now().date();
                          bool any = false;

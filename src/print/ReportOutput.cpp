@@ -15,12 +15,15 @@
 
 namespace {
 
+// The texts of this file, under one translation context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ReportOutput)
+};
+
 constexpr double RollWidthMm = 80.0;
 // A roll is cut after the text; this much of it at least, so a short sheet
 // still comes out of the printer's mouth.
 constexpr double RollMinimumMm = 100.0;
-
-QString Tr(const char *text) { return QCoreApplication::translate("ReportOutput", text); }
 
 void SetUpPage(QPrinter &printer, ReportKind kind)
 {
@@ -78,9 +81,9 @@ PrintOutcome PrintSheet(const QString &html, ReportKind kind, const PrintTarget 
         const QString name = target.printer.isEmpty() ? QPrinterInfo::defaultPrinterName() : target.printer;
         QString missing;
         if (name.isEmpty())
-            missing = Tr("Nessuna stampante installata");
+            missing = Text::tr("Nessuna stampante installata");
         else if (!QPrinterInfo::availablePrinterNames().contains(name))
-            missing = Tr("Stampante non trovata: %1").arg(name);
+            missing = Text::tr("Stampante non trovata: %1").arg(name);
         if (missing.isEmpty()) {
             printer.setPrinterName(name);
         } else if (preview) {
@@ -100,11 +103,11 @@ PrintOutcome PrintSheet(const QString &html, ReportKind kind, const PrintTarget 
     if (preview)
         return {previewer.Preview(printer, paint, parent) ? PrintOutcome::Printed : PrintOutcome::Previewed, {}};
     if (!printer.isValid())
-        return {PrintOutcome::Failed, Tr("Stampante non valida: %1").arg(printer.printerName())};
+        return {PrintOutcome::Failed, Text::tr("Stampante non valida: %1").arg(printer.printerName())};
     paint(&printer);
     if (printer.printerState() == QPrinter::Error) {
         qCWarning(lcPrint) << "printing" << target.jobName << "failed on" << printer.printerName() << target.pdfFile;
-        return {PrintOutcome::Failed, Tr("Errore della stampante %1").arg(printer.printerName() + target.pdfFile)};
+        return {PrintOutcome::Failed, Text::tr("Errore della stampante %1").arg(printer.printerName() + target.pdfFile)};
     }
     return {PrintOutcome::Printed, {}};
 }

@@ -1,4 +1,5 @@
 #include "print/ReportTemplate.h"
+#include "print/ReportCaptions.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -7,12 +8,17 @@
 
 namespace {
 
+// The texts of this file, under one translation context.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ReportTemplate)
+};
+
 // What the data sets and variables offer (see ReportData.h). Some names
 // exist in two spellings (tmeglio of "nome", tMeglio of "migliori"); the
 // rows carry both, so any letter case finds them.
 constexpr const char *KnownNames[] = {
     // variables
-    "descrizione", "versione", "titolo", "stampato", "intermedi", "pit",
+    "descrizione", "versione", "titolo", "stampato", "intermedi", "pit", "testo",
     // data sets
     "nome", "giri", "migliori", "giriPIT", "gara", "giriGara", "nomiOggi",
     // fields
@@ -22,16 +28,21 @@ constexpr const char *KnownNames[] = {
     // row flags for the layout: every other row, the race winner
     "dispari", "primo"};
 
-QString Tr(const char *text) { return QCoreApplication::translate("ReportTemplate", text); }
+// The names above and the keys of the captions (testo.giro ...).
+const QStringList &AllNames()
+{
+    static const QStringList names = [] {
+        QStringList all = CaptionKeys();
+        for (const char *n : KnownNames)
+            all << QString::fromLatin1(n);
+        return all;
+    }();
+    return names;
+}
 
 const QSet<QString> &ExactNames()
 {
-    static const QSet<QString> names = [] {
-        QSet<QString> s;
-        for (const char *n : KnownNames)
-            s.insert(QString::fromLatin1(n));
-        return s;
-    }();
+    static const QSet<QString> names(AllNames().cbegin(), AllNames().cend());
     return names;
 }
 
@@ -39,8 +50,8 @@ const QHash<QString, QString> &NamesByLowerCase()
 {
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> h;
-        for (const char *n : KnownNames)
-            h.insert(QString::fromLatin1(n).toLower(), QString::fromLatin1(n));
+        for (const QString &n : AllNames())
+            h.insert(n.toLower(), n);
         return h;
     }();
     return names;
@@ -58,21 +69,21 @@ RenderedReport CanonicalTemplate(const QString &text)
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString kind = m.captured(2);
-        const QString where = Tr("riga %1").arg(LineOf(text, m.capturedStart()));
+        const QString where = Text::tr("riga %1").arg(LineOf(text, m.capturedStart()));
         if (kind == QLatin1String("!"))
             continue;
         if (!m.captured(1).isEmpty() || kind == QLatin1String("&"))
-            return {{}, Tr("Il modello stampa un campo senza protezione HTML (%1): usare {{%2}}")
+            return {{}, Text::tr("Il modello stampa un campo senza protezione HTML (%1): usare {{%2}}")
                             .arg(where, m.captured(3))};
         if (kind == QLatin1String(">") || kind == QLatin1String("="))
-            return {{}, Tr("Tag non ammesso nel modello (%1): %2").arg(where, m.captured(0))};
+            return {{}, Text::tr("Tag non ammesso nel modello (%1): %2").arg(where, m.captured(0))};
         const QString name = m.captured(3);
         QStringList parts = name.split(QLatin1Char('.'));
         if (name != QLatin1String(".")) {
             for (QString &part : parts) {
                 const auto known = NamesByLowerCase().constFind(part.toLower());
                 if (known == NamesByLowerCase().cend())
-                    return {{}, Tr("Campo sconosciuto nel modello (%1): %2").arg(where, name)};
+                    return {{}, Text::tr("Campo sconosciuto nel modello (%1): %2").arg(where, name)};
                 // The exact spelling when the data has it, else the one known.
                 if (!ExactNames().contains(part))
                     part = *known;
@@ -101,9 +112,9 @@ RenderedReport RenderReport(const QString &templateText, const ReportData &data)
         return canonical;
     kainjow::mustache::mustache tmpl(canonical.html.toStdString());
     if (!tmpl.is_valid())
-        return {{}, Tr("Errore nel modello: %1").arg(QString::fromStdString(tmpl.error_message()))};
+        return {{}, Text::tr("Errore nel modello: %1").arg(QString::fromStdString(tmpl.error_message()))};
     const std::string html = tmpl.render(data);
     if (!tmpl.is_valid())
-        return {{}, Tr("Errore nel modello: %1").arg(QString::fromStdString(tmpl.error_message()))};
+        return {{}, Text::tr("Errore nel modello: %1").arg(QString::fromStdString(tmpl.error_message()))};
     return {QString::fromStdString(html), {}};
 }

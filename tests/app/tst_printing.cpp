@@ -78,7 +78,7 @@ private slots:
         scanner.write("12\r\n");
         QTRY_COMPARE(PdfFiles(printed), QStringList{"Rgiricont-1.pdf"});
         const QString text = PdfText(main.printForm()->jobs().LastPdfFile());
-        QVERIFY2(text.contains("Transponder 12 · 2 giri"), qPrintable(text));
+        QVERIFY2(text.contains("Transponder 12 · Giri: 2"), qPrintable(text));
         QVERIFY(text.contains("Tempi del: " + QDate::currentDate().toString("dd/MM/yyyy")));
         for (const LapRow &r : s.db->laps.Q_selGiri(12, std::nullopt))
             QVERIFY(r.flStampa);

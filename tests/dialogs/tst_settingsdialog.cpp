@@ -210,8 +210,11 @@ private slots:
             Type(dialog.EDI_istanza, "12");
             Type(dialog.CBX_lingua, "English");
             QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
-            // A new database mode asks for a restart of the program.
-            QCOMPARE(s.prompts.infos, QStringList{"Riavviare il programma per attivare il nuovo percorso"});
+            // A new database mode asks for a restart of the program; the
+            // language, read at start, changes at the next one.
+            QCOMPARE(s.prompts.infos, (QStringList{"Riavviare il programma per attivare il nuovo percorso",
+                                                   "La lingua cambierà al prossimo avvio.\n"
+                                                   "The language changes at the next start."}));
         }
         QCOMPARE(Stored(s).Load().lingua, 2);
         QCOMPARE(Stored(s).Load().istanza, 12);

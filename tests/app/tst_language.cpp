@@ -9,11 +9,15 @@
 #include "app/Stampa.h"
 #include "dialogs/Imposta.h"
 #include "support/PdfText.h"
+#include "support/StationProcess.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +124,50 @@ private slots:
             QVERIFY2(text.contains(word), qPrintable(word + " not in:\n" + text));
         QVERIFY2(text.contains(day.toString("dd/MM/yyyy")), qPrintable(text));
         main.CloseWithoutAsking();
+    }
+
+    // The station itself installs the language of its settings before it
+    // says anything: its first message, about a drivers archive that is not
+    // there, is logged in that language.
+    void startsInTheLanguageOfItsSettings_data()
+    {
+        QTest::addColumn<QString>("lingua");
+        QTest::addColumn<QString>("said");
+
+        QTest::newRow("Italiano") << "1" << "Percorso archivio piloti non valido!";
+        QTest::newRow("English") << "2" << "Drivers archive path not valid!";
+        QTest::newRow("out of range: Italiano") << "7" << "Percorso archivio piloti non valido!";
+    }
+    void startsInTheLanguageOfItsSettings()
+    {
+        QFETCH(QString, lingua);
+        QFETCH(QString, said);
+        QTemporaryDir scratch;
+        const QString configDir = scratch.filePath("config");
+        const QString dataDir = scratch.filePath("data");
+        {
+            QSettings ini(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat);
+            ini.setValue("lingua", lingua);
+            ini.setValue("tipoTransp", "0"); // no decoder
+            ini.setValue("pathDB", scratch.filePath("no-such-archive"));
+            // The feed on a loopback port of its own; whether it gets it
+            // does not matter here.
+            ini.setValue("addrFeed", QStringLiteral("127.0.0.1:%1").arg(QRandomGenerator::global()->bounded(20000, 60000)));
+        }
+        QProcess station;
+        station.setProcessEnvironment(StationProcessEnvironment());
+        station.start(QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"),
+                      {"--headless", "--config-dir", configDir, "--data-dir", dataDir});
+        QVERIFY(station.waitForStarted());
+        const auto log = [&] {
+            QFile file(dataDir + "/Dralvine/VortakKestrino/log/kestrino.log");
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains("archivio piloti") || log().contains("archive path"), qPrintable(log()),
+                                  15000);
+        station.terminate();
+        QVERIFY(station.waitForFinished(30000));
+        QVERIFY2(log().contains(said), qPrintable(log()));
     }
 
 private:

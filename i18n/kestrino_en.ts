@@ -308,11 +308,11 @@
     </message>
     <message>
         <source>durata Minuti</source>
-        <translation>Duration minutes</translation>
+        <translation>Minutes</translation>
     </message>
     <message>
         <source>durata Giri</source>
-        <translation>Duration laps</translation>
+        <translation>Laps</translation>
     </message>
     <message>
         <source>Chiudi dopo</source>
@@ -858,7 +858,7 @@
     </message>
     <message>
         <source>Password Server Dati</source>
-        <translation>Data Server password</translation>
+        <translation>Server password</translation>
     </message>
     <message>
         <source>Password X2</source>

@@ -282,17 +282,6 @@
     </message>
 </context>
 <context>
-    <name>QObject</name>
-    <message>
-        <source>Impossibile salvare %1: %2</source>
-        <translation>Cannot save %1: %2</translation>
-    </message>
-    <message>
-        <source>&amp;File</source>
-        <translation>&amp;File</translation>
-    </message>
-</context>
-<context>
     <name>RacePage</name>
     <message>
         <source>Errore nell&apos;azzeramento della gara!</source>
@@ -982,6 +971,14 @@
     <message>
         <source>Nw: %1</source>
         <translation>Nw: %1</translation>
+    </message>
+    <message>
+        <source>Impossibile salvare %1: %2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
     </message>
 </context>
 <context>

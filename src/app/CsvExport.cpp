@@ -28,14 +28,15 @@ void Export(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *window, 
     QSaveFile out(*file); // a half-written file never replaces a whole one
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(reply.body) != reply.body.size() ||
         !out.commit())
-        prompts.error(window, QObject::tr("Impossibile salvare %1: %2").arg(*file, out.errorString()));
+        prompts.error(window,
+                      QCoreApplication::translate("TFormMain", "Impossibile salvare %1: %2").arg(*file, out.errorString()));
 }
 
 } // namespace
 
 void AddCsvExport(QMenuBar *menus, StationRuntime &runtime, OperatorPrompts &prompts, QWidget *window)
 {
-    QMenu *file = menus->addMenu(QObject::tr("&File"));
+    QMenu *file = menus->addMenu(QCoreApplication::translate("TFormMain", "&File"));
     const struct {
         const char *name;
         const char *caption;

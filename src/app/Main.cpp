@@ -275,7 +275,10 @@ void TFormMain::FormShow()
     }
     PAG_gara->BUT_stampaGara->setToolTip(db.settings.stampanteGara);
     if (startupFailed || !runtime.Start()) {
+        // The operator can mend the setting that broke the start; it takes
+        // effect at the next start.
         prompts.warning(this, tr("Verificare il percorso degli archivi"));
+        FormImposta->exec();
         CloseWithoutAsking();
         return;
     }

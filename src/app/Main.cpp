@@ -218,7 +218,12 @@ void TFormMain::FormCreate()
 
 void TFormMain::CreateDecoders()
 {
-    for (const QString &problem : runtime.CreateDecoders())
+    ShowDecoders(runtime.CreateDecoders());
+}
+
+void TFormMain::ShowDecoders(const QStringList &problems)
+{
+    for (const QString &problem : problems)
         prompts.error(this, problem);
     for (int k = FinishLine; k <= Points; ++k) {
         ReceiverPanel *panel = PAN_rx[size_t(k - 1)];
@@ -238,8 +243,11 @@ void TFormMain::BBT_setupClick()
     FormImposta->EDI_prnGara->setEnabled(pages->isTabVisible(PageGara));
     if (FormImposta->exec() != QDialog::Accepted || db.settings.client)
         return;
+    // Every run starts again: the next laps are numbered from 1.
     ResetReceiverPanels();
-    CreateDecoders();
+    ShowDecoders(runtime.ReconfigureDecoders());
+    lapPages_->UpdateColumnVisibility();
+    ReloadLaps();
 }
 
 void TFormMain::ResetReceiverPanels()
@@ -275,7 +283,10 @@ void TFormMain::FormShow()
     }
     PAG_gara->BUT_stampaGara->setToolTip(db.settings.stampanteGara);
     if (startupFailed || !runtime.Start()) {
+        // The operator can mend the setting that broke the start; it takes
+        // effect at the next start.
         prompts.warning(this, tr("Verificare il percorso degli archivi"));
+        FormImposta->exec();
         CloseWithoutAsking();
         return;
     }

@@ -74,6 +74,9 @@ private:
     void FormClose();
     void Timer1Timer();
     void BuildWindow();
+    // The decoders' problems in boxes, each point's receiver panel as its
+    // decoder stands.
+    void ShowDecoders(const QStringList &problems);
     void ShowLapCount();
     void ReloadLaps();
 

@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,6 +27,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcMain)
 namespace {
 
 constexpr int SplashMinimumMs = 3000;
+// A second start says so this long at most: a station started again by a
+// script or a desktop autostart must end without someone pressing OK.
+constexpr int AlreadyRunningBoxMs = 5000;
 
 constexpr auto IconResource = ":/icons/vortak-kestrino.svg";
 
@@ -41,6 +46,21 @@ StoreFolders Folders(const StationOptions &options)
 QString InstanceFolder(const StoreFolders &folders)
 {
     return QDir(folders.data).filePath(QStringLiteral("Dralvine/VortakKestrino"));
+}
+
+QString AlreadyRunningText()
+{
+    return QCoreApplication::translate("Station", "\"%1\" è già in esecuzione.")
+        .arg(QStringLiteral("Vortak Kestrino"));
+}
+
+// The running station has been asked to come to the front.
+void SayAlreadyRunning()
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), AlreadyRunningText(),
+                    QMessageBox::Ok);
+    QTimer::singleShot(AlreadyRunningBoxMs, &box, &QMessageBox::accept);
+    box.exec();
 }
 
 void NameApplication()
@@ -93,8 +113,10 @@ int RunHeadless(int argc, char *argv[], const StoreFolders &folders)
     StationLanguage language;
     UseLanguage(language, folders);
     SingleInstance instance(InstanceFolder(folders));
-    if (!instance.acquire())
+    if (!instance.acquire()) {
+        qCWarning(lcMain).noquote() << AlreadyRunningText();
         return 0;
+    }
     const auto log = [](const QString &text) { qCWarning(lcMain).noquote() << text; };
     std::unique_ptr<TDataB> db = OpenStore(folders, log, [](const QString &) { return false; });
     if (!db)
@@ -128,8 +150,10 @@ int RunWindow(int argc, char *argv[], const StoreFolders &folders)
     QApplication::setWindowIcon(QIcon(QLatin1String(IconResource)));
 
     SingleInstance instance(InstanceFolder(folders));
-    if (!instance.acquire())
+    if (!instance.acquire()) {
+        SayAlreadyRunning();
         return 0;
+    }
 
     auto splash = std::make_unique<TfStartApp>();
     splash->show();

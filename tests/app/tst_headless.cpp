@@ -5,6 +5,7 @@
 #include "codec/FeedMessages.h"
 #include "support/FeedClient.h"
 #include "support/P3SimulatorProcess.h"
+#include "support/PassingCounts.h"
 #include "support/StationProcess.h"
 
 #include <QDeadlineTimer>
@@ -35,49 +36,6 @@ int LapsIn(const QString &file)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("headless-reader"));
     return laps;
-}
-
-// Rows of the lap table by transponder.
-QMap<int, int> RowsByTransponder(const QString &file)
-{
-    QMap<int, int> rows;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("headless-rows"));
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (c.open()) {
-            QSqlQuery q(QStringLiteral("SELECT transp, COUNT(*) FROM girifree GROUP BY transp"), c);
-            while (q.next())
-                rows[q.value(0).toInt()] = q.value(1).toInt();
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("headless-rows"));
-    return rows;
-}
-
-// Passings the simulator made (its --log file), by transponder.
-QMap<int, int> PassingsByTransponder(const QString &csv)
-{
-    QMap<int, int> passings;
-    QFile file(csv);
-    if (!file.open(QIODevice::ReadOnly))
-        return passings;
-    file.readLine(); // the heading
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
-        if (fields.size() > 1)
-            ++passings[fields.at(1).toInt()];
-    }
-    return passings;
-}
-
-int Total(const QMap<int, int> &counts)
-{
-    int total = 0;
-    for (int n : counts)
-        total += n;
-    return total;
 }
 
 QString LogFile(const QString &dataDir) { return dataDir + "/Dralvine/VortakKestrino/log/kestrino.log"; }

@@ -4,6 +4,7 @@
 #include "AppStation.h"
 #include "app/Main.h"
 #include "app/ReceiverPanel.h"
+#include "dialogs/Imposta.h"
 #include "support/AbsentComPort.h"
 #include "support/PseudoTerminal.h"
 #include "support/StationProcess.h"
@@ -271,8 +272,17 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
         TFormMain main(*s.runtime, s.prompts);
+        // After the warning the settings dialog opens, modal, so the
+        // operator can mend the path; the station ends once it is closed.
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            TFormImposta *dialog = main.settingsDialog();
+            dialogShown = dialog->isVisible() && dialog->isModal();
+            dialog->reject();
+        });
         main.show();
         QCOMPARE(s.prompts.warnings, QStringList{"Verificare il percorso degli archivi"});
+        QVERIFY(dialogShown);
         // The message loop the station enters after showing its window must
         // end at once; the guard only keeps a broken station from hanging
         // the test.
@@ -335,7 +345,8 @@ private slots:
         }
         QVERIFY(greeting.startsWith("<RECORD_FREE><id = 0><END_RECORD_FREE>\x03"));
 
-        // A second start hands over and ends at once.
+        // A second start says so in a box that closes itself, hands over
+        // and ends.
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(stationBinary());

@@ -8,6 +8,7 @@
 #include "app/ReceiverPanel.h"
 #include "support/LogCapture.h"
 #include "support/P3SimulatorProcess.h"
+#include "support/PassingCounts.h"
 #include "support/PseudoTerminal.h"
 #include "support/ScriptedDecoder.h"
 
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -259,6 +261,33 @@ private slots:
         // The new decoders time at once.
         second.write("@34\r\n");
         QTRY_COMPARE(main.receiverPanel(1)->LAB_transp->text(), QString("34"));
+    }
+
+    // "Configura" and OK while a P3 decoder times: the readers are made
+    // again and take up after the last passing stored, so every passing the
+    // decoder made is in the lap table once (each passing of a
+    // finish-line-only station is one row).
+    void configureWhileTheDecoderTimesLosesNothing()
+    {
+        QTemporaryDir scratch;
+        const QString made = scratch.filePath("passings.csv");
+        P3SimulatorProcess sim({"--karts", "4", "--lap-ms", "300", "--wait-start", "--log", made});
+        QVERIFY(sim.tcpPort);
+        Station s({{1, sim.Address()}}, [](SettingsStore &settings) { settings.WriteInt("tipoTransp", 4); });
+        QVERIFY(s.db);
+        const QString database = s.db->dbFolder + QLatin1String(TDataB::DatabaseFileName);
+        TFormMain main(*s.runtime, s.prompts);
+        main.show();
+        sim.Command("start");
+        for (int round = 1; round <= 3; ++round) {
+            QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 8 * round, 20000);
+            QTimer::singleShot(0, [&] { QTest::mouseClick(main.settingsDialog()->BBT_ok, Qt::LeftButton); });
+            QTest::mouseClick(main.findChild<QPushButton *>("BBT_setup"), Qt::LeftButton);
+            QCOMPARE(s.prompts.errors, QStringList());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 32, 20000);
+        sim.Command("stop");
+        QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
     }
 
     void rightClickOnlyForMyWer()

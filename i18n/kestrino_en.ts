@@ -626,6 +626,13 @@
     </message>
 </context>
 <context>
+    <name>Station</name>
+    <message>
+        <source>&quot;%1&quot; è già in esecuzione.</source>
+        <translation>&quot;%1&quot; is already running.</translation>
+    </message>
+</context>
+<context>
     <name>StationRuntime</name>
     <message>
         <source>Porta transponder %1</source>

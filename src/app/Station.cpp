@@ -1,6 +1,6 @@
 #include "app/Station.h"
 
-#include "app/Language.h"
+#include "app/StationLanguage.h"
 #include "app/Main.h"
 #include "dialogs/OperatorPrompts.h"
 #include "app/SingleInstance.h"

@@ -4,7 +4,7 @@
 // texts included.
 
 #include "AppStation.h"
-#include "app/Language.h"
+#include "app/StationLanguage.h"
 #include "app/Main.h"
 #include "app/Stampa.h"
 #include "dialogs/Imposta.h"

@@ -1,4 +1,4 @@
-#include "app/Language.h"
+#include "app/StationLanguage.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -12,6 +12,7 @@
 #include "support/StationProcess.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProcess>
@@ -39,6 +40,7 @@ private slots:
         QTest::addColumn<QString>("decoderHeading");
         QTest::addColumn<QString>("okHint");
         QTest::addColumn<QString>("firstPort");
+        QTest::addColumn<QString>("firstDecoder");
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<QLocale::Language>("locale");
 
@@ -46,10 +48,11 @@ private slots:
                                   << QStringList{"Tutti", "Pilota", "Oggi", "Migliori", "Disabilitati", "Gara"}
                                   << "Configura" << "Solo Iscritti" << "Confermi l'uscita dal programma?"
                                   << "Impostazioni programma" << "Tipo Decoder" << "Conferma" << "Porta 1 Traguardo"
-                                  << "Annulla" << QLocale::Italian;
+                                  << "Compatibile no timer" << "Annulla" << QLocale::Italian;
         QTest::newRow("English") << 2 << QStringList{"All", "Driver", "Today", "Best", "Disabled", "Race"} << "Setup"
                                  << "Only in race" << "Confirm program exit?" << "Parameters setup" << "Decoder type"
-                                 << "Confirm" << "Port 1 Finish line" << "Cancel" << QLocale::English;
+                                 << "Confirm" << "Port 1 Finish line" << "Compatible no timer" << "Cancel"
+                                 << QLocale::English;
     }
     void textsInTheChosenLanguage()
     {
@@ -83,6 +86,7 @@ private slots:
             labels << label->text();
         QFETCH(QString, firstPort);
         QVERIFY2(labels.contains(firstPort), qPrintable(labels.join(" | ")));
+        QTEST(dialog->CBX_transponder->itemText(0), "firstDecoder");
 
         // Qt's own buttons: Italian from Qt's translation, English at the source.
         QDialogButtonBox buttons(QDialogButtonBox::Cancel);

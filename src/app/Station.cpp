@@ -106,10 +106,11 @@ std::unique_ptr<TDataNet> OpenFeed(const TDataB &db)
 }
 
 // No window: the station times, stores and feeds until SIGTERM or SIGINT.
-int RunHeadless(int argc, char *argv[], const StoreFolders &folders)
+int RunHeadless(int argc, char *argv[], const StationOptions &options)
 {
     QCoreApplication app(argc, argv);
     NameApplication();
+    const StoreFolders folders = Folders(options);
     StationLanguage language;
     UseLanguage(language, folders);
     SingleInstance instance(InstanceFolder(folders));
@@ -137,12 +138,13 @@ int RunHeadless(int argc, char *argv[], const StoreFolders &folders)
     return 0;
 }
 
-int RunWindow(int argc, char *argv[], const StoreFolders &folders)
+int RunWindow(int argc, char *argv[], const StationOptions &options)
 {
     QApplication app(argc, argv);
     QElapsedTimer t0;
     t0.start();
     NameApplication();
+    const StoreFolders folders = Folders(options);
     StationLanguage language;
     UseLanguage(language, folders);
     QApplication::setApplicationDisplayName(QStringLiteral("Vortak Kestrino"));
@@ -192,6 +194,5 @@ int RunWindow(int argc, char *argv[], const StoreFolders &folders)
 
 int RunStation(int argc, char *argv[], const StationOptions &options)
 {
-    const StoreFolders folders = Folders(options);
-    return options.headless ? RunHeadless(argc, argv, folders) : RunWindow(argc, argv, folders);
+    return options.headless ? RunHeadless(argc, argv, options) : RunWindow(argc, argv, options);
 }

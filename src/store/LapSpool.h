@@ -35,6 +35,8 @@ public:
     // The file is made when missing; false with the reason on failure.
     bool Open(const QString &path, QString *error);
 
+    // The row carries its key (LapJournal gives it one): the replay finds
+    // it again by that.
     void Append(const PassingWrites &writes);
     std::optional<SpooledPassing> Oldest();
     void Remove(int64_t seq);

@@ -167,7 +167,7 @@ bool FreeLaps::Process(const DecoderEvent &p)
     // The row the split-1 passing opened, if it did: a missed split-1 loop
     // leaves none, and the finish then writes a row of its own rather than
     // overwrite the previous lap.
-    const auto open = next.lapRowOpen ? openRows.find(n) : openRows.end();
+    const auto open = rowCreatingPort > FinishLine && next.lapRowOpen ? openRows.find(n) : openRows.end();
     PassingWrites writes{std::nullopt, ResumePointOf(p)};
     bool publish = false;
     if (opensRow) {

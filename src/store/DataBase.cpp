@@ -191,7 +191,7 @@ void TDataB::AttachTables(const QString &lapTable)
     drivers.Attach(engine_.get());
     values.Attach(engine_.get());
     resume.Attach(engine_.get());
-    journal.Attach(engine_.get(), &laps, &resume);
+    journal.Attach(engine_.get(), &laps, &resume, &races);
 }
 
 bool TDataB::StoreAvailable() const

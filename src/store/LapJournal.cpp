@@ -12,11 +12,12 @@ LapJournal::LapJournal() = default;
 
 LapJournal::~LapJournal() = default;
 
-void LapJournal::Attach(StoreEngine *server, LapStore *laps, ResumeStore *resume)
+void LapJournal::Attach(StoreEngine *server, LapStore *laps, ResumeStore *resume, RaceStore *races)
 {
     server_ = server;
     laps_ = laps;
     resume_ = resume;
+    races_ = races;
 }
 
 bool LapJournal::OpenSpool(const QString &path, QString *error)
@@ -35,13 +36,11 @@ bool LapJournal::Spooling() const
     return spool_ && (spool_->Count() > 0 || !server_->Available());
 }
 
-bool LapJournal::Store(PassingWrites &writes)
+bool LapJournal::Route(const std::function<void()> &toTables, const std::function<void()> &keep)
 {
-    if (writes.row && writes.row->key.isEmpty())
-        writes.row->key = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!Spooling()) {
         try {
-            WriteToTable(writes);
+            toTables();
             return true;
         } catch (const StoreError &e) {
             if (!spool_ || !e.connectionLost())
@@ -49,8 +48,26 @@ bool LapJournal::Store(PassingWrites &writes)
             qCWarning(lcStore) << "database server lost, passings are kept in the spool:" << e.what();
         }
     }
-    Keep(writes);
+    keep();
+    TellWaiting();
     return false;
+}
+
+bool LapJournal::Store(PassingWrites &writes)
+{
+    if (writes.row && writes.row->key.isEmpty())
+        writes.row->key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return Route([&] { WriteToTable(writes); }, [&] { spool_->Append(writes); });
+}
+
+bool LapJournal::StoreCrossing(const RaceRow &row)
+{
+    return Route([&] { WriteCrossing(row); }, [&] { spool_->AppendCrossing(row); });
+}
+
+bool LapJournal::ResetRace()
+{
+    return Route([&] { races_->ResetRaceTables(); }, [&] { spool_->AppendRaceReset(); });
 }
 
 void LapJournal::WriteToTable(PassingWrites &writes)
@@ -66,9 +83,15 @@ void LapJournal::WriteToTable(PassingWrites &writes)
         writes.row->idx = idx;
 }
 
-void LapJournal::Keep(const PassingWrites &writes)
+void LapJournal::WriteCrossing(const RaceRow &row)
 {
-    spool_->Append(writes);
+    StoreTransaction transaction(server_);
+    races_->SaveCrossing(row);
+    transaction.Commit();
+}
+
+void LapJournal::TellWaiting()
+{
     if (waitingListener_)
         waitingListener_(spool_->Count());
 }
@@ -81,7 +104,17 @@ int LapJournal::Replay(int limit)
         if (!kept)
             break;
         try {
-            WriteToTable(kept->writes);
+            switch (kept->kind) {
+            case SpooledPassing::Passing:
+                WriteToTable(kept->writes);
+                break;
+            case SpooledPassing::RaceCrossing:
+                WriteCrossing(kept->crossing);
+                break;
+            case SpooledPassing::RaceReset:
+                races_->ResetRaceTables();
+                break;
+            }
         } catch (const StoreError &e) {
             // It stays first in line and is tried again later; a refusal is
             // told once, a lost server is the server's own news.
@@ -97,8 +130,7 @@ int LapJournal::Replay(int limit)
         ++moved;
         if (kept->writes.row && replayedListener_)
             replayedListener_(*kept->writes.row);
-        if (waitingListener_)
-            waitingListener_(spool_->Count());
+        TellWaiting();
     }
     return moved;
 }

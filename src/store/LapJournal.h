@@ -1,7 +1,8 @@
 #pragma once
-// Where a passing's writes go: the lap table, or, on a station whose
-// database server cannot be reached, the spool, until the server is back
-// and the spool has given it every passing it kept, in order. Each kept
+// Where a passing's writes go (its lap rows, or its race crossing): the
+// tables, or, on a station whose database server cannot be reached, the
+// spool, until the server is back and the spool has given it every write it
+// kept, in order. Each kept
 // passing's row carries a key of its own, so a replay cut short (the server
 // lost again, the station ended) and done again stores it once.
 //
@@ -20,7 +21,7 @@ public:
     LapJournal();
     ~LapJournal();
 
-    void Attach(StoreEngine *server, LapStore *laps, ResumeStore *resume);
+    void Attach(StoreEngine *server, LapStore *laps, ResumeStore *resume, RaceStore *races);
     // A station that writes laps to a server keeps a spool; without one
     // every passing goes to the table or fails. False with the reason
     // when the file cannot be opened.
@@ -32,6 +33,10 @@ public:
     // carries its idx on the table (0 while it is only in the spool).
     // Raises StoreError when neither can take them.
     bool Store(PassingWrites &writes);
+    // A counted race crossing (RaceStore::SaveCrossing), and the race tables
+    // emptied at a race's start, the same way.
+    bool StoreCrossing(const RaceRow &row);
+    bool ResetRace();
 
     // Gives the table up to `limit` of the oldest kept passings, each in a
     // transaction of its own and removed from the spool once committed;
@@ -50,18 +55,23 @@ public:
 
     // Called each time Waiting() changes.
     void SetWaitingListener(std::function<void(int waiting)> listener) { waitingListener_ = std::move(listener); }
-    // Called for each kept row the table took, with its idx there.
+    // Called for each kept lap row the table took, with its idx there.
     void SetReplayedListener(std::function<void(const LapRow &row)> listener) { replayedListener_ = std::move(listener); }
 
 private:
     bool Spooling() const;
-    // On the table in one transaction; raises StoreError.
+    // toTables when the server may be asked, else (or when it turns out
+    // lost) keep; true when the tables took it.
+    bool Route(const std::function<void()> &toTables, const std::function<void()> &keep);
+    // On the tables in one transaction; raises StoreError.
     void WriteToTable(PassingWrites &writes);
-    void Keep(const PassingWrites &writes);
+    void WriteCrossing(const RaceRow &row);
+    void TellWaiting();
 
     StoreEngine *server_ = nullptr;
     LapStore *laps_ = nullptr;
     ResumeStore *resume_ = nullptr;
+    RaceStore *races_ = nullptr;
     std::unique_ptr<LapSpool> spool_;
     int64_t refusedSeq_ = 0; // the kept passing the server last refused, told once
     std::function<void(int)> waitingListener_;

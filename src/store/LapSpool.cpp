@@ -27,21 +27,82 @@ bool LapSpool::Open(const QString &path, QString *error)
     }
 }
 
+namespace {
+
+// A crossing kept in the fields of a lap row; the lap queries of the spool
+// never see it, its transponder is kept negative.
+LapRow CrossingFields(const RaceRow &race)
+{
+    LapRow row;
+    row.transp = -race.transp;
+    row.tempo = race.tempo;
+    row.data = race.data;
+    row.battlow = race.battlow;
+    row.nGiro = race.nGiro;
+    row.hits = race.hits;
+    row.strength = race.strength;
+    row.trVolt = race.trVolt;
+    row.trTemp = race.trTemp;
+    row.nome = race.nome;
+    row.cognome = race.cognome;
+    row.categ = race.categ;
+    return row;
+}
+
+RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optional<int32_t> best)
+{
+    RaceRow race;
+    race.transp = -row.transp;
+    race.tempo = row.tempo;
+    race.tTotale = tTotale;
+    race.best = best;
+    race.data = row.data;
+    race.battlow = row.battlow;
+    race.nGiro = row.nGiro;
+    race.hits = row.hits;
+    race.strength = row.strength;
+    race.trVolt = row.trVolt;
+    race.trTemp = row.trTemp;
+    race.nome = row.nome;
+    race.cognome = row.cognome;
+    race.categ = row.categ;
+    return race;
+}
+
+} // namespace
+
+void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
+                      std::optional<int32_t> tTotale, std::optional<int32_t> best)
+{
+    const QVariant none(QMetaType::fromType<int>());
+    engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tTotale, best) VALUES (:Pkind, :Pidx, ") +
+                     LapFieldPlaceholders() + QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtTotale, :Pbest)"),
+                 LapValues(row) + StoreBinds{{":Pkind", int(kind)},
+                                             {":Pidx", row.idx},
+                                             {":Pdecoder", r ? QVariant(int32_t(r->decoderId)) : none},
+                                             {":Pporta", r ? QVariant(r->point) : none},
+                                             {":Ppassaggio", r ? QVariant(int32_t(r->lastPassing)) : none},
+                                             {":PtTotale", StoreEngine::TimeValue(tTotale)},
+                                             {":Pbest", StoreEngine::TimeValue(best)}});
+    ++count_;
+}
+
 void LapSpool::Append(const PassingWrites &writes)
 {
     // A passing without a row is kept as a row of transponder 0, which no
     // lap ever has.
-    const LapRow row = writes.row.value_or(LapRow{});
-    const std::optional<codec::ResumePoint> &r = writes.resume;
-    const QVariant none(QMetaType::fromType<int>());
-    engine_->Run(QStringLiteral("INSERT INTO spool (idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio) VALUES (:Pidx, ") + LapFieldPlaceholders() +
-                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio)"),
-                 LapValues(row) + StoreBinds{{":Pidx", row.idx},
-                                             {":Pdecoder", r ? QVariant(int32_t(r->decoderId)) : none},
-                                             {":Pporta", r ? QVariant(r->point) : none},
-                                             {":Ppassaggio", r ? QVariant(int32_t(r->lastPassing)) : none}});
-    ++count_;
+    Insert(SpooledPassing::Passing, writes.row.value_or(LapRow{}), writes.resume, std::nullopt, std::nullopt);
+}
+
+void LapSpool::AppendCrossing(const RaceRow &row)
+{
+    Insert(SpooledPassing::RaceCrossing, CrossingFields(row), std::nullopt, row.tTotale, row.best);
+}
+
+void LapSpool::AppendRaceReset()
+{
+    Insert(SpooledPassing::RaceReset, LapRow{}, std::nullopt, std::nullopt, std::nullopt);
 }
 
 std::optional<SpooledPassing> LapSpool::Oldest()
@@ -51,14 +112,19 @@ std::optional<SpooledPassing> LapSpool::Oldest()
         return std::nullopt;
     SpooledPassing kept;
     const QSqlRecord record = q.record();
-    kept.seq = q.value(record.indexOf(QStringLiteral("seq"))).toLongLong();
-    LapRow row = LapReader(record).Read(q);
+    const auto value = [&](const char *name) { return q.value(record.indexOf(QLatin1String(name))); };
+    kept.seq = value("seq").toLongLong();
+    kept.kind = SpooledPassing::Kind(value("kind").toInt());
+    const LapRow row = LapReader(record).Read(q);
+    if (kept.kind == SpooledPassing::RaceCrossing) {
+        kept.crossing = Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
+        return kept;
+    }
     if (row.transp != 0)
         kept.writes.row = row;
-    if (const QVariant decoder = q.value(record.indexOf(QStringLiteral("idDecoder"))); !decoder.isNull())
-        kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()),
-                                                q.value(record.indexOf(QStringLiteral("porta"))).toInt(),
-                                                uint32_t(q.value(record.indexOf(QStringLiteral("nPassaggio"))).toLongLong())};
+    if (const QVariant decoder = value("idDecoder"); !decoder.isNull())
+        kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
+                                                uint32_t(value("nPassaggio").toLongLong())};
     return kept;
 }
 
@@ -86,7 +152,7 @@ QList<codec::ResumePoint> LapSpool::ResumePoints()
 QList<LapTotal> LapSpool::LapTotals()
 {
     QList<LapTotal> totals = rows_.Q_contaGiri();
-    totals.removeIf([](const LapTotal &t) { return t.transp == 0; });
+    totals.removeIf([](const LapTotal &t) { return t.transp <= 0; });
     return totals;
 }
 

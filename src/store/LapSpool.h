@@ -1,13 +1,14 @@
 #pragma once
 // The spool: an SQLite file of its own in the station's data folder, where a
-// station on a database server keeps its passings while the server cannot
-// be reached. Like the embedded store it runs a write-ahead log with a full
+// station on a database server keeps its passings (and its race crossings
+// and resets) while the server cannot be reached. Like the embedded store it runs a write-ahead log with a full
 // sync at each commit, one passing per commit, so what it took survives a
 // crash. Passings leave it oldest first, once the server has them.
 // Every call raises StoreError.
 
 #include "codec/ResumePoint.h"
 #include "store/LapStore.h"
+#include "store/RaceStore.h"
 
 #include <memory>
 #include <optional>
@@ -23,8 +24,11 @@ struct PassingWrites {
 };
 
 struct SpooledPassing {
+    enum Kind { Passing, RaceCrossing, RaceReset };
     int64_t seq = 0; // order of arrival
-    PassingWrites writes;
+    Kind kind = Passing;
+    PassingWrites writes; // of a Passing
+    RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo
 };
 
 class LapSpool {
@@ -38,6 +42,8 @@ public:
     // The row carries its key (LapJournal gives it one): the replay finds
     // it again by that.
     void Append(const PassingWrites &writes);
+    void AppendCrossing(const RaceRow &row);
+    void AppendRaceReset();
     std::optional<SpooledPassing> Oldest();
     void Remove(int64_t seq);
     int Count() const { return count_; }
@@ -50,6 +56,9 @@ public:
     bool RecentPit(int32_t transp, int tipo, const QDateTime &now);
 
 private:
+    void Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
+                std::optional<int32_t> tTotale, std::optional<int32_t> best);
+
     std::unique_ptr<StoreEngine> engine_;
     LapStore rows_; // the lap queries, on the spool's table
     int count_ = 0;

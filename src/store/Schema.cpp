@@ -153,13 +153,16 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
 
 void CreateSpoolSchema(StoreEngine &engine)
 {
-    // A lap row as the table has it, idx naming the table's row the passing
-    // completes (0: none, a new row); seq keeps the passings in order and is
-    // never given twice; the resume point travels with its passing.
-    Table spool{QStringLiteral("spool"), {{"seq", ColumnType::AutoInc}}, {}, false};
+    // seq keeps the writes in order and is never given twice; kind tells a
+    // passing's lap row from a race crossing or a race reset. A lap row is
+    // kept as the table has it, idx naming the table's row the passing
+    // completes (0: none, a new row), with the resume point of its passing.
+    // A crossing keeps the racer's standings row in the same fields, and
+    // the race times of its own.
+    Table spool{QStringLiteral("spool"), {{"seq", ColumnType::AutoInc}, {"kind", ColumnType::SmallInt}}, {}, false};
     for (const Column &c : LapColumns)
         spool.columns.append(c.type == ColumnType::AutoInc ? Column{c.name, ColumnType::Integer} : c);
     spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
-                      {"nPassaggio", ColumnType::Integer}};
+                      {"nPassaggio", ColumnType::Integer}, {"tTotale", ColumnType::Time}, {"best", ColumnType::Time}};
     engine.Run(CreateStatement(engine, spool));
 }

@@ -246,6 +246,62 @@ private slots:
                  QStringList{"5"});
         QCOMPARE(SpoolRows(s.db->SpoolPath()), 0);
     }
+
+    // Race crossings while the server is away reach the race tables once,
+    // in order with a race started again meanwhile (its reset empties the
+    // tables of the race before, not the crossings after it).
+    void raceCrossingsAreKept_data()
+    {
+        QTest::addColumn<bool>("restartedWhileAway");
+        QTest::addColumn<QStringList>("standings"); // transp/nGiro/tempo of garafree
+        QTest::addColumn<QStringList>("laps");      // transp/nGiro/tempo of giriGaraFree
+        QTest::newRow("one race") << false << QStringList{"7/1/00:01:00", "8/2/00:01:00"}
+                                  << QStringList{"7/0/23:59:59.999", "7/1/00:01:00", "8/0/23:59:59.999",
+                                                 "8/1/00:01:00", "8/2/00:01:00"};
+        QTest::newRow("race started again") << true << QStringList{"8/1/00:01:00"}
+                                            << QStringList{"8/0/23:59:59.999", "8/1/00:01:00"};
+    }
+    void raceCrossingsAreKept()
+    {
+        QFETCH(bool, restartedWhileAway);
+        QFETCH(QStringList, standings);
+        QFETCH(QStringList, laps);
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(s.Open());
+        RaceMode &race = s.runtime->timing().race;
+        const auto cross = [&s](int transp, int64_t atMs) {
+            const DecoderEvent p = Passing(FinishLine, transp, atMs);
+            s.runtime->OnDecoderMessage(PassingEvent, &p);
+        };
+        QSignalSpy refused(s.runtime.get(), &StationRuntime::storeProblem);
+        race.Start();
+        race.StartClock(0, 0);
+        cross(7, 1000);
+        QVERIFY(pg_.Stop());
+        cross(7, 61000);
+        cross(8, 62000);
+        int64_t start = 0;
+        if (restartedWhileAway) {
+            race.Start();
+            start = 100000;
+            race.StartClock(start, 0);
+        }
+        cross(8, start + 122000);
+        cross(8, start + 182000);
+        QVERIFY(s.runtime->passingsKept() > 0);
+        QVERIFY(pg_.Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+
+        QCOMPARE(PgRun(pg_.server, "vortak5",
+                       {"SELECT transp || '/' || nGiro || '/' || tempo FROM garafree ORDER BY transp"}),
+                 standings);
+        QCOMPARE(PgRun(pg_.server, "vortak5",
+                       {"SELECT transp || '/' || nGiro || '/' || tempo FROM giriGaraFree ORDER BY transp, nGiro"}),
+                 laps);
+        QCOMPARE(refused.size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerSpool)

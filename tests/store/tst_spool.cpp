@@ -59,13 +59,22 @@ private slots:
             spool.Append(Writes(Lap(12, 1), codec::ResumePoint{5, 1, 100}));
             spool.Append(Writes(std::nullopt, codec::ResumePoint{5, 2, 101})); // a passing without rows
             spool.Append(Writes(Lap(34, 7, 0, QTime(10, 0, 1))));
+            spool.AppendRaceReset();
+            RaceRow crossing;
+            crossing.transp = 12;
+            crossing.nGiro = 9;
+            crossing.tempo = 61000;
+            crossing.tTotale = 300000;
+            crossing.best = 59000;
+            crossing.cognome = QStringLiteral("Rossi");
+            spool.AppendCrossing(crossing);
             spool.Append(Writes(Lap(12, 2, 0, QTime(10, 1)), codec::ResumePoint{5, 1, 102}));
             spool.Append(Writes(Lap(12, 0, 1, QTime(10, 2)), codec::ResumePoint{0xF0000001u, 4, 0xFFFFFFF0u}));
         }
         LapSpool spool;
         QString error;
         QVERIFY2(spool.Open(path, &error), qPrintable(error));
-        QCOMPARE(spool.Count(), 5);
+        QCOMPARE(spool.Count(), 7);
 
         // Per decoder and point the newest, whatever the numbers.
         QStringList resume;
@@ -81,10 +90,25 @@ private slots:
         QVERIFY(!spool.RecentPit(12, 1, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 6))));
         QVERIFY(!spool.RecentPit(12, 2, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 3))));
 
-        // Oldest first, each as it was kept.
+        // Oldest first, each as it was kept; race writes are no laps of the
+        // lap counts above.
         QStringList order;
         while (std::optional<SpooledPassing> kept = spool.Oldest()) {
             const PassingWrites &w = kept->writes;
+            if (kept->kind != SpooledPassing::Passing) {
+                const RaceRow &c = kept->crossing;
+                order << (kept->kind == SpooledPassing::RaceReset
+                              ? QStringLiteral("reset")
+                              : QStringLiteral("race %1/%2 %3 %4 %5 %6")
+                                    .arg(c.transp)
+                                    .arg(c.nGiro)
+                                    .arg(c.tempo.value_or(-1))
+                                    .arg(c.tTotale.value_or(-1))
+                                    .arg(c.best.value_or(-1))
+                                    .arg(c.cognome));
+                spool.Remove(kept->seq);
+                continue;
+            }
             order << (w.row ? QStringLiteral("%1/%2/%3").arg(w.row->transp).arg(w.row->nGiro).arg(w.row->tipo)
                             : QStringLiteral("-")) +
                          (w.resume ? QStringLiteral("@%1").arg(w.resume->lastPassing) : QString());
@@ -94,7 +118,8 @@ private slots:
             }
             spool.Remove(kept->seq);
         }
-        QCOMPARE(order, QStringList({"12/1/0@100", "-@101", "34/7/0", "12/2/0@102", "12/0/1@4294967280"}));
+        QCOMPARE(order, QStringList({"12/1/0@100", "-@101", "34/7/0", "reset", "race 12/9 61000 300000 59000 Rossi",
+                                     "12/2/0@102", "12/0/1@4294967280"}));
         QCOMPARE(spool.Count(), 0);
     }
 
@@ -139,6 +164,30 @@ private slots:
         QCOMPARE(stored.key, row.key);
         QCOMPARE(stored.tempo, std::optional<int32_t>(61000 + writes - 1));
         QCOMPARE(db->laps.Q_selGiri(34, std::nullopt).size(), 1);
+    }
+
+    // A race crossing written again (a replay done twice) leaves the
+    // racer's row and lap as once.
+    void crossingWrittenAgain()
+    {
+        StationFixture fixture;
+        std::unique_ptr<TDataB> db = fixture.OpenClean();
+        QVERIFY(db);
+        RaceRow row;
+        row.transp = 12;
+        row.nGiro = 1;
+        row.tempo = 61000;
+        row.tTotale = 122000;
+        for (int i = 0; i < 2; ++i)
+            db->races.SaveCrossing(row);
+        row.nGiro = 2;
+        row.tTotale = 183000;
+        db->races.SaveCrossing(row);
+        const QList<RaceRow> rows = db->races.RaceRows(RaceOrder::ByLaps);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().nGiro, 2);
+        QCOMPARE(rows.first().tTotale, std::optional<int32_t>(183000));
+        QCOMPARE(db->races.RaceLaps(12).size(), 2);
     }
 
     // The station ends after the table took kept passings and before the

@@ -94,6 +94,25 @@ private slots:
         QVERIFY2(pg_.Start("ZadaRAZE", &log), qPrintable(log));
     }
 
+    // A client station writes nothing, so it keeps no spool; the station
+    // it follows does.
+    void onlyWritingStationsKeepASpool()
+    {
+        ServerStation writer(pg_.server);
+        QString log;
+        QVERIFY2(writer.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(writer.Open());
+        QVERIFY(writer.db->journal.HasSpool());
+        QVERIFY(QFile::exists(writer.db->SpoolPath()));
+        writer.Close();
+
+        ServerStation client(pg_.server);
+        client.fixture.Settings().WriteBool("client", true);
+        QVERIFY(client.Open());
+        QVERIFY(!client.db->journal.HasSpool());
+        QVERIFY(!QFile::exists(client.db->SpoolPath()));
+    }
+
     // Karts lap on a compatible decoder at a steady rate; the server is
     // away for 30 s in the middle.
     void lapsGoOnWhileTheServerIsAway()

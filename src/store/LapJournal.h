@@ -1,14 +1,14 @@
 #pragma once
-// Where a passing's writes go (its lap rows, or its race crossing): the
-// tables, or, on a station whose database server cannot be reached, the
-// spool, until the server is back and the spool has given it every write it
-// kept, in order. Each kept
-// passing's row carries a key of its own, so a replay cut short (the server
-// lost again, the station ended) and done again stores it once.
+// Where a passing's writes go (its lap row and resume point, or its race
+// crossing): the tables, or, on a station whose database server cannot be
+// reached, the spool, until the server is back and the spool has given it
+// every write it kept, in order. Each kept lap row carries a key of its
+// own, and a crossing is found by its racer and lap, so a replay cut short
+// (the server lost again, the station ended) and done again stores each once.
 //
-// While the spool holds passings, new ones go behind them, so the table
-// takes the passings in the order they came; while the server is known
-// lost they go there without asking it, so no passing waits for it.
+// While the spool holds writes, new ones go behind them, so the tables take
+// them in the order they came; while the server is known lost they go there
+// without asking it, so no passing waits for it.
 
 #include "store/LapSpool.h"
 #include "store/ResumeStore.h"

@@ -138,10 +138,7 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
 
 void RaceMode::SaveCutLap(int32_t transp, int32_t lap)
 {
-    RaceRow row = db.races.FindRaceRow(transp).value_or(RaceRow{});
-    row.transp = transp;
-    row.tempo = lap;
-    db.races.SaveRaceRow(row);
+    db.journal.StoreCutLap(transp, lap);
     emit standingsChanged();
 }
 

@@ -65,6 +65,11 @@ bool LapJournal::StoreCrossing(const RaceRow &row)
     return Route([&] { WriteCrossing(row); }, [&] { spool_->AppendCrossing(row); });
 }
 
+bool LapJournal::StoreCutLap(int32_t transp, std::optional<int32_t> lap)
+{
+    return Route([&] { races_->SaveCutLap(transp, lap); }, [&] { spool_->AppendCutLap(transp, lap); });
+}
+
 bool LapJournal::ResetRace()
 {
     return Route([&] { races_->ResetRaceTables(); }, [&] { spool_->AppendRaceReset(); });
@@ -110,6 +115,9 @@ int LapJournal::Replay(int limit)
                 break;
             case SpooledPassing::RaceCrossing:
                 WriteCrossing(kept->crossing);
+                break;
+            case SpooledPassing::RaceCutLap:
+                races_->SaveCutLap(kept->crossing.transp, kept->crossing.tempo);
                 break;
             case SpooledPassing::RaceReset:
                 races_->ResetRaceTables();

@@ -33,9 +33,10 @@ public:
     // carries its idx on the table (0 while it is only in the spool).
     // Raises StoreError when neither can take them.
     bool Store(PassingWrites &writes);
-    // A counted race crossing (RaceStore::SaveCrossing), and the race tables
-    // emptied at a race's start, the same way.
+    // A counted race crossing (RaceStore::SaveCrossing), a lap too short to
+    // count, and the race tables emptied at a race's start, the same way.
     bool StoreCrossing(const RaceRow &row);
+    bool StoreCutLap(int32_t transp, std::optional<int32_t> lap);
     bool ResetRace();
 
     // Gives the table up to `limit` of the oldest kept passings, each in a

@@ -29,8 +29,8 @@ bool LapSpool::Open(const QString &path, QString *error)
 
 namespace {
 
-// A crossing kept in the fields of a lap row; the lap queries of the spool
-// never see it, its transponder is kept negative.
+// A crossing (or a cut lap) kept in the fields of a lap row; the lap
+// queries of the spool never see it, its transponder is kept negative.
 LapRow CrossingFields(const RaceRow &race)
 {
     LapRow row;
@@ -100,6 +100,14 @@ void LapSpool::AppendCrossing(const RaceRow &row)
     Insert(SpooledPassing::RaceCrossing, CrossingFields(row), std::nullopt, row.tTotale, row.best);
 }
 
+void LapSpool::AppendCutLap(int32_t transp, std::optional<int32_t> lap)
+{
+    RaceRow row;
+    row.transp = transp;
+    row.tempo = lap;
+    Insert(SpooledPassing::RaceCutLap, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt);
+}
+
 void LapSpool::AppendRaceReset()
 {
     Insert(SpooledPassing::RaceReset, LapRow{}, std::nullopt, std::nullopt, std::nullopt);
@@ -116,7 +124,7 @@ std::optional<SpooledPassing> LapSpool::Oldest()
     kept.seq = value("seq").toLongLong();
     kept.kind = SpooledPassing::Kind(value("kind").toInt());
     const LapRow row = LapReader(record).Read(q);
-    if (kept.kind == SpooledPassing::RaceCrossing) {
+    if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
         kept.crossing = Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
         return kept;
     }

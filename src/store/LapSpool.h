@@ -24,11 +24,12 @@ struct PassingWrites {
 };
 
 struct SpooledPassing {
-    enum Kind { Passing, RaceCrossing, RaceReset };
+    enum Kind { Passing, RaceCrossing, RaceReset, RaceCutLap };
     int64_t seq = 0; // order of arrival
     Kind kind = Passing;
     PassingWrites writes; // of a Passing
-    RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo
+    RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo;
+                          // of a RaceCutLap: transp and tempo
 };
 
 class LapSpool {
@@ -44,6 +45,7 @@ public:
     void Append(const PassingWrites &writes);
     void AppendCrossing(const RaceRow &row);
     void AppendRaceReset();
+    void AppendCutLap(int32_t transp, std::optional<int32_t> lap);
     std::optional<SpooledPassing> Oldest();
     void Remove(int64_t seq);
     int Count() const { return count_; }

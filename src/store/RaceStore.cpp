@@ -113,6 +113,14 @@ void RaceStore::SaveCrossing(const RaceRow &row)
                  {{":Ptransp", row.transp}, {":PnGiro", row.nGiro}, {":Ptempo", StoreEngine::TimeValue(row.tempo)}});
 }
 
+void RaceStore::SaveCutLap(int32_t transp, std::optional<int32_t> lap)
+{
+    RaceRow row = FindRaceRow(transp).value_or(RaceRow{});
+    row.transp = transp;
+    row.tempo = lap;
+    SaveRaceRow(row);
+}
+
 QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
 {
     QSqlQuery q = Engine().Run(order == RaceOrder::ByBest

@@ -48,6 +48,9 @@ public:
     // row, and the lap it closed (transp, nGiro, tempo) is added unless the
     // table has it, so a crossing written again changes nothing.
     void SaveCrossing(const RaceRow &row);
+    // A lap too short to count: the racer's row shows it, nothing else
+    // changes (a row of its own when he has none yet).
+    void SaveCutLap(int32_t transp, std::optional<int32_t> lap);
     QList<RaceRow> RaceRows(RaceOrder order);
     QList<RaceLapRow> RaceLaps(int32_t transp);
 };

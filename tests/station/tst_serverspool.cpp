@@ -268,16 +268,17 @@ private slots:
 
     // Race crossings while the server is away reach the race tables once,
     // in order with a race started again meanwhile (its reset empties the
-    // tables of the race before, not the crossings after it).
+    // tables of the race before, not the crossings after it) and with a lap
+    // too short to count, which the racer's row shows last.
     void raceCrossingsAreKept_data()
     {
         QTest::addColumn<bool>("restartedWhileAway");
         QTest::addColumn<QStringList>("standings"); // transp/nGiro/tempo of garafree
         QTest::addColumn<QStringList>("laps");      // transp/nGiro/tempo of giriGaraFree
-        QTest::newRow("one race") << false << QStringList{"7/1/00:01:00", "8/2/00:01:00"}
+        QTest::newRow("one race") << false << QStringList{"7/1/00:01:00", "8/2/00:00:03"}
                                   << QStringList{"7/0/23:59:59.999", "7/1/00:01:00", "8/0/23:59:59.999",
                                                  "8/1/00:01:00", "8/2/00:01:00"};
-        QTest::newRow("race started again") << true << QStringList{"8/1/00:01:00"}
+        QTest::newRow("race started again") << true << QStringList{"8/1/00:00:03"}
                                             << QStringList{"8/0/23:59:59.999", "8/1/00:01:00"};
     }
     void raceCrossingsAreKept()
@@ -288,6 +289,7 @@ private slots:
         ServerStation s(pg_.server);
         QString log;
         QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        s.fixture.Settings().WriteInt("tMinimo", 10);
         QVERIFY(s.Open());
         RaceMode &race = s.runtime->timing().race;
         const auto cross = [&s](int transp, int64_t atMs) {
@@ -309,6 +311,7 @@ private slots:
         }
         cross(8, start + 122000);
         cross(8, start + 182000);
+        cross(8, start + 185000); // 3 s: cut
         QVERIFY(s.runtime->passingsKept() > 0);
         QVERIFY(pg_.Resume());
         QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);

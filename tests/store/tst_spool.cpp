@@ -42,6 +42,33 @@ QStringList TableRows(TDataB &db)
     return Labels(rows);
 }
 
+// What a kept write says, for comparing.
+QString Describe(const SpooledPassing &kept)
+{
+    const RaceRow &c = kept.crossing;
+    const PassingWrites &w = kept.writes;
+    switch (kept.kind) {
+    case SpooledPassing::RaceReset:
+        return QStringLiteral("reset");
+    case SpooledPassing::RaceCutLap:
+        return QStringLiteral("cut %1 %2").arg(c.transp).arg(c.tempo.value_or(-1));
+    case SpooledPassing::RaceCrossing:
+        return QStringLiteral("race %1/%2 %3 %4 %5 %6")
+            .arg(c.transp)
+            .arg(c.nGiro)
+            .arg(c.tempo.value_or(-1))
+            .arg(c.tTotale.value_or(-1))
+            .arg(c.best.value_or(-1))
+            .arg(c.cognome);
+    case SpooledPassing::Passing:
+        break;
+    }
+    return (w.row ? QStringLiteral("%1/%2/%3 %4 %5").arg(w.row->transp).arg(w.row->nGiro).arg(w.row->tipo)
+                        .arg(w.row->interm1.value_or(-1)).arg(w.row->cognome)
+                  : QStringLiteral("-")) +
+           (w.resume ? QStringLiteral("@%1").arg(w.resume->lastPassing) : QString());
+}
+
 } // namespace
 
 class TestSpool : public QObject {
@@ -68,13 +95,14 @@ private slots:
             crossing.best = 59000;
             crossing.cognome = QStringLiteral("Rossi");
             spool.AppendCrossing(crossing);
+            spool.AppendCutLap(12, 3000);
             spool.Append(Writes(Lap(12, 2, 0, QTime(10, 1)), codec::ResumePoint{5, 1, 102}));
             spool.Append(Writes(Lap(12, 0, 1, QTime(10, 2)), codec::ResumePoint{0xF0000001u, 4, 0xFFFFFFF0u}));
         }
         LapSpool spool;
         QString error;
         QVERIFY2(spool.Open(path, &error), qPrintable(error));
-        QCOMPARE(spool.Count(), 7);
+        QCOMPARE(spool.Count(), 8);
 
         // Per decoder and point the newest, whatever the numbers.
         QStringList resume;
@@ -94,32 +122,12 @@ private slots:
         // lap counts above.
         QStringList order;
         while (std::optional<SpooledPassing> kept = spool.Oldest()) {
-            const PassingWrites &w = kept->writes;
-            if (kept->kind != SpooledPassing::Passing) {
-                const RaceRow &c = kept->crossing;
-                order << (kept->kind == SpooledPassing::RaceReset
-                              ? QStringLiteral("reset")
-                              : QStringLiteral("race %1/%2 %3 %4 %5 %6")
-                                    .arg(c.transp)
-                                    .arg(c.nGiro)
-                                    .arg(c.tempo.value_or(-1))
-                                    .arg(c.tTotale.value_or(-1))
-                                    .arg(c.best.value_or(-1))
-                                    .arg(c.cognome));
-                spool.Remove(kept->seq);
-                continue;
-            }
-            order << (w.row ? QStringLiteral("%1/%2/%3").arg(w.row->transp).arg(w.row->nGiro).arg(w.row->tipo)
-                            : QStringLiteral("-")) +
-                         (w.resume ? QStringLiteral("@%1").arg(w.resume->lastPassing) : QString());
-            if (w.row) {
-                QCOMPARE(w.row->interm1, std::optional<int32_t>(20000));
-                QCOMPARE(w.row->cognome, QString("Rossi"));
-            }
+            order << Describe(*kept);
             spool.Remove(kept->seq);
         }
-        QCOMPARE(order, QStringList({"12/1/0@100", "-@101", "34/7/0", "reset", "race 12/9 61000 300000 59000 Rossi",
-                                     "12/2/0@102", "12/0/1@4294967280"}));
+        QCOMPARE(order, QStringList({"12/1/0 20000 Rossi@100", "-@101", "34/7/0 20000 Rossi", "reset",
+                                     "race 12/9 61000 300000 59000 Rossi", "cut 12 3000", "12/2/0 20000 Rossi@102",
+                                     "12/0/1 20000 Rossi@4294967280"}));
         QCOMPARE(spool.Count(), 0);
     }
 

@@ -59,7 +59,12 @@ void StationRuntime::WatchSpool()
     // hand-overs never wait for a whole replay.
     replay->setInterval(ReplayEveryMs);
     connect(replay, &QTimer::timeout, this, [this] {
-        db.journal.Replay(ReplayRound);
+        try {
+            db.journal.Replay(ReplayRound);
+        } catch (const std::exception &e) {
+            // The spool file itself failed; the next round tries again.
+            qCWarning(lcStation) << "spool not replayed:" << e.what();
+        }
         if (db.journal.Waiting() == 0)
             replay->stop();
     });

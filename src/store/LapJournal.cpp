@@ -36,8 +36,15 @@ bool LapJournal::Spooling() const
     return spool_ && (spool_->Count() > 0 || !server_->Available());
 }
 
+void LapJournal::RequireDatabase() const
+{
+    if (!server_)
+        throw StoreError("no database");
+}
+
 bool LapJournal::Route(const std::function<void()> &toTables, const std::function<void()> &keep)
 {
+    RequireDatabase();
     if (!Spooling()) {
         try {
             toTables();
@@ -145,6 +152,7 @@ int LapJournal::Replay(int limit)
 
 QList<codec::ResumePoint> LapJournal::ResumePoints()
 {
+    RequireDatabase();
     QList<codec::ResumePoint> points = resume_->Q_resumePoints();
     if (!spool_)
         return points;
@@ -157,6 +165,7 @@ QList<codec::ResumePoint> LapJournal::ResumePoints()
 
 QList<LapTotal> LapJournal::LapTotals()
 {
+    RequireDatabase();
     QList<LapTotal> totals = laps_->Q_contaGiri();
     if (!spool_ || spool_->Count() == 0)
         return totals;
@@ -173,5 +182,6 @@ QList<LapTotal> LapJournal::LapTotals()
 
 bool LapJournal::RecentPit(int32_t transp, int tipo, const QDateTime &now)
 {
+    RequireDatabase();
     return Spooling() ? spool_->RecentPit(transp, tipo, now) : laps_->Q_lastPit(transp, tipo, now);
 }

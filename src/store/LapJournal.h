@@ -60,6 +60,8 @@ public:
     void SetReplayedListener(std::function<void(const LapRow &row)> listener) { replayedListener_ = std::move(listener); }
 
 private:
+    // Every call raises StoreError("no database") before the database opened.
+    void RequireDatabase() const;
     bool Spooling() const;
     // toTables when the server may be asked, else (or when it turns out
     // lost) keep; true when the tables took it.

@@ -176,9 +176,24 @@ void TFormMain::BuildWindow()
     };
     connect(&runtime, &StationRuntime::storeProblem, this,
             [this, showStoreState](const QString &why) { showStoreState(tr("Errore archivio: %1").arg(why)); });
-    connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, [this, showStoreState](bool available) {
-        showStoreState(available ? QString() : tr("Archivio non raggiungibile: i giri non vengono salvati"));
-    });
+    // While the server is away the spool keeps the laps; the panel counts
+    // them until the server has them all.
+    const auto showServerState = [this, showStoreState] {
+        const bool available = runtime.store().StoreAvailable();
+        const int kept = runtime.passingsKept();
+        if (kept > 0)
+            showStoreState(available ? tr("Archivio di nuovo raggiungibile: %1 giri tenuti in locale da trasferire").arg(kept)
+                                     : tr("Archivio non raggiungibile: %1 giri tenuti in locale").arg(kept));
+        else if (!available)
+            showStoreState(runtime.store().journal.HasSpool()
+                               ? tr("Archivio non raggiungibile: i giri vengono tenuti in locale")
+                               : tr("Archivio non raggiungibile: i giri non vengono salvati"));
+        else
+            showStoreState({});
+    };
+    connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, showServerState);
+    connect(&runtime, &StationRuntime::passingsKeptChanged, this, showServerState);
+    showServerState();
     connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
         if (status.point >= FinishLine && status.point <= Points)
             PAN_rx[size_t(status.point - 1)]->ShowDecoderStatus(status);

@@ -53,9 +53,8 @@ void FreeLaps::ProcessPassing(const DecoderEvent &passing)
     try {
         if (!Process(passing) && Numbered(passing)) {
             // No rows, yet the passing is taken: it is not to come again.
-            TDataB::Transaction transaction = db.Begin();
-            NoteTaken(passing);
-            transaction.Commit();
+            PassingWrites writes{std::nullopt, ResumePointOf(passing)};
+            db.journal.Store(writes);
         }
         if (Numbered(passing))
             taken[{passing.decoderId, passing.point}] = uint32_t(passing.passingNo);
@@ -68,7 +67,7 @@ void FreeLaps::ProcessPassing(const DecoderEvent &passing)
 void FreeLaps::LoadResumePoints()
 {
     taken.clear();
-    for (const codec::ResumePoint &r : db.resume.Q_resumePoints())
+    for (const codec::ResumePoint &r : db.journal.ResumePoints())
         taken[{r.decoderId, r.point}] = r.lastPassing;
 }
 
@@ -81,10 +80,11 @@ QList<codec::ResumePoint> FreeLaps::ResumePointsAt(int point) const
     return points;
 }
 
-void FreeLaps::NoteTaken(const DecoderEvent &p)
+std::optional<codec::ResumePoint> FreeLaps::ResumePointOf(const DecoderEvent &p)
 {
-    if (Numbered(p))
-        db.resume.SetResumePoint({p.decoderId, p.point, uint32_t(p.passingNo)});
+    if (!Numbered(p))
+        return std::nullopt;
+    return codec::ResumePoint{p.decoderId, p.point, uint32_t(p.passingNo)};
 }
 
 bool FreeLaps::Process(const DecoderEvent &p)
@@ -150,13 +150,13 @@ bool FreeLaps::Process(const DecoderEvent &p)
             emit transponderMemoryFull();
             return false;
         }
-        next = TransponderSlot{n, T, T, 0, 0};
+        next = TransponderSlot{n, T, T, false, 0};
     }
 
     const int rowCreatingPort = state.rowCreatingPort;
     const bool opensRow = rowCreatingPort > FinishLine && point == rowCreatingPort;
     const bool closesLap = point == FinishLine;
-    const bool secondSplit = point == Split2 && rowCreatingPort > FinishLine && next.lapRowIdx != 0;
+    const bool secondSplit = point == Split2 && rowCreatingPort > FinishLine && next.lapRowOpen;
     if (!opensRow && !closesLap && !secondSplit) {
         *slot = next;
         return false;
@@ -164,35 +164,29 @@ bool FreeLaps::Process(const DecoderEvent &p)
 
     const DriverInfo driver = Driver(point, n);
     const QDateTime now = clock.now();
-    LapRow row;
+    // The row the split-1 passing opened, if it did: a missed split-1 loop
+    // leaves none, and the finish then writes a row of its own rather than
+    // overwrite the previous lap.
+    const auto open = rowCreatingPort > FinishLine && next.lapRowOpen ? openRows.find(n) : openRows.end();
+    PassingWrites writes{std::nullopt, ResumePointOf(p)};
     bool publish = false;
-    bool written = false;
-    TDataB::Transaction transaction = db.Begin();
     if (opensRow) {
         // With a split-1 loop the lap's row is born there, so the sectors
         // show while the kart is still on its lap.
-        row = NewLapRow(n, now, driver);
+        LapRow row = NewLapRow(n, now, driver);
         row.interm1 = int32_t(split);
         row.interm2 = 0;
         row.interm3 = 0;
-        row.idx = db.laps.AppendLap(row);
-        next.lapRowIdx = row.idx;
-        written = true;
+        writes.row = row;
+        next.lapRowOpen = true;
     } else if (secondSplit) {
-        if (std::optional<LapRow> open = db.laps.Q_findIdx(next.lapRowIdx)) {
-            row = *open;
+        if (open != openRows.end()) {
+            LapRow row = open->second;
             row.interm2 = int32_t(split);
-            db.laps.UpdateLap(row);
-            written = true;
+            writes.row = row;
         }
     } else {
-        // The row the split-1 passing opened, if it did: a missed split-1
-        // loop leaves none, and the finish then writes a row of its own
-        // rather than overwrite the previous lap.
-        std::optional<LapRow> open;
-        if (rowCreatingPort > FinishLine && next.lapRowIdx != 0)
-            open = db.laps.Q_findIdx(next.lapRowIdx);
-        row = open ? *open : NewLapRow(n, now, driver);
+        LapRow row = open != openRows.end() ? open->second : NewLapRow(n, now, driver);
         row.nGiro = lapNo;
         row.hits = p.hits;
         row.strength = p.strength;
@@ -202,20 +196,22 @@ bool FreeLaps::Process(const DecoderEvent &p)
         row.tempo = int32_t(lap);
         if (pointConfigured[Split1 - 1] || pointConfigured[Split2 - 1])
             row.interm3 = int32_t(split); // from the last split loop to the line
-        if (open)
-            db.laps.UpdateLap(row);
-        else
-            row.idx = db.laps.AppendLap(row);
-        written = true;
-        next.lapRowIdx = 0; // this lap is closed
+        writes.row = row;
+        next.lapRowOpen = false; // this lap is closed
         publish = !db.drivers.IsBlacklisted(n) && (driver.pagato || !onlyRegistered);
     }
-    NoteTaken(p);
-    transaction.Commit();
+    const bool onTable = db.journal.Store(writes);
 
     *slot = next;
-    if (written)
-        emit lapRowWritten(row);
+    // The row of the lap under way is kept here as written: the finish
+    // completes it even while the table cannot be read.
+    if (next.lapRowOpen && writes.row)
+        openRows[n] = *writes.row;
+    else if (!next.lapRowOpen)
+        openRows.erase(n);
+    // A row the spool keeps is shown once the table has it.
+    if (writes.row && onTable)
+        emit lapRowWritten(*writes.row);
     if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
     return true;
@@ -224,9 +220,8 @@ bool FreeLaps::Process(const DecoderEvent &p)
 bool FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
 {
     const QDateTime now = clock.now();
-    TDataB::Transaction transaction = db.Begin();
     // Pit loops are short and a kart rolling slowly over one is read twice.
-    if (db.laps.Q_lastPit(p.transp, tipo, now))
+    if (db.journal.RecentPit(p.transp, tipo, now))
         return false;
     LapRow row;
     row.transp = p.transp;
@@ -237,10 +232,9 @@ bool FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
     row.trTemp = p.trTemp;
     row.trVolt = p.trVolt;
     row.tipo = tipo;
-    row.idx = db.laps.AppendLap(row);
-    NoteTaken(p);
-    transaction.Commit();
-    emit lapRowWritten(row);
+    PassingWrites writes{row, ResumePointOf(p)};
+    if (db.journal.Store(writes))
+        emit lapRowWritten(*writes.row);
     // After the pit lane the next timing passing starts a new run: the time
     // spent in the pits is no lap.
     if (TransponderSlot *slot = FindSlot(p.transp)) {

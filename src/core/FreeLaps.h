@@ -4,9 +4,10 @@
 // lap under way, the pit loops leave pit rows; every finish passing becomes
 // a feed entry and may set the day's record of its category.
 //
-// A passing's rows are written in one transaction, and the timing state
-// moves only once they are committed: a passing the store refused leaves the
-// state as it was, so the next lap is timed from the last stored one.
+// A passing's rows are written together (to the lap table, or to the spool
+// while the database server is away), and the timing state moves only once
+// they are committed: a passing the store refused leaves the state as it
+// was, so the next lap is timed from the last stored one.
 
 #include "codec/ResumePoint.h"
 #include "core/StationClock.h"
@@ -67,8 +68,9 @@ private:
     // True when the passing's rows were committed, its resume point with them.
     bool Process(const DecoderEvent &p);
     bool StorePitPassing(const DecoderEvent &p, int16_t tipo);
-    // Writes the passing's resume point, inside the caller's transaction.
-    void NoteTaken(const DecoderEvent &p);
+    // Where the passing's decoder resumes from once it is stored; none for
+    // a passing no decoder numbered.
+    static std::optional<codec::ResumePoint> ResumePointOf(const DecoderEvent &p);
     DriverInfo Driver(int point, int32_t transp);
     void PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver, const QDateTime &now);
     TransponderSlot *FindSlot(int32_t transp);
@@ -77,6 +79,7 @@ private:
     TimingState &state;
     StationClock clock;
     std::map<std::pair<uint32_t, int>, uint32_t> taken; // (decoder, point) -> last passing stored
+    std::map<int32_t, LapRow> openRows; // transponder -> row of its lap under way (slot's lapRowOpen)
     bool namesRefreshStarted = false;
     uint32_t namesRefreshTick = 0;
 };

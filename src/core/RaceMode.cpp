@@ -19,7 +19,7 @@ void RaceMode::ResetRace()
     raceEnding = false;
     raceClockStarted = false;
     try {
-        db.races.ResetRaceTables();
+        db.journal.ResetRace();
     } catch (const std::exception &e) {
         qCWarning(lcCore) << "race tables could not be emptied:" << e.what();
         emit resetFailed(QString::fromUtf8(e.what()));
@@ -108,8 +108,9 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
     // Once the leader is through, everyone finishes at his next crossing.
     next.finished = ending;
 
-    TDataB::Transaction transaction = db.Begin();
-    RaceRow row = db.races.FindRaceRow(n).value_or(RaceRow{});
+    // Every field of the racer's row comes from here: it is written whole,
+    // to the table or, while the server is away, to the spool.
+    RaceRow row;
     row.transp = n;
     row.nGiro = lapsDone;
     row.tempo = lap;
@@ -124,9 +125,7 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
     row.cognome = driver.cognome;
     row.categ = driver.categoria;
     row.best = next.bestLap;
-    db.races.SaveRaceRow(row);
-    db.races.AppendRaceLap(RaceLapRow{n, lapsDone, lap});
-    transaction.Commit();
+    db.journal.StoreCrossing(row);
 
     *s = next;
     leaderLaps = std::max(leaderLaps, lapsDone);
@@ -139,10 +138,7 @@ bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
 
 void RaceMode::SaveCutLap(int32_t transp, int32_t lap)
 {
-    RaceRow row = db.races.FindRaceRow(transp).value_or(RaceRow{});
-    row.transp = transp;
-    row.tempo = lap;
-    db.races.SaveRaceRow(row);
+    db.journal.StoreCutLap(transp, lap);
     emit standingsChanged();
 }
 

@@ -59,7 +59,7 @@ void TimingCore::RefreshLapCounts(int32_t transp)
     try {
         if (transp == -1) {
             table.fill(TransponderSlot{});
-            const QList<LapTotal> totals = db.laps.Q_contaGiri();
+            const QList<LapTotal> totals = db.journal.LapTotals();
             for (int i = 0; i < totals.size() && i < TransponderSlots; ++i) {
                 table[size_t(i)].transponder = totals[i].transp;
                 table[size_t(i)].lapCount = totals[i].totale;
@@ -67,7 +67,7 @@ void TimingCore::RefreshLapCounts(int32_t transp)
         } else if (transp == 0) {
             for (TransponderSlot &slot : table)
                 slot.lapCount = 0;
-            for (const LapTotal &t : db.laps.Q_contaGiri()) {
+            for (const LapTotal &t : db.journal.LapTotals()) {
                 for (TransponderSlot &slot : table) {
                     if (slot.transponder == t.transp) {
                         slot.lapCount = t.totale;

@@ -25,7 +25,7 @@ struct TransponderSlot {
     int32_t transponder = 0;  // 0 = free slot
     int64_t lastFinishTime = 0; // event time of the last counted finish passing; 0 = none
     int64_t lastPassTime = 0;   // event time of the last passing on a timing point
-    int32_t lapRowIdx = 0;      // idx of the lap row the lap under way is written to
+    bool lapRowOpen = false;    // the lap under way has a row (its split-1 passing opened it)
     int32_t lapCount = 0;       // laps counted for the transponder
     bool operator==(const TransponderSlot &) const = default;
 };

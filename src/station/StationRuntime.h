@@ -68,6 +68,8 @@ public:
 
     // --- state ---
     bool clientStation() const;
+    // Passings kept in the spool until the database server takes them.
+    int passingsKept() const { return db.journal.Waiting(); }
     TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
     bool pointPresent(int point) const; // a decoder here, or on the master of a client station
     DecoderType decoderType() const;    // this station's, or its master's
@@ -91,6 +93,9 @@ signals:
     void storeProblem(const QString &why);
     // The database server was lost or is back.
     void storeAvailabilityChanged(bool available);
+    // Passings the spool keeps for the database server, each time the
+    // number changes; 0 once the server has them all.
+    void passingsKeptChanged(int waiting);
     // WM_PRINTLAPS: the barcode scanner asks for a transponder's lap sheet.
     void printLapsRequested(int transp);
 
@@ -99,6 +104,8 @@ private:
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
     void RestartUnready(int point);
+    // Replays what the spool keeps while there is any.
+    void WatchSpool();
 
     TDataB &db;
     TDataNet &net;
@@ -109,6 +116,10 @@ private:
     LapActions lapActions;
     MasterLink *master;
     QTimer *automaticClose;
+    static constexpr int ReplayEveryMs = 100;
+    static constexpr int ReplayRound = 20;
+    QTimer *replay;
+    int kept = 0; // passings the spool keeps, as last told
     // Opened by Start when comScanner is set.
     BarcodeScanner *scanner = nullptr;
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;

@@ -105,6 +105,7 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+        OpenSpool();
         return true;
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "database server" << settings.addrServer << "failed:" << e.what() << lastSql;
@@ -113,6 +114,20 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         engine_.reset();
         return false;
     }
+}
+
+void TDataB::OpenSpool()
+{
+    // A client station writes no laps.
+    if (settings.client)
+        return;
+    QString error;
+    if (!QDir().mkpath(dbFolder))
+        error = QStringLiteral("cannot create the folder");
+    else if (journal.OpenSpool(SpoolPath(), &error))
+        return;
+    qCWarning(lcStore) << "spool" << SpoolPath()
+                       << "not opened, passings are lost while the database server is away:" << error;
 }
 
 void TDataB::OpenLocal(QList<StartupMessage> &messages)
@@ -176,6 +191,7 @@ void TDataB::AttachTables(const QString &lapTable)
     drivers.Attach(engine_.get());
     values.Attach(engine_.get());
     resume.Attach(engine_.get());
+    journal.Attach(engine_.get(), &laps, &resume, &races);
 }
 
 bool TDataB::StoreAvailable() const
@@ -200,21 +216,4 @@ TDataB::Transaction TDataB::Begin()
     if (!engine_)
         throw StoreError("no database");
     return Transaction(engine_.get());
-}
-
-TDataB::Transaction::Transaction(StoreEngine *engine) : engine_(engine)
-{
-    engine_->Begin();
-}
-
-TDataB::Transaction::~Transaction()
-{
-    if (engine_)
-        engine_->Rollback();
-}
-
-void TDataB::Transaction::Commit()
-{
-    StoreEngine *engine = std::exchange(engine_, nullptr);
-    engine->Commit();
 }

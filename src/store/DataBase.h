@@ -21,11 +21,13 @@
 // event must not stop the station). It is used from one thread only.
 
 #include "store/DriverStore.h"
+#include "store/LapJournal.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 #include "store/ResumeStore.h"
 #include "store/StationSettings.h"
 #include "store/StationValues.h"
+#include "store/StoreTransaction.h"
 
 #include <QDateTime>
 #include <QList>
@@ -103,21 +105,14 @@ public:
     DriverStore drivers;
     StationValues values;
     ResumeStore resume;
+    // The free-practice passings' writes: the lap table, or the spool
+    // while the database server is away.
+    LapJournal journal;
 
     // Several writes that stand or fall together:
     //     auto t = db.Begin();  ...writes...;  t.Commit();
     // A transaction left without Commit (a write raised) is rolled back.
-    class Transaction {
-    public:
-        explicit Transaction(StoreEngine *engine);
-        Transaction(Transaction &&other) noexcept : engine_(std::exchange(other.engine_, nullptr)) {}
-        Transaction(const Transaction &) = delete;
-        ~Transaction();
-        void Commit(); // raises StoreError when the commit fails
-
-    private:
-        StoreEngine *engine_;
-    };
+    using Transaction = StoreTransaction;
     Transaction Begin();
 
     QDateTime Now() const { return clock_(); }
@@ -126,6 +121,9 @@ public:
     static constexpr const char *ArchiveFileName = "Vortak5.db";
     // The station's own database file in dbFolder.
     static constexpr const char *DatabaseFileName = "Vortak.db";
+    // The spool of a station on a database server, in dbFolder: one per lap
+    // table, so stations of one machine on a foreign server keep theirs apart.
+    QString SpoolPath() const { return dbFolder + QStringLiteral("VortakSpool-%1.db").arg(lapTableName); }
 
     // --- health of the database ---
     // False while the database server is lost: queries raise StoreError at
@@ -142,6 +140,7 @@ private:
     TDataB();
     void OpenLocal(QList<StartupMessage> &messages);
     bool OpenRemote(QList<StartupMessage> &messages, const QString &database);
+    void OpenSpool();
     void OpenTablesAndNames(QList<StartupMessage> &messages);
     void AttachTables(const QString &lapTable);
 

@@ -7,10 +7,11 @@
 
 void DriverStore::ReloadNames()
 {
-    names_.clear();
-    namesOpen_ = false;
-    if (!Attached())
+    if (!Attached()) {
+        names_.clear();
+        namesOpen_ = false;
         return;
+    }
     // Every driver once per transponder: first, second, each linked one.
     // The union merges repeated pairs; the lowest driver number comes first
     // and wins a transponder that two drivers carry.
@@ -29,6 +30,7 @@ void DriverStore::ReloadNames()
             .arg(n);
     try {
         QSqlQuery q = Engine().Run(sql);
+        QList<DriverRow> names;
         while (q.next()) {
             DriverRow row;
             row.idx = q.value(0).toInt();
@@ -39,10 +41,12 @@ void DriverStore::ReloadNames()
                 row.transp = q.value(4).toInt();
             row.pagato = q.value(5).toBool();
             row.categoria = StoreEngine::ReadText(q.value(6));
-            names_.append(row);
+            names.append(row);
         }
+        names_ = std::move(names);
         namesOpen_ = true;
     } catch (const StoreError &e) {
+        // A server away for a while leaves the names as last read.
         qCWarning(lcStore) << "drivers list not loaded:" << e.what();
     }
 }
@@ -100,20 +104,32 @@ std::pair<QString, QString> DriverStore::SplitDriverName(const QString &text)
 
 bool DriverStore::IsBlacklisted(int32_t transp)
 {
-    QSqlQuery q = Engine().Run(QStringLiteral("SELECT transp FROM blacklist WHERE transp = :Ptransp"),
-                                      {{":Ptransp", transp}});
-    return q.next();
+    try {
+        QSqlQuery q = Engine().Run(QStringLiteral("SELECT transp FROM blacklist WHERE transp = :Ptransp"),
+                                   {{":Ptransp", transp}});
+        const bool listed = q.next();
+        blacklistSeen_[transp] = listed;
+        return listed;
+    } catch (const StoreError &e) {
+        // Laps go on while the server is away: they are fed as the list
+        // last said.
+        if (!e.connectionLost())
+            throw;
+        return blacklistSeen_.value(transp, false);
+    }
 }
 
 void DriverStore::AddToBlacklist(int32_t transp)
 {
     Engine().Run(QStringLiteral("INSERT INTO blacklist (transp) VALUES (:Ptransp) ON CONFLICT (transp) DO NOTHING"),
                         {{":Ptransp", transp}});
+    blacklistSeen_[transp] = true;
 }
 
 void DriverStore::RemoveFromBlacklist(int32_t transp)
 {
     Engine().Run(QStringLiteral("DELETE FROM blacklist WHERE transp = :Ptransp"), {{":Ptransp", transp}});
+    blacklistSeen_[transp] = false;
 }
 
 QList<int32_t> DriverStore::BlacklistRows()
@@ -128,4 +144,5 @@ QList<int32_t> DriverStore::BlacklistRows()
 void DriverStore::ClearBlacklist()
 {
     Engine().Run(QStringLiteral("DELETE FROM blacklist"));
+    blacklistSeen_.clear();
 }

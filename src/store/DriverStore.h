@@ -5,6 +5,8 @@
 
 #include "store/StoreTable.h"
 
+#include <QHash>
+
 #include <optional>
 
 // One (driver, transponder) pair of the drivers lookup list.
@@ -43,6 +45,7 @@ public:
     static std::pair<QString, QString> SplitDriverName(const QString &text);
 
     // Disabled transponders (blackList): their laps are stored, never fed.
+    // While the server cannot be reached, the answer last read.
     bool IsBlacklisted(int32_t transp);
     void AddToBlacklist(int32_t transp);
     void RemoveFromBlacklist(int32_t transp);
@@ -51,5 +54,6 @@ public:
 
 private:
     QList<DriverRow> names_;
+    QHash<int32_t, bool> blacklistSeen_;
     bool namesOpen_ = false;
 };

@@ -1,6 +1,7 @@
 // The named queries on the lap table.
 #include "store/LapStore.h"
 
+#include "store/LapFields.h"
 #include "store/SqlEngine.h"
 #include "store/StationSettings.h"
 
@@ -16,49 +17,6 @@ StoreBinds DayRange(const QDate &day)
             {":Pto", StoreEngine::StampValue(QDateTime(day.addDays(1), QTime(0, 0)))}};
 }
 
-// Reads lap rows by field name; PostgreSQL hands the names back in lower
-// case, QSqlRecord::indexOf ignores case.
-class LapReader {
-public:
-    explicit LapReader(const QSqlRecord &r)
-    {
-        for (int i = 0; i < FieldCount; ++i)
-            at_[i] = r.indexOf(QLatin1String(Fields[i]));
-    }
-    LapRow Read(const QSqlQuery &q) const
-    {
-        LapRow row;
-        row.idx = q.value(at_[0]).toInt();
-        row.transp = q.value(at_[1]).toInt();
-        row.tempo = StoreEngine::ReadTime(q.value(at_[2]));
-        row.interm1 = StoreEngine::ReadTime(q.value(at_[3]));
-        row.interm2 = StoreEngine::ReadTime(q.value(at_[4]));
-        row.interm3 = StoreEngine::ReadTime(q.value(at_[5]));
-        row.data = StoreEngine::ReadStamp(q.value(at_[6]));
-        row.flStampa = q.value(at_[7]).toBool();
-        row.tTransp = StoreEngine::ReadTime(q.value(at_[8]));
-        row.hits = q.value(at_[9]).toInt();
-        row.strength = q.value(at_[10]).toInt();
-        row.battlow = q.value(at_[11]).toBool();
-        row.trVolt = q.value(at_[12]).toDouble();
-        row.trTemp = q.value(at_[13]).toDouble();
-        row.tipo = int16_t(q.value(at_[14]).toInt());
-        row.nGiro = q.value(at_[15]).toInt();
-        row.nome = StoreEngine::ReadText(q.value(at_[16]));
-        row.cognome = StoreEngine::ReadText(q.value(at_[17]));
-        row.categ = StoreEngine::ReadText(q.value(at_[18]));
-        row.pagato = q.value(at_[19]).toBool();
-        return row;
-    }
-
-private:
-    static constexpr int FieldCount = 20;
-    static constexpr const char *Fields[FieldCount] = {
-        "idx",    "transp",   "tempo",   "interm1", "interm2", "interm3", "data",  "flStampa", "tTransp", "hits",
-        "strength", "battlow", "trVolt", "trTemp", "tipo",    "nGiro",   "nome", "cognome",  "categ",   "pagato"};
-    int at_[FieldCount];
-};
-
 QList<LapRow> ReadLaps(QSqlQuery &q)
 {
     const LapReader reader(q.record());
@@ -73,30 +31,6 @@ std::optional<LapRow> ReadOneLap(QSqlQuery &q)
     if (!q.next())
         return std::nullopt;
     return LapReader(q.record()).Read(q);
-}
-
-// The columns and values every write of a lap row carries.
-StoreBinds LapValues(const LapRow &r)
-{
-    return {{":Ptransp", r.transp},
-            {":Ptempo", StoreEngine::TimeValue(r.tempo)},
-            {":Pinterm1", StoreEngine::TimeValue(r.interm1)},
-            {":Pinterm2", StoreEngine::TimeValue(r.interm2)},
-            {":Pinterm3", StoreEngine::TimeValue(r.interm3)},
-            {":Pdata", StoreEngine::StampValue(r.data)},
-            {":PflStampa", r.flStampa},
-            {":PtTransp", StoreEngine::TimeValue(r.tTransp)},
-            {":Phits", r.hits},
-            {":Pstrength", r.strength},
-            {":Pbattlow", r.battlow},
-            {":PtrVolt", r.trVolt},
-            {":PtrTemp", r.trTemp},
-            {":Ptipo", r.tipo},
-            {":PnGiro", r.nGiro},
-            {":Pnome", StoreEngine::TextValue(r.nome, 20)},
-            {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
-            {":Pcateg", StoreEngine::TextValue(r.categ, 10)},
-            {":Ppagato", r.pagato}};
 }
 
 } // namespace
@@ -268,26 +202,38 @@ QList<LapRow> LapStore::Q_loadRecord(const QDate &today)
 
 int32_t LapStore::AppendLap(const LapRow &row)
 {
-    QSqlQuery q = Engine().Run(
-        Sql("INSERT INTO girifree (transp, tempo, interm1, interm2, interm3, data, flStampa, tTransp, hits, "
-               "strength, battlow, trVolt, trTemp, tipo, nGiro, nome, cognome, categ, pagato) VALUES (:Ptransp, "
-               ":Ptempo, :Pinterm1, :Pinterm2, :Pinterm3, :Pdata, :PflStampa, :PtTransp, :Phits, :Pstrength, "
-               ":Pbattlow, :PtrVolt, :PtrTemp, :Ptipo, :PnGiro, :Pnome, :Pcognome, :Pcateg, :Ppagato) RETURNING idx"),
-        LapValues(row));
+    QSqlQuery q = Engine().Run(Sql("INSERT INTO girifree (") + LapFieldNames() + QStringLiteral(") VALUES (") +
+                                   LapFieldPlaceholders() + QStringLiteral(") RETURNING idx"),
+                               LapValues(row));
     if (!q.next())
         throw StoreError("the new lap row has no key");
     return q.value(0).toInt();
 }
 
-void LapStore::UpdateLap(const LapRow &row)
+bool LapStore::UpdateLap(const LapRow &row)
 {
-    Engine().Run(
+    QSqlQuery q = Engine().Run(
         Sql("UPDATE girifree SET transp = :Ptransp, tempo = :Ptempo, interm1 = :Pinterm1, interm2 = :Pinterm2, "
                "interm3 = :Pinterm3, data = :Pdata, flStampa = :PflStampa, tTransp = :PtTransp, hits = :Phits, "
                "strength = :Pstrength, battlow = :Pbattlow, trVolt = :PtrVolt, trTemp = :PtrTemp, tipo = :Ptipo, "
-               "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato "
-               "WHERE idx = :Pidx"),
+               "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato, "
+               "rowKey = :ProwKey WHERE idx = :Pidx"),
         LapValues(row) + StoreBinds{{":Pidx", row.idx}});
+    return q.numRowsAffected() > 0;
+}
+
+int32_t LapStore::StoreKeyedLap(const LapRow &row)
+{
+    LapRow stored = row;
+    QSqlQuery q = Engine().Run(Sql("SELECT idx FROM girifree WHERE rowKey = :ProwKey"),
+                               {{":ProwKey", StoreEngine::TextValue(row.key, LapKeyWidth)}});
+    if (q.next())
+        stored.idx = q.value(0).toInt();
+    // A row the operator deleted meanwhile leaves the passing's lap a row
+    // of its own again.
+    if (stored.idx != 0 && UpdateLap(stored))
+        return stored.idx;
+    return AppendLap(stored);
 }
 
 int LapStore::LapTableCount()

@@ -33,7 +33,13 @@ struct LapRow {
     QString cognome;
     QString categ;
     bool pagato = false;
+    // Names the row of one passing's lap wherever it waits (the spool of a
+    // station whose server is away) so it reaches the table once; empty
+    // for rows written by hand.
+    QString key;
 };
+
+constexpr int LapKeyWidth = 36; // a UUID's text
 
 struct LapTotal {
     int32_t transp = 0;
@@ -66,7 +72,11 @@ public:
     QList<LapRow> Q_loadRecord(const QDate &today);
 
     int32_t AppendLap(const LapRow &row); // returns the new idx
-    void UpdateLap(const LapRow &row);    // every field of the row with that idx
+    // Every field of the row with that idx; false when there is none.
+    bool UpdateLap(const LapRow &row);
+    // The row with the key written again (a repeated write changes nothing),
+    // else the row with its idx, else a new row; returns its idx.
+    int32_t StoreKeyedLap(const LapRow &row);
     int LapTableCount();
     // Every row of the lap table in the all-laps grid's order: newest first.
     QList<LapRow> LapTableRows();

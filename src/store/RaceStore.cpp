@@ -103,6 +103,24 @@ void RaceStore::AppendRaceLap(const RaceLapRow &lap)
                         {{":Ptransp", lap.transp}, {":PnGiro", lap.nGiro}, {":Ptempo", StoreEngine::TimeValue(lap.tempo)}});
 }
 
+void RaceStore::SaveCrossing(const RaceRow &row)
+{
+    RaceRow stored = row;
+    stored.idx = FindRaceRow(row.transp).value_or(RaceRow{}).idx;
+    SaveRaceRow(stored);
+    Engine().Run(QStringLiteral("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo) "
+                                "ON CONFLICT (transp, nGiro) DO NOTHING"),
+                 {{":Ptransp", row.transp}, {":PnGiro", row.nGiro}, {":Ptempo", StoreEngine::TimeValue(row.tempo)}});
+}
+
+void RaceStore::SaveCutLap(int32_t transp, std::optional<int32_t> lap)
+{
+    RaceRow row = FindRaceRow(transp).value_or(RaceRow{});
+    row.transp = transp;
+    row.tempo = lap;
+    SaveRaceRow(row);
+}
+
 QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
 {
     QSqlQuery q = Engine().Run(order == RaceOrder::ByBest

@@ -44,6 +44,13 @@ public:
     std::optional<RaceRow> FindRaceRow(int32_t transp);
     int32_t SaveRaceRow(const RaceRow &row); // idx 0 appends; returns idx
     void AppendRaceLap(const RaceLapRow &lap); // a repeated (transp, nGiro) raises
+    // A counted crossing: the racer's row (found by transponder) becomes
+    // row, and the lap it closed (transp, nGiro, tempo) is added unless the
+    // table has it, so a crossing written again changes nothing.
+    void SaveCrossing(const RaceRow &row);
+    // A lap too short to count: the racer's row shows it, nothing else
+    // changes (a row of its own when he has none yet).
+    void SaveCutLap(int32_t transp, std::optional<int32_t> lap);
     QList<RaceRow> RaceRows(RaceOrder order);
     QList<RaceLapRow> RaceLaps(int32_t transp);
 };

@@ -1,4 +1,5 @@
 #include "store/Schema.h"
+#include "store/LapStore.h"
 #include "store/SqlEngine.h"
 #include "store/StoreLog.h"
 
@@ -30,7 +31,7 @@ const QList<Column> LapColumns = {
     {"hits", ColumnType::Integer},     {"strength", ColumnType::Integer},  {"battlow", ColumnType::Boolean},
     {"trVolt", ColumnType::Float},     {"trTemp", ColumnType::Float},      {"tipo", ColumnType::SmallInt},
     {"nGiro", ColumnType::Integer},    {"nome", ColumnType::Char, 20},     {"cognome", ColumnType::Char, 20},
-    {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},
+    {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},   {"rowKey", ColumnType::Varchar, LapKeyWidth},
 };
 
 const QList<Column> RaceColumns = {
@@ -134,6 +135,8 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
         {lapTable + "_indice2 ON " + lapTable, "(tempo, transp)"},
         // One driver's laps without reading the season's.
         {lapTable + "_indice3 ON " + lapTable, "(transp, data DESC)"},
+        // A passing's row found again when the spool replays it.
+        {lapTable + "_indice4 ON " + lapTable, "(rowKey)"},
         {"garafree_indice1 ON garafree", "(transp)"},
         {"garafree_idTempo ON garafree", "(best ASC)"},
         {"garafree_idGiri ON garafree", "(nGiro DESC, tTotale ASC)"},
@@ -146,4 +149,20 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
             break;
         }
     }
+}
+
+void CreateSpoolSchema(StoreEngine &engine)
+{
+    // seq keeps the writes in order and is never given twice; kind tells a
+    // passing's lap row from a race crossing or a race reset. A lap row is
+    // kept as the table has it, idx naming the table's row the passing
+    // completes (0: none, a new row), with the resume point of its passing.
+    // A crossing keeps the racer's standings row in the same fields, and
+    // the race times of its own.
+    Table spool{QStringLiteral("spool"), {{"seq", ColumnType::AutoInc}, {"kind", ColumnType::SmallInt}}, {}, false};
+    for (const Column &c : LapColumns)
+        spool.columns.append(c.type == ColumnType::AutoInc ? Column{c.name, ColumnType::Integer} : c);
+    spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
+                      {"nPassaggio", ColumnType::Integer}, {"tTotale", ColumnType::Time}, {"best", ColumnType::Time}};
+    engine.Run(CreateStatement(engine, spool));
 }

@@ -11,3 +11,7 @@ class StoreEngine;
 // raise StoreError (lastSql then holds the statement); the upgrades and the
 // indices are best effort.
 void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString *lastSql);
+
+// The spool file's table: the passings a station keeps while its database
+// server is away. Raises StoreError.
+void CreateSpoolSchema(StoreEngine &engine);

@@ -112,13 +112,13 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
         return q;
     }
     const QString reason = db.isOpen() ? q.lastError().text().trimmed() : QStringLiteral("not connected");
-    if (!ConnectionLost(q))
+    if (!ConnectionLost(q.lastError()))
         throw StoreError(reason.toStdString());
     // A transaction dies with its connection: the writes before this one
     // are gone, so the caller's whole unit fails, and the next one begins
     // on a connection opened again.
     if (inTransaction_)
-        throw StoreError(("database server connection lost: " + reason).toStdString());
+        throw StoreError(("database server connection lost: " + reason).toStdString(), StoreError::ConnectionLost);
     q = QSqlQuery(); // nothing may hold the old connection while it is replaced
     // A known-dead server is asked again only after a pause.
     const bool tryNow = available_ || !lastReopen_.isValid() || lastReopen_.hasExpired(ReconnectPauseMs);
@@ -126,11 +126,11 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
         QSqlQuery again(QSqlDatabase::database(name_, false));
         if (Execute(again, sql, bind))
             return again;
-        if (!ConnectionLost(again))
+        if (!ConnectionLost(again.lastError()))
             throw StoreError(again.lastError().text().toStdString());
         SetAvailable(false);
     }
-    throw StoreError(("database server unavailable: " + reason).toStdString());
+    throw StoreError(("database server unavailable: " + reason).toStdString(), StoreError::ConnectionLost);
 }
 
 void StoreEngine::Begin()
@@ -148,7 +148,8 @@ void StoreEngine::Begin()
         inTransaction_ = true;
         return;
     }
-    throw StoreError(("database server unavailable: " + reason).toStdString());
+    throw StoreError(("database server unavailable: " + reason).toStdString(),
+                     kind_ == Postgres ? StoreError::ConnectionLost : StoreError::Refused);
 }
 
 void StoreEngine::Commit()
@@ -156,9 +157,12 @@ void StoreEngine::Commit()
     inTransaction_ = false;
     QSqlDatabase db = QSqlDatabase::database(name_, false);
     if (!db.commit()) {
-        const QString why = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        throw StoreError(why.toStdString());
+        // A commit that never got its answer may or may not have happened:
+        // the caller must be able to tell that from a refusal.
+        throw StoreError(error.text().toStdString(),
+                         ConnectionLost(error) ? StoreError::ConnectionLost : StoreError::Refused);
     }
 }
 
@@ -190,20 +194,19 @@ bool StoreEngine::Check()
     QSqlQuery q(db);
     if (db.isOpen() && Execute(q, QStringLiteral("SELECT 1"), {})) {
         SetAvailable(true);
-    } else if (ConnectionLost(q)) {
+    } else if (ConnectionLost(q.lastError())) {
         q = QSqlQuery();
         Reopen();
     }
     return available_;
 }
 
-bool StoreEngine::ConnectionLost(const QSqlQuery &failed) const
+bool StoreEngine::ConnectionLost(const QSqlError &error) const
 {
     if (kind_ != Postgres)
         return false;
     if (!QSqlDatabase::database(name_, false).isOpen())
         return true;
-    const QSqlError error = failed.lastError();
     const QString state = error.nativeErrorCode();
     // libpq's own failures ("server closed the connection unexpectedly")
     // carry no SQLSTATE; class 08 is a connection exception; 57P01..03 are

@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QElapsedTimer>
@@ -105,7 +106,7 @@ public:
 private:
     bool inTransaction_ = false;
     // True when the failure says the connection itself is gone.
-    bool ConnectionLost(const QSqlQuery &failed) const;
+    bool ConnectionLost(const QSqlError &failure) const;
     bool Reopen();
     void SetAvailable(bool available);
 

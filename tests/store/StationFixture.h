@@ -141,6 +141,12 @@ public:
     }
     bool Stop() { return Script(QStringLiteral("stop")); }
     bool Resume() { return Script(QStringLiteral("resume")); }
+    // "stop" or "resume" without waiting for it, so the test's own thread
+    // turns meanwhile; process tells when it is done.
+    void StartScript(const QString &command, QProcess &process)
+    {
+        process.start(QStringLiteral("bash"), {ScriptPath("pg-test-server.sh"), command, Folder()});
+    }
     ~PrivatePgServer()
     {
         if (started_)

@@ -1,0 +1,170 @@
+#include "store/LapSpool.h"
+
+#include "store/LapFields.h"
+#include "store/Schema.h"
+#include "store/SqlEngine.h"
+
+
+LapSpool::LapSpool() = default;
+
+LapSpool::~LapSpool() = default;
+
+bool LapSpool::Open(const QString &path, QString *error)
+{
+    engine_ = std::make_unique<StoreEngine>(StoreEngine::Sqlite, QStringLiteral("kestrino-spool-%1").arg(quintptr(this), 0, 16));
+    try {
+        if (!engine_->OpenFile(path, error))
+            throw StoreError(error->toStdString());
+        CreateSpoolSchema(*engine_);
+        rows_.Attach(engine_.get(), QStringLiteral("spool"));
+        QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool"));
+        count_ = q.next() ? q.value(0).toInt() : 0;
+        return true;
+    } catch (const StoreError &e) {
+        *error = QString::fromUtf8(e.what());
+        engine_.reset();
+        return false;
+    }
+}
+
+namespace {
+
+// A crossing (or a cut lap) kept in the fields of a lap row; the lap
+// queries of the spool never see it, its transponder is kept negative.
+LapRow CrossingFields(const RaceRow &race)
+{
+    LapRow row;
+    row.transp = -race.transp;
+    row.tempo = race.tempo;
+    row.data = race.data;
+    row.battlow = race.battlow;
+    row.nGiro = race.nGiro;
+    row.hits = race.hits;
+    row.strength = race.strength;
+    row.trVolt = race.trVolt;
+    row.trTemp = race.trTemp;
+    row.nome = race.nome;
+    row.cognome = race.cognome;
+    row.categ = race.categ;
+    return row;
+}
+
+RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optional<int32_t> best)
+{
+    RaceRow race;
+    race.transp = -row.transp;
+    race.tempo = row.tempo;
+    race.tTotale = tTotale;
+    race.best = best;
+    race.data = row.data;
+    race.battlow = row.battlow;
+    race.nGiro = row.nGiro;
+    race.hits = row.hits;
+    race.strength = row.strength;
+    race.trVolt = row.trVolt;
+    race.trTemp = row.trTemp;
+    race.nome = row.nome;
+    race.cognome = row.cognome;
+    race.categ = row.categ;
+    return race;
+}
+
+} // namespace
+
+void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
+                      std::optional<int32_t> tTotale, std::optional<int32_t> best)
+{
+    const QVariant none(QMetaType::fromType<int>());
+    engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tTotale, best) VALUES (:Pkind, :Pidx, ") +
+                     LapFieldPlaceholders() + QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtTotale, :Pbest)"),
+                 LapValues(row) + StoreBinds{{":Pkind", int(kind)},
+                                             {":Pidx", row.idx},
+                                             {":Pdecoder", r ? QVariant(int32_t(r->decoderId)) : none},
+                                             {":Pporta", r ? QVariant(r->point) : none},
+                                             {":Ppassaggio", r ? QVariant(int32_t(r->lastPassing)) : none},
+                                             {":PtTotale", StoreEngine::TimeValue(tTotale)},
+                                             {":Pbest", StoreEngine::TimeValue(best)}});
+    ++count_;
+}
+
+void LapSpool::Append(const PassingWrites &writes)
+{
+    // A passing without a row is kept as a row of transponder 0, which no
+    // lap ever has.
+    Insert(SpooledPassing::Passing, writes.row.value_or(LapRow{}), writes.resume, std::nullopt, std::nullopt);
+}
+
+void LapSpool::AppendCrossing(const RaceRow &row)
+{
+    Insert(SpooledPassing::RaceCrossing, CrossingFields(row), std::nullopt, row.tTotale, row.best);
+}
+
+void LapSpool::AppendCutLap(int32_t transp, std::optional<int32_t> lap)
+{
+    RaceRow row;
+    row.transp = transp;
+    row.tempo = lap;
+    Insert(SpooledPassing::RaceCutLap, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt);
+}
+
+void LapSpool::AppendRaceReset()
+{
+    Insert(SpooledPassing::RaceReset, LapRow{}, std::nullopt, std::nullopt, std::nullopt);
+}
+
+std::optional<SpooledPassing> LapSpool::Oldest()
+{
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT * FROM spool ORDER BY seq LIMIT 1"));
+    if (!q.next())
+        return std::nullopt;
+    SpooledPassing kept;
+    const QSqlRecord record = q.record();
+    const auto value = [&](const char *name) { return q.value(record.indexOf(QLatin1String(name))); };
+    kept.seq = value("seq").toLongLong();
+    kept.kind = SpooledPassing::Kind(value("kind").toInt());
+    const LapRow row = LapReader(record).Read(q);
+    if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
+        kept.crossing = Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
+        return kept;
+    }
+    if (row.transp != 0)
+        kept.writes.row = row;
+    if (const QVariant decoder = value("idDecoder"); !decoder.isNull())
+        kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
+                                                uint32_t(value("nPassaggio").toLongLong())};
+    return kept;
+}
+
+void LapSpool::Remove(int64_t seq)
+{
+    QSqlQuery q = engine_->Run(QStringLiteral("DELETE FROM spool WHERE seq = :Pseq"), {{":Pseq", qint64(seq)}});
+    count_ -= q.numRowsAffected();
+}
+
+QList<codec::ResumePoint> LapSpool::ResumePoints()
+{
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT idDecoder, porta, nPassaggio FROM spool "
+                                              "WHERE idDecoder IS NOT NULL ORDER BY seq"));
+    QList<codec::ResumePoint> points;
+    while (q.next()) {
+        const codec::ResumePoint p{uint32_t(q.value(0).toLongLong()), q.value(1).toInt(),
+                                   uint32_t(q.value(2).toLongLong())};
+        const auto same = [&p](const codec::ResumePoint &o) { return o.decoderId == p.decoderId && o.point == p.point; };
+        points.removeIf(same);
+        points.append(p);
+    }
+    return points;
+}
+
+QList<LapTotal> LapSpool::LapTotals()
+{
+    QList<LapTotal> totals = rows_.Q_contaGiri();
+    totals.removeIf([](const LapTotal &t) { return t.transp <= 0; });
+    return totals;
+}
+
+bool LapSpool::RecentPit(int32_t transp, int tipo, const QDateTime &now)
+{
+    return rows_.Q_lastPit(transp, tipo, now);
+}

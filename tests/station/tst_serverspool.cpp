@@ -1,0 +1,330 @@
+// A station on a database server that goes away while karts are lapping:
+// the passings are kept in the spool, the timing and the lap feed go on,
+// and once the server is back it holds every passing once, in order, also
+// when the replay is cut short. The server is a private one the test stops
+// and starts again.
+
+#include "feed/DataNetwork.h"
+#include "station/StationRuntime.h"
+#include "store/StationFixture.h"
+#include "support/Passings.h"
+#include "support/PseudoTerminal.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A station on the private server: its store, feed and runtime, made again
+// on the same folders (and so the same spool) when the test asks.
+struct ServerStation {
+    explicit ServerStation(const PgServer &server) : fixture(StationFixture::Postgres, QStringLiteral("vortak5"), server) {}
+
+    bool Open()
+    {
+        db = fixture.OpenClean();
+        if (!db)
+            return false;
+        net = std::make_unique<TDataNet>(QHostAddress::LocalHost, 0);
+        runtime = std::make_unique<StationRuntime>(*db, *net);
+        return true;
+    }
+    void Close()
+    {
+        runtime.reset();
+        net.reset();
+        db.reset();
+    }
+
+    StationFixture fixture;
+    std::unique_ptr<TDataB> db;
+    std::unique_ptr<TDataNet> net;
+    std::unique_ptr<StationRuntime> runtime;
+};
+
+// "transp/nGiro" of every row of the server's lap table, in the order the
+// table took them.
+QStringList ServerRows(const PgServer &pg)
+{
+    return PgRun(pg, QStringLiteral("vortak5"),
+                 {QStringLiteral("SELECT transp || '/' || nGiro FROM girifree ORDER BY idx")});
+}
+
+// Rows waiting in a spool file, read through a connection of the test's own.
+int SpoolRows(const QString &path)
+{
+    const QString name = QStringLiteral("spool-reader");
+    int rows = -1;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(path);
+        QSqlQuery q(c);
+        if (c.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM spool")) && q.next())
+            rows = q.value(0).toInt();
+        q = QSqlQuery();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+} // namespace
+
+class TestServerSpool : public QObject {
+    Q_OBJECT
+
+    PrivatePgServer pg_;
+
+    bool RunScript(const QString &command)
+    {
+        QProcess p;
+        pg_.StartScript(command, p);
+        // The message loop turns meanwhile: the station goes on timing.
+        QSignalSpy done(&p, &QProcess::finished);
+        return done.wait(120000) && p.exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_PG(PgServer());
+        QString log;
+        QVERIFY2(pg_.Start("ZadaRAZE", &log), qPrintable(log));
+    }
+
+    // A client station writes nothing, so it keeps no spool; the station
+    // it follows does.
+    void onlyWritingStationsKeepASpool()
+    {
+        ServerStation writer(pg_.server);
+        QString log;
+        QVERIFY2(writer.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(writer.Open());
+        QVERIFY(writer.db->journal.HasSpool());
+        QVERIFY(QFile::exists(writer.db->SpoolPath()));
+        writer.Close();
+
+        ServerStation client(pg_.server);
+        client.fixture.Settings().WriteBool("client", true);
+        QVERIFY(client.Open());
+        QVERIFY(!client.db->journal.HasSpool());
+        QVERIFY(!QFile::exists(client.db->SpoolPath()));
+    }
+
+    // Karts lap on a compatible decoder at a steady rate; the server is
+    // away for 30 s in the middle.
+    void lapsGoOnWhileTheServerIsAway()
+    {
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        PseudoTerminal finish;
+        s.fixture.Settings().WriteInt("tipoTransp", 1);
+        s.fixture.Settings().WriteText("porta1", finish.slavePath());
+        QVERIFY(s.Open());
+        QVERIFY(s.db->journal.HasSpool());
+        QVERIFY(s.runtime->CreateDecoders().isEmpty());
+        QVERIFY(s.runtime->Start());
+
+        // The largest pause of the message loop while the station works.
+        QElapsedTimer sinceTick;
+        qint64 largestGap = 0;
+        QTimer ticks;
+        ticks.setInterval(50);
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            largestGap = std::max(largestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticks.start();
+
+        // Four karts, one passing every 200 ms.
+        QStringList sent;
+        QTimer decoder;
+        decoder.setInterval(200);
+        connect(&decoder, &QTimer::timeout, this, [&] {
+            const int transp = 11 + int(sent.size() % 4);
+            finish.write(QByteArray("@") + QByteArray::number(transp) + "\r\n");
+            sent << QString::number(transp);
+        });
+        QSignalSpy fed(&s.runtime->timing().freeLaps, &FreeLaps::lapPublished);
+        QSignalSpy kept(s.runtime.get(), &StationRuntime::passingsKeptChanged);
+        decoder.start();
+
+        QTest::qWait(5000);
+        QVERIFY(RunScript("stop"));
+        const int fedBeforeOutage = fed.size();
+        QTest::qWait(30000);
+        QVERIFY(s.runtime->passingsKept() > 0);
+        QVERIFY(fed.size() >= fedBeforeOutage + 100); // the feed went on
+        QVERIFY(RunScript("resume"));
+        QTest::qWait(5000);
+        decoder.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(fed.size(), sent.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 60000);
+        ticks.stop();
+        qInfo() << "passings" << sent.size() << "largest pause of the message loop" << largestGap << "ms";
+
+        // Every passing once, in the order the karts crossed: the laps of
+        // each kart numbered on from 0 without a gap or a repeat.
+        QStringList expected;
+        QMap<QString, int> laps;
+        for (const QString &transp : sent)
+            expected << transp + QLatin1Char('/') + QString::number(laps[transp]++);
+        QCOMPARE(ServerRows(pg_.server), expected);
+        QCOMPARE(SpoolRows(s.db->SpoolPath()), 0);
+        QVERIFY(kept.size() > 0);
+        QCOMPARE(kept.last().first().toInt(), 0);
+        QVERIFY2(largestGap < 1000, qPrintable(QString::number(largestGap)));
+    }
+
+    // The replay is cut short after two passings: the server goes away
+    // again and new passings come, or the station ends and is made again on
+    // the same spool, or both. Each row still reaches the table once, and
+    // a lap whose split-1 passing opened its row before the server went
+    // away is completed, not written twice.
+    void replayCutShort_data()
+    {
+        QTest::addColumn<bool>("serverLostAgain");
+        QTest::addColumn<bool>("stationMadeAgain");
+        QTest::newRow("server lost again") << true << false;
+        QTest::newRow("station made again") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void replayCutShort()
+    {
+        QFETCH(bool, serverLostAgain);
+        QFETCH(bool, stationMadeAgain);
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(s.Open());
+        const auto pass = [&s](int point, int transp, int64_t atMs, int number) {
+            DecoderEvent p = Passing(point, transp, atMs);
+            p.decoderId = 77;
+            p.passingNo = number;
+            s.runtime->OnDecoderMessage(PassingEvent, &p);
+        };
+        const auto splitLoop = [&s] {
+            s.runtime->timing().state.rowCreatingPort = Split1;
+            s.runtime->timing().freeLaps.pointConfigured[Split1 - 1] = true;
+        };
+        splitLoop();
+
+        pass(FinishLine, 7, 1000, 1);    // 7/0
+        pass(Split1, 7, 21000, 2);       // opens 7/1 on the table
+        QVERIFY(pg_.Stop());
+        pass(FinishLine, 7, 61000, 3);   // completes 7/1
+        pass(FinishLine, 8, 62000, 4);   // 8/0
+        pass(Split1, 7, 81000, 5);       // opens 7/2 in the spool
+        pass(FinishLine, 7, 121000, 6);  // completes 7/2
+        pass(FinishLine, 8, 122000, 7);  // 8/1
+        QCOMPARE(s.runtime->passingsKept(), 5);
+        QVERIFY(pg_.Resume());
+        QVERIFY(s.db->CheckStore());
+        QCOMPARE(s.db->journal.Replay(2), 2);
+
+        if (serverLostAgain) {
+            QVERIFY(pg_.Stop());
+            QCOMPARE(s.db->journal.Replay(10), 0);
+            pass(FinishLine, 8, 182000, 8); // 8/2, behind the kept ones
+        }
+        if (stationMadeAgain) {
+            s.Close();
+            if (serverLostAgain)
+                QVERIFY(pg_.Resume());
+            QVERIFY(s.Open());
+            splitLoop();
+            // Its lap numbers and resume points take in the kept passings.
+            QVERIFY(s.runtime->Start());
+        } else if (serverLostAgain) {
+            QVERIFY(pg_.Resume());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        // Behind the replayed ones, straight to the table. A station made
+        // again starts a new run of kart 8 at its first passing.
+        pass(FinishLine, 8, 242000, 9);
+        pass(FinishLine, 8, 302000, 10);
+
+        const int last8 = serverLostAgain ? 2 : 1;
+        QStringList expected{"7/0", "7/1", "8/0", "7/2", "8/1"};
+        if (serverLostAgain)
+            expected << "8/2";
+        expected << (stationMadeAgain ? QString("8/0") : QStringLiteral("8/%1").arg(last8 + 1));
+        expected << QStringLiteral("8/%1").arg(stationMadeAgain ? last8 + 1 : last8 + 2);
+        // 7/2 was born at its split-1 passing, before 8/1 came.
+        QCOMPARE(ServerRows(pg_.server), expected);
+        const QStringList completed = PgRun(pg_.server, "vortak5",
+                                            {"SELECT nGiro || ' ' || interm1 || ' ' || tempo FROM girifree "
+                                             "WHERE transp = 7 AND nGiro > 0 ORDER BY idx"});
+        QCOMPARE(completed, QStringList({"1 00:00:20 00:01:00", "2 00:00:20 00:01:00"}));
+        QCOMPARE(PgRun(pg_.server, "vortak5", {"SELECT nPassaggio FROM resumeFree WHERE porta = 1"}),
+                 QStringList{"10"});
+        QCOMPARE(PgRun(pg_.server, "vortak5", {"SELECT nPassaggio FROM resumeFree WHERE porta = 2"}),
+                 QStringList{"5"});
+        QCOMPARE(SpoolRows(s.db->SpoolPath()), 0);
+    }
+
+    // Race crossings while the server is away reach the race tables once,
+    // in order with a race started again meanwhile (its reset empties the
+    // tables of the race before, not the crossings after it) and with a lap
+    // too short to count, which the racer's row shows last.
+    void raceCrossingsAreKept_data()
+    {
+        QTest::addColumn<bool>("restartedWhileAway");
+        QTest::addColumn<QStringList>("standings"); // transp/nGiro/tempo of garafree
+        QTest::addColumn<QStringList>("laps");      // transp/nGiro/tempo of giriGaraFree
+        QTest::newRow("one race") << false << QStringList{"7/1/00:01:00", "8/2/00:00:03"}
+                                  << QStringList{"7/0/23:59:59.999", "7/1/00:01:00", "8/0/23:59:59.999",
+                                                 "8/1/00:01:00", "8/2/00:01:00"};
+        QTest::newRow("race started again") << true << QStringList{"8/1/00:00:03"}
+                                            << QStringList{"8/0/23:59:59.999", "8/1/00:01:00"};
+    }
+    void raceCrossingsAreKept()
+    {
+        QFETCH(bool, restartedWhileAway);
+        QFETCH(QStringList, standings);
+        QFETCH(QStringList, laps);
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        s.fixture.Settings().WriteInt("tMinimo", 10);
+        QVERIFY(s.Open());
+        RaceMode &race = s.runtime->timing().race;
+        const auto cross = [&s](int transp, int64_t atMs) {
+            const DecoderEvent p = Passing(FinishLine, transp, atMs);
+            s.runtime->OnDecoderMessage(PassingEvent, &p);
+        };
+        QSignalSpy refused(s.runtime.get(), &StationRuntime::storeProblem);
+        race.Start();
+        race.StartClock(0, 0);
+        cross(7, 1000);
+        QVERIFY(pg_.Stop());
+        cross(7, 61000);
+        cross(8, 62000);
+        int64_t start = 0;
+        if (restartedWhileAway) {
+            race.Start();
+            start = 100000;
+            race.StartClock(start, 0);
+        }
+        cross(8, start + 122000);
+        cross(8, start + 182000);
+        cross(8, start + 185000); // 3 s: cut
+        QVERIFY(s.runtime->passingsKept() > 0);
+        QVERIFY(pg_.Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+
+        QCOMPARE(PgRun(pg_.server, "vortak5",
+                       {"SELECT transp || '/' || nGiro || '/' || tempo FROM garafree ORDER BY transp"}),
+                 standings);
+        QCOMPARE(PgRun(pg_.server, "vortak5",
+                       {"SELECT transp || '/' || nGiro || '/' || tempo FROM giriGaraFree ORDER BY transp, nGiro"}),
+                 laps);
+        QCOMPARE(refused.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerSpool)
+#include "tst_serverspool.moc"

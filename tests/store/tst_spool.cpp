@@ -1,0 +1,263 @@
+// The spool on its own, and the lap journal on a station's SQLite file
+// standing in for the server: passings kept in order across a reopen, and a
+// replay done again after a crash stores each row once.
+#include "store/StationFixture.h"
+
+#include <QFile>
+
+namespace {
+
+LapRow Lap(int transp, int nGiro, int tipo = 0, QTime at = QTime(10, 0))
+{
+    LapRow row;
+    row.transp = transp;
+    row.nGiro = nGiro;
+    row.tipo = int16_t(tipo);
+    row.tempo = 60000 + nGiro;
+    row.interm1 = 20000;
+    row.data = QDateTime(QDate(2026, 12, 14), at);
+    row.cognome = QStringLiteral("Rossi");
+    return row;
+}
+
+PassingWrites Writes(std::optional<LapRow> row, std::optional<codec::ResumePoint> resume = std::nullopt)
+{
+    return {std::move(row), resume};
+}
+
+// "transp/nGiro" of the rows, in the order given.
+QStringList Labels(const QList<LapRow> &rows)
+{
+    QStringList out;
+    for (const LapRow &r : rows)
+        out << QStringLiteral("%1/%2").arg(r.transp).arg(r.nGiro);
+    return out;
+}
+
+// The lap table in the order it took its rows.
+QStringList TableRows(TDataB &db)
+{
+    QList<LapRow> rows = db.laps.LapTableRows();
+    std::sort(rows.begin(), rows.end(), [](const LapRow &a, const LapRow &b) { return a.idx < b.idx; });
+    return Labels(rows);
+}
+
+// What a kept write says, for comparing.
+QString Describe(const SpooledPassing &kept)
+{
+    const RaceRow &c = kept.crossing;
+    const PassingWrites &w = kept.writes;
+    switch (kept.kind) {
+    case SpooledPassing::RaceReset:
+        return QStringLiteral("reset");
+    case SpooledPassing::RaceCutLap:
+        return QStringLiteral("cut %1 %2").arg(c.transp).arg(c.tempo.value_or(-1));
+    case SpooledPassing::RaceCrossing:
+        return QStringLiteral("race %1/%2 %3 %4 %5 %6")
+            .arg(c.transp)
+            .arg(c.nGiro)
+            .arg(c.tempo.value_or(-1))
+            .arg(c.tTotale.value_or(-1))
+            .arg(c.best.value_or(-1))
+            .arg(c.cognome);
+    case SpooledPassing::Passing:
+        break;
+    }
+    return (w.row ? QStringLiteral("%1/%2/%3 %4 %5").arg(w.row->transp).arg(w.row->nGiro).arg(w.row->tipo)
+                        .arg(w.row->interm1.value_or(-1)).arg(w.row->cognome)
+                  : QStringLiteral("-")) +
+           (w.resume ? QStringLiteral("@%1").arg(w.resume->lastPassing) : QString());
+}
+
+} // namespace
+
+class TestSpool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keptInOrderAcrossReopen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("spool.db");
+        {
+            LapSpool spool;
+            QString error;
+            QVERIFY2(spool.Open(path, &error), qPrintable(error));
+            spool.Append(Writes(Lap(12, 1), codec::ResumePoint{5, 1, 100}));
+            spool.Append(Writes(std::nullopt, codec::ResumePoint{5, 2, 101})); // a passing without rows
+            spool.Append(Writes(Lap(34, 7, 0, QTime(10, 0, 1))));
+            spool.AppendRaceReset();
+            RaceRow crossing;
+            crossing.transp = 12;
+            crossing.nGiro = 9;
+            crossing.tempo = 61000;
+            crossing.tTotale = 300000;
+            crossing.best = 59000;
+            crossing.cognome = QStringLiteral("Rossi");
+            spool.AppendCrossing(crossing);
+            spool.AppendCutLap(12, 3000);
+            spool.Append(Writes(Lap(12, 2, 0, QTime(10, 1)), codec::ResumePoint{5, 1, 102}));
+            spool.Append(Writes(Lap(12, 0, 1, QTime(10, 2)), codec::ResumePoint{0xF0000001u, 4, 0xFFFFFFF0u}));
+        }
+        LapSpool spool;
+        QString error;
+        QVERIFY2(spool.Open(path, &error), qPrintable(error));
+        QCOMPARE(spool.Count(), 8);
+
+        // Per decoder and point the newest, whatever the numbers.
+        QStringList resume;
+        for (const codec::ResumePoint &p : spool.ResumePoints())
+            resume << QStringLiteral("%1@%2=%3").arg(p.decoderId).arg(p.point).arg(p.lastPassing);
+        resume.sort();
+        QCOMPARE(resume, QStringList({"4026531841@4=4294967280", "5@1=102", "5@2=101"}));
+        QStringList totals;
+        for (const LapTotal &t : spool.LapTotals())
+            totals << QStringLiteral("%1:%2").arg(t.transp).arg(t.totale);
+        QCOMPARE(totals, QStringList({"12:2", "34:7"}));
+        QVERIFY(spool.RecentPit(12, 1, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 3))));
+        QVERIFY(!spool.RecentPit(12, 1, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 6))));
+        QVERIFY(!spool.RecentPit(12, 2, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 3))));
+
+        // Oldest first, each as it was kept; race writes are no laps of the
+        // lap counts above.
+        QStringList order;
+        while (std::optional<SpooledPassing> kept = spool.Oldest()) {
+            order << Describe(*kept);
+            spool.Remove(kept->seq);
+        }
+        QCOMPARE(order, QStringList({"12/1/0 20000 Rossi@100", "-@101", "34/7/0 20000 Rossi", "reset",
+                                     "race 12/9 61000 300000 59000 Rossi", "cut 12 3000", "12/2/0 20000 Rossi@102",
+                                     "12/0/1 20000 Rossi@4294967280"}));
+        QCOMPARE(spool.Count(), 0);
+    }
+
+    // A row written by its key: once whatever the number of writes, on the
+    // row it already has, on a new one when its row is gone.
+    void keyedRows_data()
+    {
+        QTest::addColumn<QString>("first");  // what the table holds before: "keyed", "unkeyed", "deleted"
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<int>("rows");       // rows of transponder 12 afterwards
+        QTest::newRow("new key") << QString() << 1 << 1;
+        QTest::newRow("same key again") << QString("keyed") << 3 << 1;
+        QTest::newRow("row opened without key") << QString("unkeyed") << 2 << 1;
+        QTest::newRow("row deleted meanwhile") << QString("deleted") << 2 << 1;
+    }
+    void keyedRows()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, writes);
+        QFETCH(int, rows);
+        StationFixture fixture;
+        std::unique_ptr<TDataB> db = fixture.OpenClean();
+        QVERIFY(db);
+        LapRow row = Lap(12, 1);
+        row.key = QStringLiteral("6f1c0a52-0000-4000-8000-000000000001");
+        if (!first.isEmpty()) {
+            LapRow before = row;
+            if (first != QLatin1String("keyed"))
+                before.key.clear();
+            row.idx = db->laps.AppendLap(before);
+            if (first == QLatin1String("deleted"))
+                db->laps.DeleteLap(row.idx);
+        }
+        db->laps.AppendLap(Lap(34, 1)); // another row, never touched
+        int32_t idx = 0;
+        for (int i = 0; i < writes; ++i) {
+            row.tempo = 61000 + i;
+            idx = db->laps.StoreKeyedLap(row);
+        }
+        QCOMPARE(db->laps.Q_selGiri(12, std::nullopt).size(), rows);
+        const LapRow stored = *db->laps.Q_findIdx(idx);
+        QCOMPARE(stored.key, row.key);
+        QCOMPARE(stored.tempo, std::optional<int32_t>(61000 + writes - 1));
+        QCOMPARE(db->laps.Q_selGiri(34, std::nullopt).size(), 1);
+    }
+
+    // A race crossing written again (a replay done twice) leaves the
+    // racer's row and lap as once.
+    void crossingWrittenAgain()
+    {
+        StationFixture fixture;
+        std::unique_ptr<TDataB> db = fixture.OpenClean();
+        QVERIFY(db);
+        RaceRow row;
+        row.transp = 12;
+        row.nGiro = 1;
+        row.tempo = 61000;
+        row.tTotale = 122000;
+        for (int i = 0; i < 2; ++i)
+            db->races.SaveCrossing(row);
+        row.nGiro = 2;
+        row.tTotale = 183000;
+        db->races.SaveCrossing(row);
+        const QList<RaceRow> rows = db->races.RaceRows(RaceOrder::ByLaps);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().nGiro, 2);
+        QCOMPARE(rows.first().tTotale, std::optional<int32_t>(183000));
+        QCOMPARE(db->races.RaceLaps(12).size(), 2);
+    }
+
+    // The station ends after the table took kept passings and before the
+    // spool lost them (the spool file as it was before the replay comes
+    // back): the next replay finds their rows and adds none.
+    void replayDoneAgainStoresOnce()
+    {
+        StationFixture fixture;
+        QString spoolPath;
+        QStringList expected;
+        {
+            std::unique_ptr<TDataB> db = fixture.OpenClean();
+            QVERIFY(db);
+            spoolPath = db->dbFolder + "spool-test.db";
+            {
+                // A passing kept from before: new ones go behind it.
+                LapSpool earlier;
+                QString error;
+                QVERIFY2(earlier.Open(spoolPath, &error), qPrintable(error));
+                LapRow kept = Lap(9, 1);
+                kept.key = QStringLiteral("6f1c0a52-0000-4000-8000-000000000009");
+                earlier.Append(Writes(kept));
+            }
+            QString error;
+            QVERIFY2(db->journal.OpenSpool(spoolPath, &error), qPrintable(error));
+            expected << "9/1";
+            for (int n = 1; n <= 4; ++n) {
+                PassingWrites w = Writes(Lap(10 + n % 2, n), codec::ResumePoint{3, 1, uint32_t(n)});
+                QVERIFY(!db->journal.Store(w));
+                QVERIFY(!w.row->key.isEmpty());
+                expected << QStringLiteral("%1/%2").arg(10 + n % 2).arg(n);
+            }
+            QCOMPARE(db->journal.Waiting(), 5);
+        }
+        QVERIFY(QFile::copy(spoolPath, spoolPath + ".before"));
+
+        const auto replayAll = [&](int round) {
+            std::unique_ptr<TDataB> db = fixture.OpenClean();
+            QVERIFY(db);
+            QString error;
+            QVERIFY2(db->journal.OpenSpool(spoolPath, &error), qPrintable(error));
+            QList<LapRow> told;
+            db->journal.SetReplayedListener([&told](const LapRow &row) { told << row; });
+            while (db->journal.Replay(round) > 0) {
+            }
+            QCOMPARE(db->journal.Waiting(), 0);
+            QCOMPARE(Labels(told), expected);
+            QCOMPARE(TableRows(*db), expected);
+            QCOMPARE(db->resume.Q_resumePoints().size(), 1);
+            QCOMPARE(db->resume.Q_resumePoints().first().lastPassing, 4u);
+            // Once the spool is empty the table takes passings at once.
+            PassingWrites next = Writes(Lap(9, 2));
+            QVERIFY(db->journal.Store(next));
+            QVERIFY(next.row->idx > 0);
+            QVERIFY(db->laps.DeleteLap(next.row->idx) == 1);
+        };
+        replayAll(2);
+        QVERIFY(QFile::remove(spoolPath));
+        QVERIFY(QFile::rename(spoolPath + ".before", spoolPath));
+        replayAll(10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpool)
+#include "tst_spool.moc"

@@ -987,6 +987,18 @@
         <source>&amp;File</source>
         <translation>&amp;File</translation>
     </message>
+    <message>
+        <source>Archivio di nuovo raggiungibile: %1 giri tenuti in locale da trasferire</source>
+        <translation>Server back: %1 laps kept locally still to transfer</translation>
+    </message>
+    <message>
+        <source>Archivio non raggiungibile: %1 giri tenuti in locale</source>
+        <translation>Server lost: %1 laps kept locally</translation>
+    </message>
+    <message>
+        <source>Archivio non raggiungibile: i giri vengono tenuti in locale</source>
+        <translation>Server lost: the laps are kept locally</translation>
+    </message>
 </context>
 <context>
     <name>TFormStampa</name>

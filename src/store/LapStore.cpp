@@ -214,7 +214,7 @@ bool LapStore::UpdateLap(const LapRow &row)
 {
     QSqlQuery q = Engine().Run(
         Sql("UPDATE girifree SET transp = :Ptransp, tempo = :Ptempo, interm1 = :Pinterm1, interm2 = :Pinterm2, "
-               "interm3 = :Pinterm3, data = :Pdata, flStampa = :PflStampa, tTransp = :PtTransp, hits = :Phits, "
+               "interm3 = :Pinterm3, data = :Pdata, tTransp = :PtTransp, hits = :Phits, "
                "strength = :Pstrength, battlow = :Pbattlow, trVolt = :PtrVolt, trTemp = :PtrTemp, tipo = :Ptipo, "
                "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato, "
                "rowKey = :ProwKey WHERE idx = :Pidx"),

@@ -72,7 +72,9 @@ public:
     QList<LapRow> Q_loadRecord(const QDate &today);
 
     int32_t AppendLap(const LapRow &row); // returns the new idx
-    // Every field of the row with that idx; false when there is none.
+    // Every field of the row with that idx but its printed mark, which only
+    // printing sets (a lap sheet printed while the lap was under way must
+    // not come out again); false when there is none.
     bool UpdateLap(const LapRow &row);
     // The row with the key written again (a repeated write changes nothing),
     // else the row with its idx, else a new row; returns its idx.

@@ -177,6 +177,15 @@ const QList<QueryCase> &QueryCases()
              const LapRow back = *db.laps.Q_findIdx(r.idx);
              return TimeText(back.tempo) + " " + TimeText(back.interm3) + " " + QString::number(back.nGiro);
          }},
+        {"update keeps the printed mark", "1 00:01:10.000",
+         [](TDataB &db, const Filled &) {
+             LapRow r = *db.laps.Q_findIdx(db.laps.AppendLap(Lap(9, Day1, QTime(11, 0), std::nullopt, 0)));
+             db.laps.QP_setStampati(9, Day1);
+             r.tempo = Ms(1, 10, 0); // the row as timing holds it: not printed
+             db.laps.UpdateLap(r);
+             const LapRow back = *db.laps.Q_findIdx(r.idx);
+             return QString::number(back.flStampa) + " " + TimeText(back.tempo);
+         }},
     };
     return cases;
 }

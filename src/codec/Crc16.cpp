@@ -25,9 +25,9 @@ static inline uint16_t step(uint16_t c, uint16_t value, const CrcTable &table)
     return static_cast<uint16_t>(table[c >> 8] ^ static_cast<uint16_t>(c << 8) ^ value);
 }
 
-uint16_t Crc16(std::span<const uint8_t> bytes, const CrcTable &table)
+uint16_t Crc16(std::span<const uint8_t> bytes, const CrcTable &table, uint16_t start)
 {
-    uint16_t c = 0xFFFF;
+    uint16_t c = start;
     for (uint8_t b : bytes)
         c = step(c, b, table);
     return c;

@@ -101,12 +101,12 @@ P3Details ReadP3Details(const P3Frame &frame)
     return P3Details{frame.text(0x01), uint32_t(frame.number(0x02)), uint32_t(frame.number(0x04))};
 }
 
-std::optional<int32_t> P3TransponderFromCode(const QByteArray &code)
+std::optional<int32_t> P3TransponderFromCode(QByteArrayView code)
 {
     if (code.size() <= 3 || code.at(2) != '-')
         return std::nullopt;
     bool ok = false;
-    const int32_t number = code.mid(3).trimmed().toInt(&ok, 10);
+    const int32_t number = code.sliced(3).trimmed().toInt(&ok, 10);
     return ok ? number : 11;
 }
 
@@ -148,7 +148,7 @@ QByteArray P3DebugText(const P3Frame &frame)
 {
     QByteArray text;
     for (const P3Field &f : frame.fields)
-        text += '<' + QByteArray::number(f.id) + " = " + QByteArray::number(qint64(f.number())) + ",\"" + f.value +
+        text += '<' + QByteArray::number(f.id) + " = " + QByteArray::number(qint64(f.number())) + ",\"" + f.value.toByteArray() +
                 "\">";
     return text;
 }

@@ -69,7 +69,7 @@ P3Details ReadP3Details(const P3Frame &frame);
 // A transponder code text such as "AB-123456" names the transponder by its
 // digits after the dash; digits that are no number give 11. Nothing when the
 // text has no dash in third place.
-std::optional<int32_t> P3TransponderFromCode(const QByteArray &code);
+std::optional<int32_t> P3TransponderFromCode(QByteArrayView code);
 
 // The UTC calendar date of a count of seconds since 1970.
 std::optional<QDate> P3DateFromSeconds(uint64_t seconds);

@@ -16,11 +16,14 @@
 #include "support/P3SimulatorProcess.h"
 
 #include <QRandomGenerator>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -30,6 +33,27 @@ int EnvInt(const char *name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok ? value : fallback;
+}
+
+// Runs this thread's event loop for a while, as the station's window does.
+// QTest::qWait sleeps between its passes, and the reader, which waits for
+// each passing to be taken, would then fall behind 100 passings a second.
+void RunEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool RunEventsUntil(const std::function<bool()> &done, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        RunEvents(5);
+    }
+    return true;
 }
 
 // The link on a thread of its own: the station waits for its decoder's
@@ -103,21 +127,21 @@ private slots:
         sim.Command("start");
         for (int i = 0; i < cuts; ++i) {
             // Every cut drops a live connection, at a random moment of it.
-            QVERIFY(QTest::qWaitFor([&] { return link.Carrying(); }, 10000));
-            QTest::qWait(int(random.bounded(0, 300)));
+            QVERIFY(RunEventsUntil([&] { return link.Carrying(); }, 10000));
+            RunEvents(int(random.bounded(0, 300)));
             // Now and then the decoder stays out of reach a little longer.
             link.Cut(random.bounded(4) == 0 ? int(random.bounded(50, 400)) : 0);
         }
         sim.Command("stop");
 
         // The simulator's log holds every passing it made.
-        const QDeadlineTimer deadline(30000);
         QList<ExpectedPassing> sent;
-        do {
-            QTest::qWait(200);
+        RunEventsUntil([&] {
+            RunEvents(200);
             sent = ReadExpectedPassings(made);
-        } while (db->laps.LapTableCount() < sent.size() && !deadline.hasExpired());
-        QTest::qWait(1000); // a passing handed over twice would come by now
+            return db->laps.LapTableCount() >= sent.size();
+        }, 30000);
+        RunEvents(1000); // a passing handed over twice would come by now
         QVERIFY(sent.size() > 100);
         qInfo("%d passings made", int(sent.size()));
         QCOMPARE(db->laps.LapTableCount(), int(sent.size()));

@@ -175,6 +175,20 @@ std::optional<QString> P3DiscoveryLine(const P3Frame &frame, const QLocale &loca
     }
 }
 
+P3Payload P3PassingRecord(const P3Passing &passing, uint32_t decoderId)
+{
+    P3Payload payload(P3Type::Passing);
+    if (passing.passingNo)
+        payload.add(0x01, *passing.passingNo, 4);
+    payload.add(0x03, uint32_t(passing.transp), 4).add(0x04, passing.timeUs, 8);
+    if (passing.strength >= 0)
+        payload.add(0x05, uint64_t(passing.strength), 2);
+    if (passing.hits >= 0)
+        payload.add(0x06, uint64_t(passing.hits), 2);
+    payload.add(0x08, uint64_t(passing.flags), 2).add(P3DecoderIdField, decoderId, 4);
+    return payload;
+}
+
 QByteArray P3TimeRequest() { return request(P3Type::Time, {0x04, 0x01}); }
 QByteArray P3VersionRequest() { return request(P3Type::Version, {0x01, 0x02, 0x03, 0x04}); }
 QByteArray P3DetailsRequest() { return request(P3Type::Details, {0x01, 0x02, 0x04, 0x07}); }

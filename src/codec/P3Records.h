@@ -94,6 +94,11 @@ QByteArray P3DebugText(const P3Frame &frame);
 // are no search answer.
 std::optional<QString> P3DiscoveryLine(const P3Frame &frame, const QLocale &locale);
 
+// A passing record as a decoder sends it: its number (when it has one),
+// transponder, time, strength and hits (when known), flags, and the
+// decoder's id. ReadP3Passing reads it back.
+P3Payload P3PassingRecord(const P3Passing &passing, uint32_t decoderId);
+
 // Request payloads (record type and fields), ready for EncodeP3Frame.
 QByteArray P3TimeRequest();
 QByteArray P3VersionRequest();

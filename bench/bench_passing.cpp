@@ -7,7 +7,9 @@
 // decoder on loopback sends passing records to the station's P3 reader. At
 // full load it sets the station's rate against bare SQLite inserts of the
 // same rows with the same durability (ratio_pct); at a steady 100 passings
-// a second it gives the latency from record sent to lap message received.
+// a second it gives the latency from record sent to lap message received,
+// beside the time bare SQLite takes to store and sync one row (bare_p50_us,
+// bare_p99_us): the floor under that latency.
 // Run: build/bench/bench_passing
 
 #include "BenchStation.h"
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -135,10 +138,11 @@ bool AwaitLaps(LoopbackReader &scoreboard, size_t count)
 const char *const LapColumns = "transp, tempo, interm1, interm2, interm3, data, flStampa, tTransp, hits, strength, "
                                "battlow, trVolt, trTemp, tipo, nGiro, nome, cognome, categ, pagato";
 
-// Seconds for bare SQLite to store the station's first `count` lap rows
-// again, in a table made as the station's (with its indexes), in a file of
-// its own with the station's durability (WAL, full sync), one row per commit.
-double BareInsertSeconds(TDataB &db, const QString &folder, int count)
+// Bare SQLite storing the station's first `count` lap rows again, in a
+// table made as the station's (with its indexes), in a file of its own with
+// the station's durability (WAL, full sync), one row per commit: the time
+// of each row, empty when the rows could not be read.
+std::vector<double> BareInsertMicroseconds(TDataB &db, const QString &folder, int count)
 {
     std::vector<QVariantList> rows;
     QStringList schema;
@@ -165,7 +169,7 @@ double BareInsertSeconds(TDataB &db, const QString &folder, int count)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-station"));
 
-    double seconds = 0;
+    std::vector<double> us;
     {
         QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare"));
         bare.setDatabaseName(folder + QStringLiteral("/bare.db"));
@@ -179,18 +183,18 @@ double BareInsertSeconds(TDataB &db, const QString &folder, int count)
         q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(db.laps.TableName(), QLatin1String(LapColumns),
                            QStringList(columns, QStringLiteral("?")).join(',')));
-        const Clock::time_point start = Clock::now();
         for (const QVariantList &row : rows) {
+            const Clock::time_point start = Clock::now();
             bare.transaction();
             for (int c = 0; c < row.size(); ++c)
                 q.bindValue(c, row[c]);
             q.exec();
             bare.commit();
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-bare"));
-    return rows.size() == size_t(count) ? seconds : 0.0;
+    return rows.size() == size_t(count) ? us : std::vector<double>();
 }
 
 void DecoderSocketToScoreboard(benchmark::State &state)
@@ -219,7 +223,8 @@ void DecoderSocketToScoreboard(benchmark::State &state)
         }
         const double stationSeconds =
             std::chrono::duration<double>(LapMessages(scoreboard).back().arrived - decoder.Sent().front()).count();
-        const double bareSeconds = BareInsertSeconds(*bench.db, bench.dir.path(), fullLoad);
+        const std::vector<double> bare = BareInsertMicroseconds(*bench.db, bench.dir.path(), fullLoad);
+        const double bareSeconds = std::accumulate(bare.begin(), bare.end(), 0.0) / 1e6;
 
         decoder.Play(steady, 10000);
         if (!AwaitLaps(scoreboard, fullLoad + steady)) {
@@ -238,6 +243,9 @@ void DecoderSocketToScoreboard(benchmark::State &state)
         state.counters["p50_us"] = Percentile(us, 0.50);
         state.counters["p99_us"] = Percentile(us, 0.99);
         state.counters["max_us"] = Percentile(us, 1.0);
+        // The floor under any latency: one bare row stored and synced.
+        state.counters["bare_p50_us"] = Percentile(bare, 0.50);
+        state.counters["bare_p99_us"] = Percentile(bare, 0.99);
     }
 }
 BENCHMARK(DecoderSocketToScoreboard)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

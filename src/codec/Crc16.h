@@ -10,9 +10,13 @@
 
 namespace codec {
 
-using CrcTable = std::array<uint16_t, 256>;
+// byte[i] is i*256 shifted eight times through polynomial 0x1021; pair
+// takes two bytes a step (Crc16.cpp).
+struct CrcTable {
+    std::array<uint16_t, 256> byte;
+    std::array<uint16_t, 256> pair;
+};
 
-// Entry i is i*256 shifted eight times through polynomial 0x1021.
 CrcTable BuildCrcTable();
 const CrcTable &SharedCrcTable();
 

@@ -77,6 +77,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("expected");
         QTest::newRow("abc") << QByteArray("abc") << 0xD278;
+        QTest::newRow("abcd") << QByteArray("abcd") << 0x935B;
         QTest::newRow("nothing") << QByteArray() << 0xFFFF;
     }
     void crc()
@@ -85,6 +86,10 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(codec::Crc16(bytes), expected);
         QCOMPARE(codec::Crc16Text(bytes.constData()), expected);
+        // Carried on over two pieces, the first of odd length.
+        const auto all = std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        const size_t cut = std::min<size_t>(1, all.size());
+        QCOMPARE(codec::Crc16(all.subspan(cut), codec::SharedCrcTable(), codec::Crc16(all.first(cut))), expected);
     }
     void crcTextSignExtendsHighCharacters()
     {

@@ -1,6 +1,7 @@
 #pragma once
 // A whole station for a benchmark: a fresh SQLite file in a temporary
-// folder, its lap feed listening on loopback, and the runtime on them.
+// folder, its lap feed listening on loopback, and the runtime on them;
+// settings (decoder ports...) written before it opens.
 
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
@@ -8,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 struct BenchStation {
@@ -17,10 +19,14 @@ struct BenchStation {
     std::unique_ptr<StationRuntime> station;
 
     // False when the store did not open cleanly.
-    bool Open()
+    bool Open(const std::function<void(SettingsStore &)> &settings = {})
     {
         const StoreFolders folders{dir.filePath("config"), dir.filePath("data"), dir.filePath("temp"),
                                    dir.filePath("program")};
+        if (settings) {
+            SettingsStore store(folders.config, false);
+            settings(store);
+        }
         OpenOptions options;
         options.useKeychain = false;
         OpenOutcome opened = TDataB::Open(folders, options);

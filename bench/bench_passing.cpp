@@ -2,9 +2,18 @@
 // lap, the row is committed to the SQLite file, the lap message goes out on
 // the feed and arrives at a scoreboard on loopback. Reports passings per
 // second and the latency from passing in to message received, by percentile.
+//
+// DecoderSocketToScoreboard starts one step earlier, at the decoder: a P3
+// decoder on loopback sends passing records to the station's P3 reader. At
+// full load it sets the station's rate against bare SQLite inserts of the
+// same rows with the same durability (ratio_pct); at a steady 100 passings
+// a second it gives the latency from record sent to lap message received,
+// beside the time bare SQLite takes to store and sync one row (bare_p50_us,
+// bare_p99_us): the floor under that latency.
 // Run: build/bench/bench_passing
 
 #include "BenchStation.h"
+#include "P3Player.h"
 #include "QtBenchmarkMain.h"
 #include "station/StationRuntime.h"
 #include "feed/DataNetwork.h"
@@ -14,12 +23,18 @@
 #include "../tests/support/Passings.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -92,6 +107,148 @@ void PassingToScoreboard(benchmark::State &state)
     state.counters["max_us"] = Percentile(us, 1.0);
 }
 BENCHMARK(PassingToScoreboard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+
+// The lap messages the scoreboard has received, in order.
+std::vector<LoopbackReader::Message> LapMessages(LoopbackReader &scoreboard)
+{
+    std::vector<LoopbackReader::Message> laps;
+    for (LoopbackReader::Message &m : scoreboard.Messages())
+        if (m.bytes.contains("<LAP_FREE>"))
+            laps.push_back(std::move(m));
+    return laps;
+}
+
+// Serves the station's events, sleeping in the event loop as the program
+// does, until the scoreboard has `count` lap messages.
+bool AwaitLaps(LoopbackReader &scoreboard, size_t count)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    // Every lap message is a message: the cheap count first.
+    while (scoreboard.Count() < count || LapMessages(scoreboard).size() < count) {
+        if (Clock::now() > deadline)
+            return false;
+        QEventLoop turn;
+        QTimer::singleShot(5, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    return true;
+}
+
+// The lap table's row as the station writes it.
+const char *const LapColumns = "transp, tempo, interm1, interm2, interm3, data, flStampa, tTransp, hits, strength, "
+                               "battlow, trVolt, trTemp, tipo, nGiro, nome, cognome, categ, pagato";
+
+// Bare SQLite storing the station's first `count` lap rows again, in a
+// table made as the station's (with its indexes), in a file of its own with
+// the station's durability (WAL, full sync), one row per commit: the time
+// of each row, empty when the rows could not be read.
+std::vector<double> BareInsertMicroseconds(TDataB &db, const QString &folder, int count)
+{
+    std::vector<QVariantList> rows;
+    QStringList schema;
+    {
+        QSqlDatabase station = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-station"));
+        station.setDatabaseName(db.dbFolder + QLatin1String(TDataB::DatabaseFileName));
+        station.open();
+        QSqlQuery q(station);
+        // The table first, then its indexes: they are part of every row stored.
+        q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = '%1' AND sql IS NOT NULL "
+                              "ORDER BY type DESC")
+                   .arg(db.laps.TableName()));
+        while (q.next())
+            schema << q.value(0).toString();
+        q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY idx LIMIT %3")
+                   .arg(QLatin1String(LapColumns), db.laps.TableName())
+                   .arg(count));
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c);
+            rows.push_back(row);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-station"));
+
+    std::vector<double> us;
+    {
+        QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-bare"));
+        bare.setDatabaseName(folder + QStringLiteral("/bare.db"));
+        bare.open();
+        QSqlQuery q(bare);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        for (const QString &statement : schema)
+            q.exec(statement);
+        const int columns = int(QByteArray(LapColumns).count(',')) + 1;
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(db.laps.TableName(), QLatin1String(LapColumns),
+                           QStringList(columns, QStringLiteral("?")).join(',')));
+        for (const QVariantList &row : rows) {
+            const Clock::time_point start = Clock::now();
+            bare.transaction();
+            for (int c = 0; c < row.size(); ++c)
+                q.bindValue(c, row[c]);
+            q.exec();
+            bare.commit();
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-bare"));
+    return rows.size() == size_t(count) ? us : std::vector<double>();
+}
+
+void DecoderSocketToScoreboard(benchmark::State &state)
+{
+    constexpr int fullLoad = 3000;
+    constexpr int steady = 1000; // 10 s at 100 a second
+    P3Player decoder;
+    BenchStation bench;
+    const bool opened = bench.Open([&decoder](SettingsStore &s) {
+        s.WriteInt(QStringLiteral("tipoTransp"), int(DecoderType::P3));
+        s.WriteText(QStringLiteral("porta1"), QStringLiteral("127.0.0.1:%1").arg(decoder.Port()));
+    });
+    if (!opened || !bench.station->CreateDecoders().isEmpty() || !bench.station->Start()) {
+        state.SkipWithError("the station did not start");
+        return;
+    }
+    LoopbackReader scoreboard(bench.net->ListeningPort());
+    while (bench.net->ClientCount() < 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    for (auto _ : state) {
+        decoder.Play(fullLoad, 0);
+        if (!AwaitLaps(scoreboard, fullLoad)) {
+            state.SkipWithError("lap messages went missing at full load");
+            return;
+        }
+        const double stationSeconds =
+            std::chrono::duration<double>(LapMessages(scoreboard).back().arrived - decoder.Sent().front()).count();
+        const std::vector<double> bare = BareInsertMicroseconds(*bench.db, bench.dir.path(), fullLoad);
+        const double bareSeconds = std::accumulate(bare.begin(), bare.end(), 0.0) / 1e6;
+
+        decoder.Play(steady, 10000);
+        if (!AwaitLaps(scoreboard, fullLoad + steady)) {
+            state.SkipWithError("lap messages went missing at 100 a second");
+            return;
+        }
+        const std::vector<Clock::time_point> sent = decoder.Sent();
+        const std::vector<LoopbackReader::Message> laps = LapMessages(scoreboard);
+        std::vector<double> us;
+        for (size_t k = fullLoad; k < sent.size(); ++k)
+            us.push_back(std::chrono::duration<double, std::micro>(laps[k].arrived - sent[k]).count());
+
+        state.counters["station_per_s"] = fullLoad / stationSeconds;
+        state.counters["bare_per_s"] = bareSeconds > 0 ? fullLoad / bareSeconds : 0.0;
+        state.counters["ratio_pct"] = bareSeconds > 0 ? 100.0 * bareSeconds / stationSeconds : 0.0;
+        state.counters["p50_us"] = Percentile(us, 0.50);
+        state.counters["p99_us"] = Percentile(us, 0.99);
+        state.counters["max_us"] = Percentile(us, 1.0);
+        // The floor under any latency: one bare row stored and synced.
+        state.counters["bare_p50_us"] = Percentile(bare, 0.50);
+        state.counters["bare_p99_us"] = Percentile(bare, 0.99);
+    }
+}
+BENCHMARK(DecoderSocketToScoreboard)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

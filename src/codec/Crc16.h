@@ -10,14 +10,19 @@
 
 namespace codec {
 
-using CrcTable = std::array<uint16_t, 256>;
+// byte[i] is i*256 shifted eight times through polynomial 0x1021; pair
+// takes two bytes a step (Crc16.cpp).
+struct CrcTable {
+    std::array<uint16_t, 256> byte;
+    std::array<uint16_t, 256> pair;
+};
 
-// Entry i is i*256 shifted eight times through polynomial 0x1021.
 CrcTable BuildCrcTable();
 const CrcTable &SharedCrcTable();
 
-// Over bytes taken as unsigned values.
-uint16_t Crc16(std::span<const uint8_t> bytes, const CrcTable &table = SharedCrcTable());
+// Over bytes taken as unsigned values; `start` carries on the CRC of the
+// bytes before these.
+uint16_t Crc16(std::span<const uint8_t> bytes, const CrcTable &table = SharedCrcTable(), uint16_t start = 0xFFFF);
 uint16_t Crc16(const QByteArray &bytes, const CrcTable &table = SharedCrcTable());
 
 // Over a zero-terminated text: each character is a signed 8-bit value widened

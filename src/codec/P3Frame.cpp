@@ -39,7 +39,7 @@ std::vector<P3Field> walkFields(const QByteArray &frame, bool wideLengths)
         pos += lengthSize;
         if (length > uint64_t(end - pos))
             break;
-        fields.push_back(P3Field{id, frame.mid(pos, qsizetype(length))});
+        fields.push_back(P3Field{id, QByteArrayView(frame).sliced(pos, qsizetype(length))});
         pos += qsizetype(length);
     }
     return fields;
@@ -68,7 +68,7 @@ uint64_t P3Frame::number(uint8_t id, uint64_t absent) const
 QByteArray P3Frame::text(uint8_t id) const
 {
     const P3Field *f = find(id);
-    return f ? f->value : QByteArray();
+    return f ? f->value.toByteArray() : QByteArray();
 }
 
 QByteArray P3Escape(const QByteArray &frame)
@@ -93,7 +93,7 @@ QByteArray P3Escape(const QByteArray &frame)
 
 std::optional<QByteArray> P3Unescape(const QByteArray &wire)
 {
-    if (wire.size() < 2)
+    if (wire.size() < 2 || !wire.contains(char(P3EscapeByte)))
         return wire;
     // Unescaping only ever shortens the frame.
     QByteArray out(wire.size(), Qt::Uninitialized);
@@ -127,24 +127,22 @@ P3Decoded DecodeP3Frame(const QByteArray &wire)
         result.error = P3Error::Malformed;
         return result;
     }
-    // The CRC covers the frame with its own two bytes zero; they are put
-    // back afterwards, as the frame keeps the CRC it came with.
-    QByteArray &bytes = *frame;
-    const char sentLow = bytes[4];
-    const char sentHigh = bytes[5];
-    bytes[4] = bytes[5] = 0;
-    const uint16_t crc = Crc16(bytes);
-    bytes[4] = sentLow;
-    bytes[5] = sentHigh;
-    if (crc != static_cast<uint16_t>(uint8_t(sentLow) | (uint8_t(sentHigh) << 8))) {
+    // The CRC covers the frame with its own two bytes taken as zero; the
+    // frame keeps the CRC it came with.
+    const auto bytes = std::span(reinterpret_cast<const uint8_t *>(frame->constData()), size_t(frame->size()));
+    constexpr uint8_t blankCrc[2] = {0, 0};
+    uint16_t crc = Crc16(bytes.first(4));
+    crc = Crc16(blankCrc, SharedCrcTable(), crc);
+    crc = Crc16(bytes.subspan(6), SharedCrcTable(), crc);
+    if (crc != static_cast<uint16_t>(bytes[4] | (bytes[5] << 8))) {
         result.error = P3Error::BadCrc;
         return result;
     }
     P3Frame &f = result.frame;
-    f.flags = at(*frame, 6);
-    f.recordType = static_cast<uint16_t>(at(*frame, 8) | (at(*frame, 9) << 8));
-    f.fields = walkFields(*frame, f.flags & 1);
+    f.flags = bytes[6];
+    f.recordType = static_cast<uint16_t>(bytes[8] | (bytes[9] << 8));
     f.bytes = std::move(*frame);
+    f.fields = walkFields(f.bytes, f.flags & 1);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "codec/LineAssembler.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +26,7 @@ constexpr int P3MaxFrame = 2000;
 
 struct P3Field {
     uint8_t id = 0;
-    QByteArray value;
+    QByteArrayView value; // within its frame's bytes, valid while the frame lives
 
     // The value as an unsigned little-endian number (its first 8 bytes).
     uint64_t number() const;
@@ -34,13 +35,13 @@ struct P3Field {
 struct P3Frame {
     uint16_t recordType = 0;
     uint8_t flags = 0;  // the byte at offset 6; bit 0 selects 4-byte field lengths
-    QByteArray bytes;   // the whole frame, unescaped, CRC as received
-    std::vector<P3Field> fields;
+    QByteArray bytes;   // the whole frame, unescaped, CRC as received; never changed
+    std::vector<P3Field> fields; // views into bytes: a frame's fields are not copied
 
     const P3Field *find(uint8_t id) const;
     // The number of a field, or `absent` when the frame does not carry it.
     uint64_t number(uint8_t id, uint64_t absent = 0) const;
-    // The bytes of a text field as they stand, empty when absent.
+    // The bytes of a text field as they stand (a copy, to keep), empty when absent.
     QByteArray text(uint8_t id) const;
 };
 
@@ -58,7 +59,8 @@ LineAssembler P3FrameAssembler();
 
 // Escapes the bytes between the first and the last byte of a frame.
 QByteArray P3Escape(const QByteArray &frame);
-// Undoes P3Escape. Nothing when an escape byte has no byte after it.
+// Undoes P3Escape (most frames have nothing escaped: they come back
+// shared, not copied). Nothing when an escape byte has no byte after it.
 std::optional<QByteArray> P3Unescape(const QByteArray &wire);
 
 // One frame as it arrived (escaped, from 8E to 8F): unescapes it, checks the

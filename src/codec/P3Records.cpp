@@ -101,12 +101,12 @@ P3Details ReadP3Details(const P3Frame &frame)
     return P3Details{frame.text(0x01), uint32_t(frame.number(0x02)), uint32_t(frame.number(0x04))};
 }
 
-std::optional<int32_t> P3TransponderFromCode(const QByteArray &code)
+std::optional<int32_t> P3TransponderFromCode(QByteArrayView code)
 {
     if (code.size() <= 3 || code.at(2) != '-')
         return std::nullopt;
     bool ok = false;
-    const int32_t number = code.mid(3).trimmed().toInt(&ok, 10);
+    const int32_t number = code.sliced(3).trimmed().toInt(&ok, 10);
     return ok ? number : 11;
 }
 
@@ -148,7 +148,7 @@ QByteArray P3DebugText(const P3Frame &frame)
 {
     QByteArray text;
     for (const P3Field &f : frame.fields)
-        text += '<' + QByteArray::number(f.id) + " = " + QByteArray::number(qint64(f.number())) + ",\"" + f.value +
+        text += '<' + QByteArray::number(f.id) + " = " + QByteArray::number(qint64(f.number())) + ",\"" + f.value.toByteArray() +
                 "\">";
     return text;
 }
@@ -173,6 +173,20 @@ std::optional<QString> P3DiscoveryLine(const P3Frame &frame, const QLocale &loca
     default:
         return std::nullopt;
     }
+}
+
+P3Payload P3PassingRecord(const P3Passing &passing, uint32_t decoderId)
+{
+    P3Payload payload(P3Type::Passing);
+    if (passing.passingNo)
+        payload.add(0x01, *passing.passingNo, 4);
+    payload.add(0x03, uint32_t(passing.transp), 4).add(0x04, passing.timeUs, 8);
+    if (passing.strength >= 0)
+        payload.add(0x05, uint64_t(passing.strength), 2);
+    if (passing.hits >= 0)
+        payload.add(0x06, uint64_t(passing.hits), 2);
+    payload.add(0x08, uint64_t(passing.flags), 2).add(P3DecoderIdField, decoderId, 4);
+    return payload;
 }
 
 QByteArray P3TimeRequest() { return request(P3Type::Time, {0x04, 0x01}); }

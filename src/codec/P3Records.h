@@ -69,7 +69,7 @@ P3Details ReadP3Details(const P3Frame &frame);
 // A transponder code text such as "AB-123456" names the transponder by its
 // digits after the dash; digits that are no number give 11. Nothing when the
 // text has no dash in third place.
-std::optional<int32_t> P3TransponderFromCode(const QByteArray &code);
+std::optional<int32_t> P3TransponderFromCode(QByteArrayView code);
 
 // The UTC calendar date of a count of seconds since 1970.
 std::optional<QDate> P3DateFromSeconds(uint64_t seconds);
@@ -93,6 +93,11 @@ QByteArray P3DebugText(const P3Frame &frame);
 // The line a network search shows for one answer; nothing for records that
 // are no search answer.
 std::optional<QString> P3DiscoveryLine(const P3Frame &frame, const QLocale &locale);
+
+// A passing record as a decoder sends it: its number (when it has one),
+// transponder, time, strength and hits (when known), flags, and the
+// decoder's id. ReadP3Passing reads it back.
+P3Payload P3PassingRecord(const P3Passing &passing, uint32_t decoderId);
 
 // Request payloads (record type and fields), ready for EncodeP3Frame.
 QByteArray P3TimeRequest();

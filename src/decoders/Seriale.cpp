@@ -302,8 +302,10 @@ template <typename Record> void TThSeriale::Deliver(int kind, const Record &reco
         Delivering = delivery;
     }
     QMetaObject::invokeMethod(context, [delivery] { delivery->Run(); }, Qt::QueuedConnection);
-    while (!delivery->Handled(20))
-        if (isInterruptionRequested())
+    // A reader told to stop waits no more, for this event or the ones it
+    // still has to hand over (a resend may have released hundreds).
+    while (!isInterruptionRequested())
+        if (delivery->Handled(20))
             break;
     std::lock_guard lock(DeliveryLock);
     Delivering.reset();

@@ -27,6 +27,8 @@ const QLocale italian(QLocale::Italian, QLocale::Italy);
 
 } // namespace
 
+Q_DECLARE_METATYPE(codec::P3Passing)
+
 class TstP3Codec : public QObject {
     Q_OBJECT
 private slots:
@@ -246,6 +248,38 @@ private slots:
         QTEST(p.trTemp, "trTemp");
         QTEST(p.flags, "flags");
         QTEST(p.extra, "extra");
+    }
+
+    // What a decoder (or the simulator playing one) sends comes back as it was.
+    void passingRecordReadsBack_data()
+    {
+        QTest::addColumn<P3Passing>("passing");
+        P3Passing numbered;
+        numbered.passingNo = 157829;
+        numbered.transp = 5691251;
+        numbered.timeUs = 1551542807933000;
+        numbered.strength = 120;
+        numbered.hits = 33;
+        numbered.flags = 1;
+        QTest::newRow("numbered, battery low") << numbered;
+        P3Passing bare;
+        bare.transp = 12;
+        bare.timeUs = 42;
+        QTest::newRow("no number, nothing measured") << bare;
+    }
+    void passingRecordReadsBack()
+    {
+        QFETCH(P3Passing, passing);
+        const P3Frame f = decoded(EncodeP3Frame(P3PassingRecord(passing, 0x0AC0DE), true));
+        QCOMPARE(f.recordType, P3Type::Passing);
+        QCOMPARE(f.number(P3DecoderIdField), uint64_t(0x0AC0DE));
+        const P3Passing p = ReadP3Passing(f);
+        QCOMPARE(p.passingNo, passing.passingNo);
+        QCOMPARE(p.transp, passing.transp);
+        QCOMPARE(p.timeUs, passing.timeUs);
+        QCOMPARE(p.strength, passing.strength);
+        QCOMPARE(p.hits, passing.hits);
+        QCOMPARE(p.flags, passing.flags);
     }
 
     void statusFields_data()

@@ -52,6 +52,21 @@ protected:
 private:
     RecordingTarget &target;
 };
+
+// Hands over a long run of passings, as after a resend, one by one.
+class BacklogReader : public TThSeriale {
+public:
+    static constexpr int Passings = 500;
+    BacklogReader() : TThSeriale(0, 0, 0, 'N', 0, 0, 1) {}
+    ~BacklogReader() override { StopThread(); }
+
+protected:
+    void run() override
+    {
+        for (int n = 1; n <= Passings; ++n)
+            PostPassing(1, 12, 0, 0, n / 1000, n % 1000, n, 5, 120, false, 0, -1.0f, -1.0f, 0, false);
+    }
+};
 } // namespace
 
 class TstFramework : public QObject {
@@ -62,6 +77,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("expected");
         QTest::newRow("abc") << QByteArray("abc") << 0xD278;
+        QTest::newRow("abcd") << QByteArray("abcd") << 0x935B;
         QTest::newRow("nothing") << QByteArray() << 0xFFFF;
     }
     void crc()
@@ -70,6 +86,10 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(codec::Crc16(bytes), expected);
         QCOMPARE(codec::Crc16Text(bytes.constData()), expected);
+        // Carried on over two pieces, the first of odd length.
+        const auto all = std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        const size_t cut = std::min<size_t>(1, all.size());
+        QCOMPARE(codec::Crc16(all.subspan(cut), codec::SharedCrcTable(), codec::Crc16(all.first(cut))), expected);
     }
     void crcTextSignExtendsHighCharacters()
     {
@@ -393,6 +413,25 @@ private slots:
         QVERIFY(reader.wait(5000));
         QCOMPARE(target.entries.size(), 3);
         QCOMPARE(reader.handledWhenReturned.load(), 3);
+    }
+
+    // A reader asked to stop while the station is busy does not wait for
+    // the station to take each passing it still holds; every one of them
+    // is taken all the same, in order, once the station serves events.
+    void stoppingReaderLeavesItsBacklogQueued()
+    {
+        RecordingTarget target;
+        BacklogReader reader;
+        reader.SetTargetWindow(&target);
+        reader.Launch();
+        QThread::msleep(100); // the reader now waits for this thread
+        reader.requestInterruption();
+        QVERIFY2(reader.wait(2000), "the reader waited for every passing it held");
+        QCoreApplication::processEvents();
+        const QList<DecoderEvent> got = target.passings();
+        QCOMPARE(got.size(), BacklogReader::Passings);
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].passingNo, i + 1);
     }
 };
 

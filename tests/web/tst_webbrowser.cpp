@@ -6,9 +6,9 @@
 //
 // KESTRINO_WEB_SCREENSHOTS=<folder> keeps a screenshot of each page there.
 
-#include "CuttableLink.h"
 #include "HeadlessChromium.h"
 #include "WebStation.h"
+#include "support/CuttableLink.h"
 #include "support/StationProcess.h"
 #include "support/P3SimulatorProcess.h"
 #include "store/DataBase.h"

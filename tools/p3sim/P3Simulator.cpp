@@ -225,14 +225,14 @@ void P3Simulator::Tick()
     for (const KartPassing &p : due) {
         if (!kartsRunning || (options.passingLimit && sentPassings >= options.passingLimit))
             return;
-        Emit(Frame(codec::P3Payload(Record::Passing)
-                       .add(0x01, nextNumber++, 4)
-                       .add(0x03, uint64_t(p.transponder), 4)
-                       .add(0x04, uint64_t(epochUs + p.atMs * 1000), 8)
-                       .add(0x05, uint64_t(p.strength), 2)
-                       .add(0x06, uint64_t(p.hits), 2)
-                       .add(0x08, p.batteryLow ? 1 : 0, 2)
-                       .add(codec::P3DecoderIdField, Id(), 4)));
+        codec::P3Passing passing;
+        passing.passingNo = nextNumber++;
+        passing.transp = p.transponder;
+        passing.timeUs = uint64_t(epochUs + p.atMs * 1000);
+        passing.strength = p.strength;
+        passing.hits = p.hits;
+        passing.flags = p.batteryLow ? 1 : 0;
+        Emit(Frame(codec::P3PassingRecord(passing, Id())));
     }
 }
 

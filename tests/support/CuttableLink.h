@@ -1,13 +1,16 @@
 #pragma once
-// A TCP forwarder on loopback between a browser and the station, whose
-// connections the test can cut, as when a phone sleeps or the Wi-Fi drops;
-// for a while after a cut it refuses new connections too. Header only.
+// A TCP forwarder on loopback between a client and its server (a browser and
+// the station, the station and a network decoder), whose connections the
+// test can cut, as when a phone sleeps, the Wi-Fi drops or a cable is pulled:
+// bytes it took and had not passed on are lost. For a while after a cut it
+// refuses new connections too. Header only.
 
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,6 +38,15 @@ public:
     }
 
     quint16 Port() const { return server.serverPort(); }
+
+    // Some connection carries bytes both ways: a cut now drops a live link.
+    bool Carrying() const
+    {
+        return std::any_of(pairs.begin(), pairs.end(), [](const QPointer<QTcpSocket> &near) {
+            return near && near->state() == QAbstractSocket::ConnectedState &&
+                   near->findChild<QTcpSocket *>()->state() == QAbstractSocket::ConnectedState;
+        });
+    }
 
     // Every connection ends at once, without a closing handshake, and new
     // ones are refused for refuseMs.

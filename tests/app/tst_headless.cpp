@@ -13,8 +13,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,20 +20,7 @@ namespace {
 
 int LapsIn(const QString &file)
 {
-    int laps = 0;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("headless-reader"));
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (c.open()) {
-            QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM girifree WHERE nGiro > 0"), c);
-            if (q.next())
-                laps = q.value(0).toInt();
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("headless-reader"));
-    return laps;
+    return CountIn(file, QStringLiteral("SELECT COUNT(*) FROM girifree WHERE nGiro > 0"));
 }
 
 QString LogFile(const QString &dataDir) { return dataDir + "/Dralvine/VortakKestrino/log/kestrino.log"; }

@@ -5,6 +5,7 @@
 // unpacked simulator, with its folders given on the command line.
 
 #include "support/P3SimulatorProcess.h"
+#include "support/PassingCounts.h"
 #include "support/StationProcess.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,21 +40,7 @@ Outcome Run(const QString &program, const QStringList &arguments, int timeoutMs 
 // Laps (not the opening passings) in the station's lap table.
 int LapsIn(const QString &file)
 {
-    int laps = -1;
-    const QString name = QStringLiteral("package-test-reader");
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (QFileInfo::exists(file) && c.open()) {
-            QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM girifree WHERE tipo = 0 AND nGiro >= 1"), c);
-            if (q.next())
-                laps = q.value(0).toInt();
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return laps;
+    return CountIn(file, QStringLiteral("SELECT COUNT(*) FROM girifree WHERE tipo = 0 AND nGiro >= 1"));
 }
 
 } // namespace

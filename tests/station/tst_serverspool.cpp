@@ -7,6 +7,7 @@
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/StationFixture.h"
+#include "support/PassingCounts.h"
 #include "support/Passings.h"
 #include "support/PseudoTerminal.h"
 
@@ -55,19 +56,7 @@ QStringList ServerRows(const PgServer &pg)
 // Rows waiting in a spool file, read through a connection of the test's own.
 int SpoolRows(const QString &path)
 {
-    const QString name = QStringLiteral("spool-reader");
-    int rows = -1;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(path);
-        QSqlQuery q(c);
-        if (c.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM spool")) && q.next())
-            rows = q.value(0).toInt();
-        q = QSqlQuery();
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
+    return CountIn(path, QStringLiteral("SELECT COUNT(*) FROM spool"));
 }
 
 } // namespace

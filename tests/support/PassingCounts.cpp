@@ -4,21 +4,37 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-QMap<int, int> RowsByTransponder(const QString &databaseFile)
+bool ReadRows(const QString &databaseFile, const QString &sql, const std::function<void(const QSqlQuery &)> &row)
 {
-    QMap<int, int> rows;
+    bool read = false;
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("passing-counts"));
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-reader"));
         c.setDatabaseName(databaseFile);
         c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (c.open()) {
-            QSqlQuery q(QStringLiteral("SELECT transp, COUNT(*) FROM girifree GROUP BY transp"), c);
-            while (q.next())
-                rows[q.value(0).toInt()] = q.value(1).toInt();
+            QSqlQuery q(c);
+            read = q.exec(sql);
+            while (read && q.next())
+                row(q);
         }
         c.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("passing-counts"));
+    QSqlDatabase::removeDatabase(QStringLiteral("test-reader"));
+    return read;
+}
+
+int CountIn(const QString &databaseFile, const QString &countSql)
+{
+    int count = -1;
+    ReadRows(databaseFile, countSql, [&](const QSqlQuery &q) { count = q.value(0).toInt(); });
+    return count;
+}
+
+QMap<int, int> RowsByTransponder(const QString &databaseFile)
+{
+    QMap<int, int> rows;
+    ReadRows(databaseFile, QStringLiteral("SELECT transp, COUNT(*) FROM girifree GROUP BY transp"),
+             [&](const QSqlQuery &q) { rows[q.value(0).toInt()] = q.value(1).toInt(); });
     return rows;
 }
 

@@ -5,6 +5,17 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
+class QSqlQuery;
+
+// One query on an SQLite file, read only, beside the station that writes
+// it; each row to `row`. False when the file cannot be read.
+bool ReadRows(const QString &databaseFile, const QString &sql, const std::function<void(const QSqlQuery &)> &row);
+
+// The count a `SELECT COUNT(*) ...` gives on that file; -1 when it cannot be read.
+int CountIn(const QString &databaseFile, const QString &countSql);
+
 // Rows of the lap table in a station's SQLite file, by transponder (read
 // only, beside the running station).
 QMap<int, int> RowsByTransponder(const QString &databaseFile);

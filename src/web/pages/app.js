@@ -206,6 +206,14 @@ function livePage() {
   }
 
   function showRecords(list) {
+    if (!list.length) { // records are kept for named drivers only
+      const none = cell('note', 'No best laps yet: they are kept for drivers with a name.');
+      none.colSpan = 3;
+      const tr = el('tr');
+      tr.append(none);
+      records.replaceChildren(tr);
+      return;
+    }
     records.replaceChildren(...list.map((r) => {
       const tr = el('tr');
       if (follow.is(0, r.name)) tr.classList.add('mine');
@@ -293,7 +301,10 @@ function driverPage() {
       main = await getJson('/api/laps?' + query(who));
       const laps = main.laps;
       const name = laps.length ? laps[0].name : (who.name || String(who.transponder));
-      title.textContent = name + (main.transponder ? ' · T' + main.transponder : '');
+      // A kart with no driver's name goes by its transponder alone.
+      const t = main.transponder;
+      if (t && name === String(t)) title.textContent = 'Transponder ' + t;
+      else title.textContent = name + (t ? ' · T' + t : '');
       document.getElementById('csv').href = '/api/laps.csv?' + query(who);
       body.replaceChildren(...laps.filter((l) => l.kind === 'lap').map((l) => {
         const tr = el('tr');

@@ -26,7 +26,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: the station runs offscreen; watch the lap feed with: nc 127.0.0.1 6648"
 fi
 
-"$build/tools/p3sim/kestrino-p3sim" --listen "127.0.0.1:$port" --karts 8 &
+# A simulator started afresh counts its passings from 1 again, as a decoder
+# whose memory was cleared would: each start plays another decoder, so the
+# station takes its passings from the first on instead of resuming after
+# the last one it stored from the previous start.
+decoder=$(printf '%x' $(( $(date +%s) & 0xFFFFFF )))
+"$build/tools/p3sim/kestrino-p3sim" --listen "127.0.0.1:$port" --karts 8 --decoder-id "$decoder" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 echo "Simulated P3 decoder on 127.0.0.1:$port; station data in $run"

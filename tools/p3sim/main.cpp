@@ -71,6 +71,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption lapMs("lap-ms", "Mean lap time in milliseconds (a small indoor track).", "ms", "15000");
     const QCommandLineOption passings("passings", "Stop after this many passings (0: never).", "n", "0");
     const QCommandLineOption first("first-passing", "Number of the first passing.", "n", "1");
+    const QCommandLineOption decoderId("decoder-id", "The decoder's id, in hexadecimal (another id: another decoder).",
+                                       "hex");
     const QCommandLineOption seed("seed", "Seed of the karts' pace and lap variation.", "n", "1");
     const QCommandLineOption replay("replay", "Replay a capture: one frame per line in hex, as on the wire.", "file");
     const QCommandLineOption speed("speed", "Replay speed factor (0: all at once).", "factor", "1");
@@ -85,7 +87,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption holdTime("hold-time", "Leave time requests unanswered until the command \"time\", like "
                                                    "a decoder that is slow to answer.");
     const QCommandLineOption logFile("log", "Write every passing sent to this CSV file.", "file");
-    parser.addOptions({listen, searchPort, karts, lapMs, passings, first, seed, replay, speed, waitStart, statusMs,
+    parser.addOptions({listen, searchPort, karts, lapMs, passings, first, decoderId, seed, replay, speed, waitStart, statusMs,
                        dropAfter, outageMs, noResend, holdTime, logFile});
     parser.process(app);
 
@@ -99,6 +101,8 @@ int main(int argc, char *argv[])
     options.lapMs = std::max(1, parser.value(lapMs).toInt());
     options.passingLimit = parser.value(passings).toInt();
     options.firstPassing = parser.value(first).toUInt();
+    if (parser.isSet(decoderId))
+        options.decoderId = parser.value(decoderId).toUInt(nullptr, 16);
     options.seed = parser.value(seed).toUInt();
     options.replayFile = parser.value(replay);
     options.speed = parser.value(speed).toDouble();

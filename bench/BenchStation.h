@@ -38,4 +38,13 @@ struct BenchStation {
         station = std::make_unique<StationRuntime>(*db, *net);
         return true;
     }
+
+    // Passings handed straight to the core: it times on the finish line,
+    // and with split 1 when asked (that loop opens each lap's row).
+    void TimeOnLoops(bool split1)
+    {
+        TimingCore &core = station->timing();
+        core.freeLaps.pointConfigured = {true, split1, false, false, false};
+        core.state.rowCreatingPort = split1 ? Split1 : FinishLine;
+    }
 };

@@ -61,9 +61,7 @@ void PassingToScoreboard(benchmark::State &state)
     }
     TDataNet &net = *bench.net;
     StationRuntime &station = *bench.station;
-    TimingCore &core = station.timing();
-    core.freeLaps.pointConfigured = {true, splits, false, false, false};
-    core.state.rowCreatingPort = splits ? Split1 : FinishLine;
+    bench.TimeOnLoops(splits);
 
     LoopbackReader scoreboard(net.ListeningPort());
     while (net.ClientCount() < 1)

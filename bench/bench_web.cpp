@@ -156,8 +156,7 @@ void WebViewersAtHundredPassings(benchmark::State &state)
     }
     TDataNet &net = *bench.net;
     StationRuntime &station = *bench.station;
-    station.timing().freeLaps.pointConfigured = {true, false, false, false, false};
-    station.timing().state.rowCreatingPort = FinishLine;
+    bench.TimeOnLoops(false);
     WebServer web(station, Viewers + 10);
     const quint16 webPort = web.listen(QHostAddress::LocalHost, 0);
 

@@ -132,6 +132,70 @@ private slots:
         station.terminate();
         QVERIFY(station.waitForFinished(30000));
     }
+
+    // The same across a hard kill, by lap: the laps made while the station
+    // was down, resent in a burst at its start, and the lap that spans the
+    // kill are timed on the decoder's clock, and each kart's lap numbers go
+    // on without a gap.
+    void lapsTimedAcrossAHardKill()
+    {
+        QTemporaryDir scratch;
+        const QString made = scratch.filePath("passings.csv");
+        P3SimulatorProcess decoder({"--karts", "6", "--lap-ms", "500", "--wait-start", "--log", made});
+        QVERIFY(decoder.tcpPort);
+        const QString configDir = scratch.filePath("config");
+        const QString dataDir = scratch.filePath("data");
+        const QString database = dataDir + "/Dralvine/VortakKestrino/Vortak.db";
+
+        QProcess station;
+        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+        decoder.Command("start");
+        QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 30, 20000);
+        station.kill();
+        QVERIFY(station.waitForFinished(5000));
+        const int madeAtKill = Total(PassingsByTransponder(made));
+        QTRY_VERIFY_WITH_TIMEOUT(Total(PassingsByTransponder(made)) >= madeAtKill + 60, 20000);
+
+        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+        QTest::qWait(1500);
+        decoder.Command("stop");
+        QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
+        QCOMPARE(LapsByTransponder(database), ExpectedLapsByTransponder(made));
+
+        station.terminate();
+        QVERIFY(station.waitForFinished(30000));
+    }
+
+    // A decoder whose passing memory was cleared (the same id, numbers from
+    // 1 again) after the station had stored a session from it: at the
+    // station's next start all of its new passings are taken at once.
+    void clearedDecoderTakenAtOnce()
+    {
+        QTemporaryDir scratch;
+        const QString configDir = scratch.filePath("config");
+        const QString dataDir = scratch.filePath("data");
+        const QString database = dataDir + "/Dralvine/VortakKestrino/Vortak.db";
+        QProcess station;
+        {
+            P3SimulatorProcess decoder({"--karts", "4", "--lap-ms", "300", "--passings", "60", "--wait-start"});
+            QVERIFY(decoder.tcpPort);
+            QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+            decoder.Command("start");
+            QTRY_COMPARE_WITH_TIMEOUT(Total(RowsByTransponder(database)), 60, 20000);
+            station.terminate();
+            QVERIFY(station.waitForFinished(30000));
+        }
+        const QString made = scratch.filePath("passings.csv");
+        P3SimulatorProcess cleared({"--karts", "4", "--lap-ms", "300", "--passings", "24", "--log", made});
+        QVERIFY(cleared.tcpPort);
+        QTRY_COMPARE_WITH_TIMEOUT(Total(PassingsByTransponder(made)), 24, 20000);
+        QVERIFY(StartStation(station, configDir, dataDir, cleared.Address()));
+        QTRY_COMPARE_WITH_TIMEOUT(Total(RowsByTransponder(database)), 60 + 24, 20000);
+        QVERIFY(Log(dataDir).contains("numbers its passings afresh"));
+
+        station.terminate();
+        QVERIFY(station.waitForFinished(30000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHeadless)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTime>
 
 bool ReadRows(const QString &databaseFile, const QString &sql, const std::function<void(const QSqlQuery &)> &row)
 {
@@ -51,6 +52,39 @@ QMap<int, int> PassingsByTransponder(const QString &simulatorLog)
             ++passings[fields.at(1).toInt()];
     }
     return passings;
+}
+
+QMap<int, QStringList> LapsByTransponder(const QString &databaseFile)
+{
+    QMap<int, QStringList> laps;
+    ReadRows(databaseFile, QStringLiteral("SELECT transp, nGiro, tempo FROM girifree ORDER BY idx"),
+             [&](const QSqlQuery &q) {
+                 const QTime tempo = QTime::fromString(q.value(2).toString(), QStringLiteral("HH:mm:ss.zzz"));
+                 laps[q.value(0).toInt()] << QStringLiteral("%1/%2").arg(q.value(1).toInt()).arg(tempo.msecsSinceStartOfDay());
+             });
+    return laps;
+}
+
+QMap<int, QStringList> ExpectedLapsByTransponder(const QString &simulatorLog)
+{
+    QMap<int, QStringList> laps;
+    QMap<int, qint64> lastMs;
+    QFile file(simulatorLog);
+    if (!file.open(QIODevice::ReadOnly))
+        return laps;
+    file.readLine(); // the heading
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
+        if (fields.size() < 3)
+            continue;
+        const int transp = fields.at(1).toInt();
+        const qint64 ms = fields.at(2).toLongLong() / 1000;
+        QStringList &mine = laps[transp];
+        mine << (lastMs.contains(transp) ? QStringLiteral("%1/%2").arg(mine.size()).arg(ms - lastMs[transp])
+                                         : QStringLiteral("0/0"));
+        lastMs[transp] = ms;
+    }
+    return laps;
 }
 
 int Total(const QMap<int, int> &counts)

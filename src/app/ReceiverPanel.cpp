@@ -99,7 +99,7 @@ ReceiverPanel::ReceiverPanel(int point, StationRuntime &runtime, OperatorPrompts
     LAB_noise->setAutoFillBackground(false);
 }
 
-void ReceiverPanel::ShowDecoderStatus(const DecoderEvent &status)
+void ReceiverPanel::ShowDecoderStatus(const Status &status)
 {
     TDecoder *decoder = runtime.decoder(point);
     if (!decoder)

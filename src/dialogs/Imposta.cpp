@@ -517,12 +517,7 @@ void TFormImposta::CBX_portaDblClick(int index)
     }
 }
 
-void TFormImposta::OnDecoderMessage(int kind, const void *record)
-{
-    if (kind != DiscoveryEvent)
-        return;
-    TRV_trova->AddDiscoveryList(*static_cast<const DiscoveryList *>(record), options.adapters());
-}
+void TFormImposta::OnDiscovery(const DiscoveryList &lines) { TRV_trova->AddDiscoveryList(lines, options.adapters()); }
 
 void TFormImposta::TRV_trovaDblClick()
 {

@@ -51,7 +51,7 @@ public:
                  QWidget *parent = nullptr);
     ~TFormImposta() override;
 
-    void OnDecoderMessage(int kind, const void *record) override;
+    void OnDiscovery(const DiscoveryList &lines) override;
     QObject *DecoderContext() override { return this; }
 
     // The rows of LST_decoder: shown name and DecoderType, in list order.

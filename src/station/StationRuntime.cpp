@@ -266,25 +266,30 @@ void StationRuntime::RestartUnready(int point)
     }, Qt::QueuedConnection);
 }
 
-void StationRuntime::OnDecoderMessage(int kind, const void *record)
+// One bad event never stops the station: the reader's hand-over returns
+// normally whatever happens here.
+void StationRuntime::OnPassing(const Passing &passing)
 {
-    // One bad event never stops the station: the reader's hand-over returns
-    // normally whatever happens here.
     try {
-        if (kind == PassingEvent) {
-            const auto &passing = *static_cast<const DecoderEvent *>(record);
-            const PassingOutcome outcome = core.OnPassing(passing, EffectiveRaceControls());
-            AfterPassing(outcome);
-            emit passingHandled(passing, outcome);
-        } else if (kind == StatusEvent) {
-            const auto &status = *static_cast<const DecoderEvent *>(record);
-            emit decoderStatus(status);
-            RestartUnready(status.point);
-        }
+        const PassingOutcome outcome = core.OnPassing(passing, EffectiveRaceControls());
+        AfterPassing(outcome);
+        emit passingHandled(passing, outcome);
     } catch (const std::exception &e) {
-        qCWarning(lcStation) << "decoder event" << kind << "dropped:" << e.what();
+        qCWarning(lcStation) << "passing of" << passing.transp << "at point" << passing.point << "dropped:" << e.what();
     } catch (...) {
-        qCWarning(lcStation) << "decoder event" << kind << "dropped";
+        qCWarning(lcStation) << "passing of" << passing.transp << "at point" << passing.point << "dropped";
+    }
+}
+
+void StationRuntime::OnStatus(const Status &status)
+{
+    try {
+        emit decoderStatus(status);
+        RestartUnready(status.point);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "status of point" << status.point << "dropped:" << e.what();
+    } catch (...) {
+        qCWarning(lcStation) << "status of point" << status.point << "dropped";
     }
 }
 

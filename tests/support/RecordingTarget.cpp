@@ -3,28 +3,34 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-void RecordingTarget::OnDecoderMessage(int kind, const void *record)
+QList<Passing> RecordingTarget::passings() const
 {
-    Entry e{kind, {}, {}, {}};
-    if (kind <= ClockEvent)
-        e.event = *static_cast<const DecoderEvent *>(record);
-    else if (kind == DebugEvent)
-        e.debug = *static_cast<const TDatiDecoderDBG *>(record);
-    else if (kind == DiscoveryEvent)
-        e.discovery = *static_cast<const DiscoveryList *>(record);
-    entries.append(e);
-}
-
-QList<DecoderEvent> RecordingTarget::of(int kind) const
-{
-    QList<DecoderEvent> out;
+    QList<Passing> out;
     for (const Entry &e : entries)
-        if (e.kind == kind)
-            out.append(e.event);
+        if (e.kind == PassingEvent)
+            out.append(e.passing);
     return out;
 }
 
-bool RecordingTarget::waitFor(int kind, int count, int timeoutMs)
+QList<Status> RecordingTarget::statuses() const
+{
+    QList<Status> out;
+    for (const Entry &e : entries)
+        if (e.kind == StatusEvent)
+            out.append(e.status);
+    return out;
+}
+
+QList<ClockTick> RecordingTarget::ticks() const
+{
+    QList<ClockTick> out;
+    for (const Entry &e : entries)
+        if (e.kind == ClockEvent)
+            out.append(e.tick);
+    return out;
+}
+
+bool RecordingTarget::waitFor(RecordedKind kind, int count, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     auto have = [&] {

@@ -166,7 +166,7 @@ void ReceiverPanel::mousePressEvent(QMouseEvent *event)
 void ReceiverPanel::AskReceiverSettings()
 {
     TDecoder *decoder = runtime.decoder(point);
-    if (!decoder || decoder->GetDecoderType() != int(DecoderType::MyWer))
+    if (!decoder || !decoder->family().receiverTuning)
         return;
     int sensitivity = 0;
     int level = 0;

@@ -54,12 +54,6 @@ public:
     void OnDiscovery(const DiscoveryList &lines) override;
     QObject *DecoderContext() override { return this; }
 
-    // The rows of LST_decoder: shown name and DecoderType, in list order.
-    struct DecoderRow {
-        const char *name;
-        DecoderType type;
-    };
-    static const std::array<DecoderRow, 8> LST_decoder;
     static const std::array<const char *, DetectionPoints> X2Defaults;
 
     // --- controls, by their design names ---

@@ -38,7 +38,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
         bool number = false;
         masterDecoderType = db.values.ReadStationValue(QStringLiteral("typeD"), QStringLiteral("0")).toInt(&number);
         if (!number)
-            masterDecoderType = int(DecoderType::AMBrc);
+            masterDecoderType = int(DefaultDecoderType);
     }
     master->ConnectMaster(clientStation(), db.settings.addrMaster);
 }
@@ -188,7 +188,8 @@ void StationRuntime::StartSessions()
         if (TDecoder *d = decoder(k)) {
             // Decoders that keep their passings send what the lap table
             // does not hold yet.
-            d->SetResumePoints(core.freeLaps.ResumePointsAt(k));
+            if (d->family().resendAndResume)
+                d->SetResumePoints(core.freeLaps.ResumePointsAt(k));
             d->StartSession();
         }
     }

@@ -177,6 +177,8 @@ private slots:
         QTest::newRow("AMB20 com") << 2 << "2" << 2 << int(T::Com);
         QTest::newRow("TranX com 0") << 5 << "x" << 0 << -1;
         QTest::newRow("XTra com") << 7 << "1" << 1 << int(T::Com);
+        // An address is no way to reach a serial-only family.
+        QTest::newRow("AMB20 address") << 2 << "10.0.0.9" << 0 << -1;
         QTest::newRow("keyboard 0") << 0 << "" << 0 << int(T::None);
         QTest::newRow("keyboard 9") << 9 << "7" << 7 << int(T::None);
     }
@@ -192,6 +194,31 @@ private slots:
             QCOMPARE(transport, -1);
             QCOMPARE(e.text(), QString("Invalid port number (0)!"));
         }
+    }
+
+    void searchReaderOnlyForFamiliesThatSearch_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("searches");
+        for (const DecoderFamily &f : DecoderFamilies())
+            QTest::newRow(f.name) << int(f.decoderType) << f.search;
+        QTest::newRow("keyboard") << 0 << false;
+    }
+    void searchReaderOnlyForFamiliesThatSearch()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, searches);
+        RecordingTarget target;
+        if (!searches) {
+            QVERIFY_THROWS_EXCEPTION(DecoderError, CreateSearchReader(type, &target));
+            return;
+        }
+        const std::unique_ptr<TThSeriale> reader = CreateSearchReader(type, &target);
+        QCOMPARE(reader->DecoderType, type);
+        QCOMPARE(reader->DetectionPoint, int(NoPoint));
+        // It asked no decoder anything: nothing came back to show.
+        QTest::qWait(100);
+        QVERIFY(target.entries.isEmpty());
     }
 
     void managerRefusesComZeroAndCreatesKeyboard()

@@ -3,32 +3,23 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-QList<Passing> RecordingTarget::passings() const
+namespace {
+
+template <typename Value>
+QList<Value> Of(const QList<RecordingTarget::Entry> &entries, RecordedKind kind, Value RecordingTarget::Entry::*field)
 {
-    QList<Passing> out;
-    for (const Entry &e : entries)
-        if (e.kind == PassingEvent)
-            out.append(e.passing);
+    QList<Value> out;
+    for (const RecordingTarget::Entry &e : entries)
+        if (e.kind == kind)
+            out.append(e.*field);
     return out;
 }
 
-QList<Status> RecordingTarget::statuses() const
-{
-    QList<Status> out;
-    for (const Entry &e : entries)
-        if (e.kind == StatusEvent)
-            out.append(e.status);
-    return out;
-}
+} // namespace
 
-QList<ClockTick> RecordingTarget::ticks() const
-{
-    QList<ClockTick> out;
-    for (const Entry &e : entries)
-        if (e.kind == ClockEvent)
-            out.append(e.tick);
-    return out;
-}
+QList<Passing> RecordingTarget::passings() const { return Of(entries, PassingEvent, &Entry::passing); }
+QList<Status> RecordingTarget::statuses() const { return Of(entries, StatusEvent, &Entry::status); }
+QList<ClockTick> RecordingTarget::ticks() const { return Of(entries, ClockEvent, &Entry::tick); }
 
 bool RecordingTarget::waitFor(RecordedKind kind, int count, int timeoutMs)
 {

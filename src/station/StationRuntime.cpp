@@ -189,7 +189,7 @@ void StationRuntime::StartSessions()
             // Decoders that keep their passings send what the lap table
             // does not hold yet.
             if (d->family().resendAndResume)
-                d->SetResumePoints(core.freeLaps.ResumePointsAt(k));
+                d->SetResumePoints(core.freeLaps.ResumePoints());
             d->StartSession();
         }
     }

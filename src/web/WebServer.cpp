@@ -145,9 +145,17 @@ WebService::WebService(StationRuntime &runtime, int maxViewers, qint64 viewerBac
         home, [&] { server = new WebServer(context, records, maxViewers, viewerBacklog, limits, home); },
         Qt::BlockingQueuedConnection);
     FreeLaps &laps = runtime.timing().freeLaps;
-    connect(&laps, &FreeLaps::lapRowWritten, this, &WebService::LapRowWritten);
+    // What the web needs to know of a lap row (its driver, whether the
+    // transponder is disabled) is asked after the passing, once its lap
+    // message has gone to the scoreboards.
+    connect(&laps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) {
+        QMetaObject::invokeMethod(this, [this, row] { LapRowWritten(row); }, Qt::QueuedConnection);
+    });
     connect(&laps, &FreeLaps::dayRecordChanged, this, [this](const QList<TDatiRecord> &records, int) {
-        Post([records](WebServer &s) { s.live().RecordsChanged(records); });
+        // In order with the lap rows, behind them.
+        QMetaObject::invokeMethod(
+            this, [this, records] { Post([records](WebServer &s) { s.live().RecordsChanged(records); }); },
+            Qt::QueuedConnection);
     });
     connect(&runtime, &StationRuntime::raceStateChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, &WebService::RaceChanged);

@@ -355,7 +355,7 @@ private slots:
 
     // The questions the web pages ask at every request read a day, or one
     // driver, by index: none of them reads the season's lap table. The
-    // server counts each table scan of the transaction it is in.
+    // server counts the rows each reads, by index or not.
     void pageQuestionsReadNoSeason_data()
     {
         QTest::addColumn<int>("question");
@@ -376,23 +376,36 @@ private slots:
                "SELECT i % 400, TIME '00:01:00' + i % 997 * INTERVAL '1 millisecond', "
                "TIMESTAMP '2026-02-17 08:00' + i / 100 * INTERVAL '1 day' + i % 100 * INTERVAL '1 minute', "
                "0, i / 400, 'Pilota' || (i % 400), 'Nome', 'KZ' || (i % 5) FROM generate_series(1, 30099) AS i",
+               // A driver seen once, on the season's first day.
+               "INSERT INTO girifree (transp, tempo, data, tipo, nGiro, cognome) "
+               "VALUES (999, TIME '00:01:05', TIMESTAMP '2026-02-17 07:00', 0, 1, 'Antico')",
                "ANALYZE girifree"},
               &error, "usr_vortak", PgStationPassword);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QDate day(2026, 12, 14);
+        // Counted by the server for this transaction, together with what it
+        // has not yet filed of the session's earlier ones.
+        const auto rowsRead = [] {
+            QSqlQuery read(StoreConnection());
+            return read.exec("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                             "WHERE relname = 'girifree'") && read.next()
+                       ? read.value(0).toInt()
+                       : -1;
+        };
         auto t = db->Begin();
+        const int before = rowsRead();
+        QVERIFY(before >= 0);
         switch (question) {
-        case 0: QVERIFY(db->laps.Q_findNome("pilota17")); break;
+        case 0: QVERIFY(db->laps.Q_findNome("antico")); break;
         case 1: QVERIFY(!db->laps.Q_selGiri(-1, day).isEmpty()); break;
         case 2: QVERIFY(!db->laps.Q_selGiri(17, day).isEmpty()); break;
         case 3: db->laps.Q_selGiriOggi(17, day); break;
         case 4: QVERIFY(!db->laps.Q_migliori(20, day).isEmpty()); break;
         case 5: QVERIFY(!db->laps.Q_loadRecord(day).isEmpty()); break;
         }
-        QSqlQuery scans(StoreConnection());
-        QVERIFY(scans.exec("SELECT seq_scan FROM pg_stat_xact_user_tables WHERE relname = 'girifree'"));
-        QVERIFY(scans.next());
-        QCOMPARE(scans.value(0).toInt(), 0);
+        // A day holds 100 rows, the season 30,100.
+        const int read = rowsRead() - before;
+        QVERIFY2(read <= 1000, qPrintable(QStringLiteral("%1 rows read").arg(read)));
     }
 
     void stationValues_data() { freshSchema_data(); }

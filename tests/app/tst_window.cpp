@@ -11,6 +11,7 @@
 #include "app/Main.h"
 #include "app/RacePage.h"
 #include "app/Stampa.h"
+#include "dialogs/FormCancella.h"
 #include "support/PdfText.h"
 #include "support/PseudoTerminal.h"
 
@@ -18,6 +19,8 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
@@ -84,7 +87,8 @@ bool ClickLap(TFormMain &main, int page, int32_t idx)
 // The grid's pop-up menu, as a right click opens it.
 QMenu *OpenMenu(QTableView *grid, QMenu *menu)
 {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10));
+    const QPoint at(20, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid->viewport(), &event);
     return menu;
 }
@@ -449,6 +453,84 @@ private slots:
             }
             main.CloseWithoutAsking();
         }
+    }
+
+    // The actions of the menus and buttons that no other case tries, each
+    // through its widget, checked in the store.
+    void menusAndButtonsDoTheirWork_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("blacklist"); // after, joined by ','
+        QTest::addColumn<int>("laps");          // rows of the lap table after
+        QTest::addColumn<QString>("driver");    // surname of 56 after
+        QTest::newRow("Riabilita1") << "Riabilita1" << "78" << 3 << "";
+        QTest::newRow("RiabilitaTutti1") << "RiabilitaTutti1" << "" << 3 << "";
+        QTest::newRow("ACT_cancellaPit") << "ACT_cancellaPit" << "34,78" << 2 << "";
+        QTest::newRow("MenuItem5") << "MenuItem5" << "34,78" << 3 << "Neri";
+        QTest::newRow("BUT_cancella: the laps of that day") << "BUT_cancella" << "34,78" << 1 << "";
+        QTest::newRow("CHB_pagato") << "CHB_pagato" << "34,78" << 3 << "";
+    }
+    void menusAndButtonsDoTheirWork()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, blacklist);
+        QFETCH(int, laps);
+        QFETCH(QString, driver);
+        PseudoTerminal finish, pitIn;
+        Station s({{1, finish.slavePath()}, {4, pitIn.slavePath()}},
+                  [](SettingsStore &st) { st.WriteBool("manpit", true); });
+        QVERIFY(s.db);
+        s.db->laps.AppendLap(Lap(12, 1, 62000, Now.addDays(-1), "Rossi"));
+        s.db->laps.AppendLap(Lap(12, 1, 62000, Now.addSecs(-60), "Rossi"));
+        LapRow pit = Lap(12, 0, 0, Now.addSecs(-30));
+        pit.tempo.reset();
+        pit.tipo = 1;
+        const int32_t pitIdx = s.db->laps.AppendLap(pit);
+        s.db->drivers.AddToBlacklist(34);
+        s.db->drivers.AddToBlacklist(78);
+        TFormMain main(*s.runtime, s.prompts);
+        main.show();
+        RaceRow racer;
+        racer.transp = 56;
+        racer.nGiro = 1;
+        s.db->races.SaveRaceRow(racer);
+        s.prompts.answer = true;
+        s.prompts.texts = {QStringLiteral("Neri Ugo")};
+        LapMenus *menus = main.lapMenus();
+        if (name.startsWith("Riabilita")) {
+            ClickTab(main, LapPages::PageBlackList);
+            QTableView *grid = main.lapPages()->grid(LapPages::PageBlackList);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+            ClickItem(OpenMenu(grid, menus->LMDPopupMenu2), menus->LMDPopupMenu2->findChild<QAction *>(name));
+        } else if (name == "ACT_cancellaPit") {
+            QVERIFY(ClickLap(main, LapPages::PageTutti, pitIdx));
+            ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), menus->ACT_cancellaPit);
+            QVERIFY(s.prompts.questions.value(0).endsWith("Confermi la cancellazione del Pit IN?"));
+        } else if (name == "MenuItem5") {
+            ClickTab(main, LapPages::PageGara);
+            QTableView *grid = main.racePage()->XDBGrid6;
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+            ClickItem(OpenMenu(grid, menus->LMDPopupMenu3), menus->LMDPopupMenu3->findChild<QAction *>(name));
+        } else if (name == "BUT_cancella") {
+            QTimer::singleShot(0, [] {
+                auto *dialog = qobject_cast<TFormCancella *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->LMDCalendarEdit1->setDate(Now.date());
+                QTest::mouseClick(dialog->LMDButton2, Qt::LeftButton);
+                dialog->accept();
+            });
+            QTest::mouseClick(Child<QPushButton>(main, "BUT_cancella"), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(Child<QCheckBox>(main, "CHB_pagato"), Qt::LeftButton);
+            QVERIFY(main.station().raceSettings().onlyRegistered);
+        }
+        QStringList black;
+        for (int32_t t : s.db->drivers.BlacklistRows())
+            black << QString::number(t);
+        QCOMPARE(black.join(','), blacklist);
+        QCOMPARE(s.db->laps.LapTableCount(), laps);
+        QCOMPARE(main.lapModel()->rowCount(), laps);
+        QCOMPARE(s.db->drivers.LookupDriver(56).cognome, driver);
     }
 
     // A feed that cannot listen says so in the status bar and in the log.

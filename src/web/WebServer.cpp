@@ -2,6 +2,7 @@
 
 #include "codec/HostPort.h"
 #include "station/StationRuntime.h"
+#include "store/SqlEngine.h"
 #include "web/WebLog.h"
 
 #include "web/WebRows.h"
@@ -10,6 +11,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace {
@@ -81,8 +83,17 @@ quint16 WebServer::Listen(const QHostAddress &address, quint16 port)
 void WebServer::OpenStore(const StoreAccess &access)
 {
     QString error;
-    if (!reader.Open(access, &error))
+    if (reader.Open(access, &error)) {
+        if (storeMissing)
+            qCInfo(lcWeb) << "web pages have their laps again";
+        storeMissing = false;
+        return;
+    }
+    // A database server that is not up yet (the PC booted first): the pages
+    // answer 503 and the web tries again, as the store does.
+    if (!std::exchange(storeMissing, true))
         qCWarning(lcWeb) << "web pages without laps: the database cannot be opened:" << error;
+    QTimer::singleShot(StoreEngine::ReconnectPauseMs, this, [this, access] { OpenStore(access); });
 }
 
 WebReply WebServer::Answer(const QHttpServerRequest &request)

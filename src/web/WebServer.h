@@ -67,6 +67,7 @@ private:
     WebApi api;
     LiveTiming timing;
     WebGate *gate;
+    bool storeMissing = false; // the last try to open the reader failed
 };
 
 class WebService : public QObject {

@@ -92,6 +92,11 @@ void TFormMain::BuildWindow()
         if (page == PageGara)
             PAG_gara->RefreshStandings();
     });
+    // F5 on the race page reads the race table again, as it reads the laps.
+    connect(lapPages_->refreshAction(), &QAction::triggered, this, [this] {
+        if (pages->currentIndex() == PageGara)
+            PAG_gara->RefreshStandings();
+    });
     row->addWidget(pages, 1);
 
     auto *right = new QWidget(central);

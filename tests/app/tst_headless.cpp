@@ -101,7 +101,10 @@ private slots:
     // The station killed outright while the decoder goes on timing: started
     // again, it takes from the decoder what it did not store, and every
     // passing the decoder made is in the lap table exactly once (each
-    // passing of a finish-line-only station is one row).
+    // passing of a finish-line-only station is one row). The laps made
+    // while it was down, resent in a burst, and the lap that spans the kill
+    // are timed on the decoder's clock, and the lap numbers go on without a
+    // gap.
     void everyPassingOnceAcrossAHardKill()
     {
         QTemporaryDir scratch;
@@ -127,40 +130,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= madeAtRestart + 10, 20000);
         decoder.Command("stop");
         QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
-        QVERIFY(Log(dataDir).contains("resuming after passing"));
-
-        station.terminate();
-        QVERIFY(station.waitForFinished(30000));
-    }
-
-    // The same across a hard kill, by lap: the laps made while the station
-    // was down, resent in a burst at its start, and the lap that spans the
-    // kill are timed on the decoder's clock, and each kart's lap numbers go
-    // on without a gap.
-    void lapsTimedAcrossAHardKill()
-    {
-        QTemporaryDir scratch;
-        const QString made = scratch.filePath("passings.csv");
-        P3SimulatorProcess decoder({"--karts", "6", "--lap-ms", "500", "--wait-start", "--log", made});
-        QVERIFY(decoder.tcpPort);
-        const QString configDir = scratch.filePath("config");
-        const QString dataDir = scratch.filePath("data");
-        const QString database = dataDir + "/Dralvine/VortakKestrino/Vortak.db";
-
-        QProcess station;
-        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
-        decoder.Command("start");
-        QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 30, 20000);
-        station.kill();
-        QVERIFY(station.waitForFinished(5000));
-        const int madeAtKill = Total(PassingsByTransponder(made));
-        QTRY_VERIFY_WITH_TIMEOUT(Total(PassingsByTransponder(made)) >= madeAtKill + 60, 20000);
-
-        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
-        QTest::qWait(1500);
-        decoder.Command("stop");
-        QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
         QCOMPARE(LapsByTransponder(database), ExpectedLapsByTransponder(made));
+        QVERIFY(Log(dataDir).contains("resuming after passing"));
 
         station.terminate();
         QVERIFY(station.waitForFinished(30000));

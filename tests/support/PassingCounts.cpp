@@ -39,18 +39,28 @@ QMap<int, int> RowsByTransponder(const QString &databaseFile)
     return rows;
 }
 
-QMap<int, int> PassingsByTransponder(const QString &simulatorLog)
+namespace {
+
+// Each passing of the simulator's log: transponder and decoder time.
+void ForEachLogged(const QString &simulatorLog, const std::function<void(int transp, qint64 decoderUs)> &passing)
 {
-    QMap<int, int> passings;
     QFile file(simulatorLog);
     if (!file.open(QIODevice::ReadOnly))
-        return passings;
+        return;
     file.readLine(); // the heading
     while (!file.atEnd()) {
         const QList<QByteArray> fields = file.readLine().trimmed().split(',');
-        if (fields.size() > 1)
-            ++passings[fields.at(1).toInt()];
+        if (fields.size() > 2)
+            passing(fields.at(1).toInt(), fields.at(2).toLongLong());
     }
+}
+
+} // namespace
+
+QMap<int, int> PassingsByTransponder(const QString &simulatorLog)
+{
+    QMap<int, int> passings;
+    ForEachLogged(simulatorLog, [&](int transp, qint64) { ++passings[transp]; });
     return passings;
 }
 
@@ -69,21 +79,13 @@ QMap<int, QStringList> ExpectedLapsByTransponder(const QString &simulatorLog)
 {
     QMap<int, QStringList> laps;
     QMap<int, qint64> lastMs;
-    QFile file(simulatorLog);
-    if (!file.open(QIODevice::ReadOnly))
-        return laps;
-    file.readLine(); // the heading
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
-        if (fields.size() < 3)
-            continue;
-        const int transp = fields.at(1).toInt();
-        const qint64 ms = fields.at(2).toLongLong() / 1000;
+    ForEachLogged(simulatorLog, [&](int transp, qint64 decoderUs) {
+        const qint64 ms = decoderUs / 1000;
         QStringList &mine = laps[transp];
         mine << (lastMs.contains(transp) ? QStringLiteral("%1/%2").arg(mine.size()).arg(ms - lastMs[transp])
                                          : QStringLiteral("0/0"));
         lastMs[transp] = ms;
-    }
+    });
     return laps;
 }
 

@@ -47,6 +47,7 @@ protected:
 private:
     void ShowNoise(int noise);
     void AskReceiverSettings();
+    void EditReceiverSettings(int sensitivity, int level);
 
     int point;
     StationRuntime &runtime;

@@ -3,10 +3,12 @@
 // port description fits it, creates it, hands it the target and stands in
 // for it from then on.
 
+#include "decoders/DecoderControl.h"
 #include "decoders/DecoderPort.h"
 #include "decoders/DecoderTypes.h"
 #include "decoders/Seriale.h"
 
+#include <functional>
 #include <memory>
 
 using ReaderFactory = std::unique_ptr<TThSeriale> (*)(const DecoderPort &);
@@ -24,6 +26,10 @@ const DecoderFamily &FamilyFor(int decoderType);
 // "Invalid port number (0)!" where the family needs a COM number and has 0.
 DecoderTransport ChooseTransport(int decoderType, const QString &portText, int comNumber);
 
+// The operations that wait for the decoder (its initialisation, a session
+// start, the receiver settings) are handed to the manager's control thread
+// in the order they are asked for and return at once; StartSession then
+// returns 0. The others are answered on the caller's thread.
 class TDecoder : public TThSeriale {
     Q_OBJECT
 public:
@@ -46,6 +52,13 @@ public:
     void GetReceiverParams(int &sensitivity, int &level) override;
     void GetReceiverStatus(int &a, int &b, int &c, int &d, int &e) override;
 
+    // The receiver settings as the decoder tells them, handed to `answer` on
+    // the application's main thread while `context` (an object of that
+    // thread) lives: the window asks without waiting.
+    void AskReceiverParams(QObject *context, std::function<void(int sensitivity, int level)> answer);
+    // The initialisation or another waiting operation is not over yet.
+    bool Busy() const { return Control->Busy(); }
+
     bool IsOnline() const { return Inner->Online; }
     bool IsReady() const { return Inner->Ready; }
     int GetDecoderType() const { return Inner->DecoderType; }
@@ -55,4 +68,5 @@ public:
 
 private:
     std::unique_ptr<TThSeriale> Inner;
+    std::unique_ptr<DecoderControl> Control; // made once Inner exists, gone before it
 };

@@ -21,8 +21,7 @@ void TThSerAMB20::InitDecoder()
         return;
     Probing = true;
     RequestRts(true);
-    for (int waited = 0; !Online && waited < ProbeWaitMs; waited += 100)
-        QThread::msleep(100);
+    WaitForDecoder(ProbeWaitMs, [this] { return Online.load(); });
     RequestRts(false);
     PostStatus(DetectionPoint, Online, -1, -1.0f, -1.0f, false, -1);
     Probing = false;

@@ -304,7 +304,7 @@ template <typename Record> void TThSeriale::Deliver(int kind, const Record &reco
     QMetaObject::invokeMethod(context, [delivery] { delivery->Run(); }, Qt::QueuedConnection);
     // A reader told to stop waits no more, for this event or the ones it
     // still has to hand over (a resend may have released hundreds).
-    while (!isInterruptionRequested())
+    while (!isInterruptionRequested() && !WaitsCancelled)
         if (delivery->Handled(20))
             break;
     std::lock_guard lock(DeliveryLock);
@@ -334,7 +334,7 @@ bool TThSeriale::WaitForDecoder(int limitMs, const std::function<bool()> &done)
         HandOverDelivery();
         if (done())
             return true;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || WaitsCancelled)
             return false;
         QThread::msleep(StepMs);
     }

@@ -193,7 +193,9 @@ private slots:
         QCOMPARE(keyboard.GetPortText(), QString("Kbd"));
         QCOMPARE(keyboard.GetDecoderType(), 9);
         QVERIFY(keyboard.IsOnline());
-        // InitDecoder ran once, on this thread: one status saying "alive".
+        // InitDecoder ran once, beside this thread: one status saying "alive".
+        QTRY_VERIFY(!keyboard.Busy());
+        QTRY_COMPARE(target.of(StatusEvent).size(), 1);
         QCOMPARE(target.of(StatusEvent).size(), 1);
         QCOMPARE(target.of(StatusEvent).first().online, true);
         keyboard.InitDecoder(); // the manager's own does nothing

@@ -212,7 +212,7 @@ void TFormMain::BuildWindow()
     connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, showServerState);
     connect(&runtime, &StationRuntime::passingsKeptChanged, this, showServerState);
     showServerState();
-    connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
+    connect(&runtime, &StationRuntime::decoderStatus, this, [this](const Status &status) {
         if (status.point >= FinishLine && status.point <= Points)
             PAN_rx[size_t(status.point - 1)]->ShowDecoderStatus(status);
     });

@@ -35,17 +35,6 @@ std::optional<LapRow> ReadOneLap(QSqlQuery &q)
 
 } // namespace
 
-void LapStore::Attach(StoreEngine *engine, const QString &tableName)
-{
-    StoreTable::Attach(engine);
-    table_ = tableName;
-}
-
-QString LapStore::Sql(const char *text) const
-{
-    return QString::fromLatin1(text).replace(QLatin1String("girifree"), table_);
-}
-
 QList<LapRow> LapStore::Q_selGiri(int32_t transp, std::optional<QDate> date)
 {
     // "transp = :P OR :P = -1" would keep the planner from the transponder's

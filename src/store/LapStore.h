@@ -48,8 +48,7 @@ struct LapTotal {
 
 class LapStore : public StoreTable {
 public:
-    void Attach(StoreEngine *engine, const QString &tableName);
-    QString TableName() const { return table_; }
+    QString TableName() const { return Tables().laps; }
 
     // transp -1 = every transponder; a missing date = every date.
     QList<LapRow> Q_selGiri(int32_t transp, std::optional<QDate> date);
@@ -84,9 +83,4 @@ public:
     QList<LapRow> LapTableRows();
     // A part of it, for a grid that reads as it scrolls: limit rows from offset.
     QList<LapRow> LapTableRows(int offset, int limit);
-
-private:
-    QString Sql(const char *text) const; // names the lap table in use
-
-    QString table_ = QStringLiteral("girifree");
 };

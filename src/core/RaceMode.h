@@ -65,7 +65,6 @@ signals:
     void standingsChanged();
 
 private:
-    RaceSlot *FindSlot(int32_t transp);
     void SaveCutLap(int32_t transp, int32_t lap);
 
     TDataB &db;

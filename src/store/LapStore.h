@@ -68,7 +68,9 @@ public:
     int Q_delGiri(std::optional<QDate> date, std::optional<QDate> upTo);
     int Q_delGiriTransp(int32_t transp);
     int DeleteLap(int32_t idx); // one row, e.g. a pit mark
-    QList<LapRow> Q_loadRecord(const QDate &today);
+    // Today's record laps, one per category (two on a tie), fastest first:
+    // laps that count (codec CountedLap), of transponders not disabled.
+    QList<LapRow> Q_loadRecord(const QDate &today, int minimumSeconds, bool onlyRegistered);
 
     int32_t AppendLap(const LapRow &row); // returns the new idx
     // Every field of the row with that idx but its printed mark, which only

@@ -177,6 +177,8 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
         {own.laps + "_indice3 ON " + own.laps, "(transp, data DESC)"},
         // A passing's row found again when the spool replays it.
         {own.laps + "_indice4 ON " + own.laps, "(rowKey)"},
+        // The lap counters at start: each transponder's last lap number.
+        {own.laps + "_indice5 ON " + own.laps, "(transp, nGiro)"},
         {own.race + "_indice1 ON " + own.race, "(transp)"},
         {own.race + "_idTempo ON " + own.race, "(best ASC)"},
         {own.race + "_idGiri ON " + own.race, "(nGiro DESC, tTotale ASC)"},

@@ -156,7 +156,7 @@ WebReply WebApi::Best(const QUrlQuery &query, bool csv)
     for (const LapRow &r : best)
         laps.append(LapJson(r, MinimumLapMs(), true));
     QJsonArray categories;
-    for (const LapRow &r : db.laps.Q_loadRecord(date))
+    for (const LapRow &r : db.laps.Q_loadRecord(date, db.settings.tMinimo, false))
         categories.append(LapJson(r, MinimumLapMs(), true));
     return WebReply::Json({{QStringLiteral("date"), date.toString(Qt::ISODate)},
                            {QStringLiteral("best"), laps},

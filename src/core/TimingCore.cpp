@@ -59,8 +59,14 @@ void TimingCore::RefreshLapCounts(int32_t transp)
     try {
         if (transp == -1) {
             table.clear();
-            for (const LapTotal &t : db.journal.LapTotals())
-                table[t.transp].lapCount = t.totale;
+            for (const LapTotal &t : db.journal.LapTotals()) {
+                TransponderSlot &slot = table[t.transp];
+                slot.lapCount = t.totale;
+                // The lap under way across a restart is timed from the
+                // last finish, where the decoder's clock went on meanwhile.
+                if (freeLaps.clockOutlivesRestart)
+                    slot.lastFinishTime = slot.lastPassTime = t.lastFinish.value_or(0);
+            }
         } else if (transp == 0) {
             for (auto &[number, slot] : table)
                 slot.lapCount = 0;

@@ -124,17 +124,23 @@ std::optional<LapRow> LapStore::Q_findNome(const QString &cognome)
 
 QList<LapTotal> LapStore::Q_contaGiri()
 {
-    // Each transponder's highest lap number from the index on (transp,
-    // nGiro): one step to the next transponder and one to its last lap, so
-    // a season of laps is never read row by row.
+    // Each transponder's highest lap number and latest decoder time from
+    // the indices on (transp, nGiro) and (transp, tDecoder): one step to the
+    // next transponder and one to each of its last values, so a season of
+    // laps is never read row by row.
     QSqlQuery q = Engine().Run(
         Sql("WITH RECURSIVE T (transp) AS (SELECT MIN(transp) FROM girifree UNION ALL "
             "SELECT (SELECT MIN(G.transp) FROM girifree G WHERE G.transp > T.transp) FROM T WHERE T.transp IS NOT NULL) "
-            "SELECT T.transp, (SELECT MAX(G.nGiro) FROM girifree G WHERE G.transp = T.transp) AS totale "
+            "SELECT T.transp, (SELECT MAX(G.nGiro) FROM girifree G WHERE G.transp = T.transp) AS totale, "
+            "(SELECT MAX(G.tDecoder) FROM girifree G WHERE G.transp = T.transp) AS ultimo "
             "FROM T WHERE T.transp IS NOT NULL ORDER BY T.transp"));
     QList<LapTotal> totals;
-    while (q.next())
-        totals.append({q.value(0).toInt(), q.value(1).toInt()});
+    while (q.next()) {
+        LapTotal t{q.value(0).toInt(), q.value(1).toInt(), std::nullopt};
+        if (!q.value(2).isNull())
+            t.lastFinish = q.value(2).toLongLong();
+        totals.append(t);
+    }
     return totals;
 }
 
@@ -223,7 +229,7 @@ bool LapStore::UpdateLap(const LapRow &row)
                "interm3 = :Pinterm3, data = :Pdata, tTransp = :PtTransp, hits = :Phits, "
                "strength = :Pstrength, battlow = :Pbattlow, trVolt = :PtrVolt, trTemp = :PtrTemp, tipo = :Ptipo, "
                "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato, "
-               "rowKey = :ProwKey WHERE idx = :Pidx"),
+               "rowKey = :ProwKey, tDecoder = :PtDecoder WHERE idx = :Pidx"),
         LapValues(row) + StoreBinds{{":Pidx", row.idx}});
     return q.numRowsAffected() > 0;
 }

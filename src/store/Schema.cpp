@@ -34,6 +34,7 @@ const QList<Column> LapColumns = {
     {"trVolt", ColumnType::Float},     {"trTemp", ColumnType::Float},      {"tipo", ColumnType::SmallInt},
     {"nGiro", ColumnType::Integer},    {"nome", ColumnType::Char, 20},     {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},   {"rowKey", ColumnType::Varchar, LapKeyWidth},
+    {"tDecoder", ColumnType::BigInt},
 };
 
 const QList<Column> RaceColumns = {
@@ -44,6 +45,13 @@ const QList<Column> RaceColumns = {
     {"trTemp", ColumnType::Float},    {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},
 };
+
+// Per decoder and point, the last passing number the lap table holds and
+// that passing's time on the decoder's clock.
+const QList<Column> ResumeColumns = {{"idDecoder", ColumnType::Integer},
+                                     {"porta", ColumnType::Integer},
+                                     {"nPassaggio", ColumnType::Integer},
+                                     {"tPassaggio", ColumnType::BigInt}};
 
 QList<Table> Tables(const StationTables &own)
 {
@@ -70,10 +78,7 @@ QList<Table> Tables(const StationTables &own)
          {},
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
-        // Per decoder and point, the last passing number the lap table holds.
-        {own.resume,
-         {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer}, {"nPassaggio", ColumnType::Integer}},
-         "idDecoder, porta"},
+        {own.resume, ResumeColumns, "idDecoder, porta"},
     };
 }
 
@@ -87,7 +92,7 @@ QString CreateStatement(const StoreEngine &engine, const Table &t)
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
 }
 
-// Fields that lap, race and drivers tables of earlier versions lack.
+// Fields that the tables of earlier versions lack.
 void AddMissingColumns(StoreEngine &engine, const QString &table, const QList<Column> &wanted)
 {
     const QStringList have = engine.Columns(table);
@@ -167,6 +172,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
     AddMissingColumns(engine, own.laps, LapColumns);
     AddMissingColumns(engine, own.race, RaceColumns);
     AddMissingColumns(engine, "nomi", {{"pagato", ColumnType::Boolean}});
+    AddMissingColumns(engine, own.resume, ResumeColumns);
 
     // Index names are one name space per database in both engines, so each
     // carries its table's name: girifree_indice1, garafree_indice1 ...
@@ -177,8 +183,10 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
         {own.laps + "_indice3 ON " + own.laps, "(transp, data DESC)"},
         // A passing's row found again when the spool replays it.
         {own.laps + "_indice4 ON " + own.laps, "(rowKey)"},
-        // The lap counters at start: each transponder's last lap number.
+        // The lap counters at start: each transponder's last lap number and
+        // last finish on the decoder's clock.
         {own.laps + "_indice5 ON " + own.laps, "(transp, nGiro)"},
+        {own.laps + "_indice6 ON " + own.laps, "(transp, tDecoder)"},
         {own.race + "_indice1 ON " + own.race, "(transp)"},
         {own.race + "_idTempo ON " + own.race, "(best ASC)"},
         {own.race + "_idGiri ON " + own.race, "(nGiro DESC, tTotale ASC)"},
@@ -205,6 +213,9 @@ void CreateSpoolSchema(StoreEngine &engine)
     for (const Column &c : LapColumns)
         spool.columns.append(c.type == ColumnType::AutoInc ? Column{c.name, ColumnType::Integer} : c);
     spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
-                      {"nPassaggio", ColumnType::Integer}, {"tTotale", ColumnType::Time}, {"best", ColumnType::Time}};
+                      {"nPassaggio", ColumnType::Integer}, {"tPassaggio", ColumnType::BigInt},
+                      {"tTotale", ColumnType::Time},        {"best", ColumnType::Time}};
     engine.Run(CreateStatement(engine, spool));
+    // A spool kept by an earlier version across its update.
+    AddMissingColumns(engine, spool.name, spool.columns);
 }

@@ -78,13 +78,14 @@ public:
     TDataNet &feed() { return net; }
     MasterLink *masterLink() const { return master; }
 
-    void OnDecoderMessage(int kind, const void *record) override;
+    void OnPassing(const Passing &passing) override;
+    void OnStatus(const Status &status) override;
     QObject *DecoderContext() override { return this; }
 
 signals:
     // Every passing, after the core has handled it.
-    void passingHandled(const DecoderEvent &passing, const PassingOutcome &outcome);
-    void decoderStatus(const DecoderEvent &status);
+    void passingHandled(const Passing &passing, const PassingOutcome &outcome);
+    void decoderStatus(const Status &status);
     // The race started, ended or changed phase.
     void raceStateChanged();
     // The race is to be printed, with a preview first when asked.

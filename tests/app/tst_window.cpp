@@ -293,6 +293,16 @@ private slots:
         QCOMPARE(main.lapModel()->rowCount(), 3);
         QCOMPARE(main.lapModel()->RowAt(0).transp, 56);
         QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 3"));
+
+        // The race page likewise.
+        ClickTab(main, LapPages::PageGara);
+        RaceRow racer;
+        racer.transp = 78;
+        racer.nGiro = 1;
+        s.db->races.SaveRaceRow(racer);
+        QCOMPARE(main.racePage()->XDBGrid6->model()->rowCount(), 0);
+        QTest::keyClick(main.racePage()->XDBGrid6, Qt::Key_F5);
+        QCOMPARE(main.racePage()->XDBGrid6->model()->rowCount(), 1);
     }
 
     // Cerca finds a lap far below the rows read so far: "Tutti" reads down

@@ -31,10 +31,10 @@ struct Instance {
     void StartRace(int64_t startMs)
     {
         core->race.Start();
-        core->OnPassing(Passing(FinishLine, -1, startMs), {});
+        core->OnPassing(PassingAt(FinishLine, -1, startMs), {});
     }
 
-    void Cross(int transp, int64_t atMs) { core->OnPassing(Passing(FinishLine, transp, atMs), {}); }
+    void Cross(int transp, int64_t atMs) { core->OnPassing(PassingAt(FinishLine, transp, atMs), {}); }
 
     // "transp laps total" by most laps.
     QStringList Standings() const

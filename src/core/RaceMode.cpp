@@ -31,12 +31,14 @@ void RaceMode::Start()
     ResetRace();
     raceRunning = true;
     resultsKept = false;
+    emit phaseChanged();
 }
 
 void RaceMode::Stop()
 {
     raceRunning = false;
     resultsKept = !state.raceTable.empty();
+    emit phaseChanged();
 }
 
 void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
@@ -44,6 +46,7 @@ void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
     raceStartTime = startTime;
     raceStartTick = startTick;
     raceClockStarted = true;
+    emit phaseChanged();
 }
 
 bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)

@@ -63,6 +63,8 @@ signals:
     void crossingNotStored(const QString &why);
     // garafree changed.
     void standingsChanged();
+    // The race started, stopped or its clock began.
+    void phaseChanged();
 
 private:
     void SaveCutLap(int32_t transp, int32_t lap);

@@ -430,7 +430,7 @@ private slots:
         case 2: QVERIFY(!db->laps.Q_selGiri(17, day).isEmpty()); break;
         case 3: db->laps.Q_selGiriOggi(17, day); break;
         case 4: QVERIFY(!db->laps.Q_migliori(20, day).isEmpty()); break;
-        case 5: QVERIFY(!db->laps.Q_loadRecord(day).isEmpty()); break;
+        case 5: QVERIFY(!db->laps.Q_loadRecord(day, 0, false).isEmpty()); break;
         }
         // A day holds 100 rows, the season 30,100.
         const int read = rowsRead() - before;

@@ -438,7 +438,7 @@ void LapPages::UpdateColumnVisibility()
 {
     using F = LapTableModel::Field;
     const auto present = [this](int point) { return runtime.pointPresent(point); };
-    const bool readings = FamilyFor(runtime.decoderType()).transponderReadings;
+    const bool readings = runtime.decoderFamily().transponderReadings;
     const bool pits = present(PitIn) || present(PitOut);
     for (int page = PageTutti; page < LapGrids; ++page) {
         const auto hide = [&](F field, bool hidden) {

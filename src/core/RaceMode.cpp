@@ -31,6 +31,7 @@ void RaceMode::Start()
     ResetRace();
     raceRunning = true;
     resultsKept = false;
+    emit phaseChanged();
 }
 
 void RaceMode::Stop()
@@ -38,6 +39,7 @@ void RaceMode::Stop()
     raceRunning = false;
     resultsKept = std::any_of(state.raceTable.begin(), state.raceTable.end(),
                               [](const RaceSlot &r) { return r.transponder != 0; });
+    emit phaseChanged();
 }
 
 void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
@@ -45,6 +47,7 @@ void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
     raceStartTime = startTime;
     raceStartTick = startTick;
     raceClockStarted = true;
+    emit phaseChanged();
 }
 
 bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)

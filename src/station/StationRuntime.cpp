@@ -94,9 +94,9 @@ bool StationRuntime::pointPresent(int point) const
     return decoder(point) != nullptr || masterPorts[size_t(point - 1)];
 }
 
-DecoderType StationRuntime::decoderType() const
+const DecoderFamily &StationRuntime::decoderFamily() const
 {
-    return DecoderType(clientStation() ? masterDecoderType : db.settings.tipoTransp);
+    return FamilyFor(clientStation() ? masterDecoderType : db.settings.tipoTransp);
 }
 
 QStringList StationRuntime::CreateDecoders()

@@ -72,7 +72,7 @@ public:
     int passingsKept() const { return db.journal.Waiting(); }
     TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
     bool pointPresent(int point) const; // a decoder here, or on the master of a client station
-    DecoderType decoderType() const;    // this station's, or its master's
+    const DecoderFamily &decoderFamily() const; // this station's, or its master's
     TimingCore &timing() { return core; }
     TDataB &store() { return db; }
     TDataNet &feed() { return net; }

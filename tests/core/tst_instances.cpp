@@ -4,6 +4,7 @@
 
 #include "core/TimingCore.h"
 #include "store/StationFixture.h"
+#include "store/StoreReader.h"
 #include "support/Passings.h"
 
 #include <QTest>
@@ -96,6 +97,16 @@ private slots:
         QCOMPARE(two.Standings(), QStringList{"11 2 125000"});
         QCOMPARE(two.RaceLapNumbers(11), (QList<int>{0, 1, 2}));
         QVERIFY(three.RaceLapNumbers(22).isEmpty());
+
+        // The web pages' own connection reads the same station's tables.
+        StoreReader reader;
+        QString error;
+        QVERIFY2(reader.Open(two.db->Access(), &error), qPrintable(error));
+        QCOMPARE(int(reader.races.RaceRows(RaceOrder::ByLaps).size()), 1);
+        QCOMPARE(reader.races.RaceLaps(11).size(), 3);
+        two.db->drivers.AddToBlacklist(11);
+        QVERIFY(reader.drivers.IsBlacklisted(11));
+        QVERIFY(!three.db->drivers.IsBlacklisted(11));
     }
 
     void valuesResumePointsAndBlacklistApart()

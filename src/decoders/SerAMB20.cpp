@@ -20,7 +20,7 @@ TThSerAMB20::~TThSerAMB20() { StopThread(); }
 
 void TThSerAMB20::InitDecoder()
 {
-    if (!ComHandle)
+    if (!HasLink())
         return;
     Probing = true;
     RequestRts(true);

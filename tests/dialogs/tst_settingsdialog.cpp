@@ -210,11 +210,10 @@ private slots:
             Type(dialog.EDI_istanza, "12");
             Type(dialog.CBX_lingua, "English");
             QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
-            // A new database mode asks for a restart of the program; the
-            // language, read at start, changes at the next one.
-            QCOMPARE(s.prompts.infos, (QStringList{"Riavviare il programma per attivare il nuovo percorso",
-                                                   "La lingua cambierà al prossimo avvio.\n"
-                                                   "The language changes at the next start."}));
+            // The database and the language are opened at start: one notice
+            // names both.
+            QCOMPARE(s.prompts.infos, QStringList{"Riavviare il programma per attivare le nuove impostazioni:\n"
+                                                  "- Archivio locale o su server\n- Lingua"});
         }
         QCOMPARE(Stored(s).Load().lingua, 2);
         QCOMPARE(Stored(s).Load().istanza, 12);
@@ -227,6 +226,56 @@ private slots:
         QVERIFY(again.RAB_remoto->isChecked());
         QVERIFY(again.EDI_addrServer->isEnabled());
         QVERIFY(!again.EDI_archivi->isEnabled());
+    }
+
+    // What the station opened at its start waits for the next one; OK names
+    // it, and the dialog shown again keeps the stored value.
+    void restartNotice_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("notice"); // empty: nothing waits
+        QTest::newRow("drivers archive") << "EDI_archivi" << "/srv/archivio" << "- Percorso Archivio Piloti";
+        QTest::newRow("database server") << "RAB_remoto" << "" << "- Archivio locale o su server";
+        QTest::newRow("language") << "CBX_lingua" << "English" << "- Lingua";
+        QTest::newRow("minimum lap time") << "EDI_minimo" << "12" << "";
+        QTest::newRow("track length") << "EDI_lunghezza" << "900" << "";
+        QTest::newRow("report folder") << "EDI_stampe" << "/srv/r" << "";
+        QTest::newRow("printer") << "EDI_prnGara" << "Gara 2" << "";
+        QTest::newRow("decoder port") << "CBX_porta1" << "127.0.0.2" << "";
+    }
+    void restartNotice()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, notice);
+        Station s;
+        QVERIFY(s.db);
+        TFormImposta dialog(*s.runtime, s.prompts, TestOptions());
+        for (int round = 0; round < 2; ++round) {
+            dialog.show();
+            QWidget *control = dialog.findChild<QWidget *>(field);
+            QVERIFY(control);
+            if (round == 0) {
+                if (auto *radio = qobject_cast<QRadioButton *>(control))
+                    radio->setChecked(true);
+                else
+                    Type(control, typed);
+            } else if (!qobject_cast<QRadioButton *>(control)) {
+                QCOMPARE(qobject_cast<QComboBox *>(control) ? qobject_cast<QComboBox *>(control)->currentText()
+                                                            : qobject_cast<QLineEdit *>(control)->text(),
+                         typed);
+            } else {
+                QVERIFY(qobject_cast<QRadioButton *>(control)->isChecked());
+            }
+            QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+            // Until the restart every OK says it again.
+            QCOMPARE(s.prompts.infos,
+                     notice.isEmpty()
+                         ? QStringList{}
+                         : QStringList(round + 1, "Riavviare il programma per attivare le nuove impostazioni:\n" + notice));
+        }
     }
 
     void secretsNeverInTheFile()
@@ -301,7 +350,9 @@ private slots:
         QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected)); // a client has no decoders to restart
         QCOMPARE(Stored(s).ReadText("addrMaster", {}), QString("127.0.0.5"));
-        QCOMPARE(s.prompts.infos.size(), 1); // the master link changes at the next start
+        // The link follows the new master at once: no restart to ask for.
+        QCOMPARE(s.db->settings.addrMaster, QString("127.0.0.5"));
+        QVERIFY(s.prompts.infos.isEmpty());
     }
 
     void scannerPortGivenUp()

@@ -272,7 +272,8 @@ void TFormImposta::BuildWindow()
     LAB_scanner->setObjectName(QStringLiteral("LAB_scanner"));
     Button1 = new QPushButton(tr("Configura Porta Scanner"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(288, 282, 137, 25);
+    // As wide as the column: "Configura Porta Scanner" is longer than its design width.
+    Button1->setGeometry(288, 282, 242, 25);
     Button1->setToolTip(tr("Tasto destro per cancellare la porta"));
     Button1->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, &TFormImposta::Button1Click);

@@ -1,6 +1,7 @@
 #include "store/LapSpool.h"
 
 #include "store/LapFields.h"
+#include "store/ResumeStore.h"
 #include "store/Schema.h"
 #include "store/SqlEngine.h"
 
@@ -74,17 +75,16 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
 void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
                       std::optional<int32_t> tTotale, std::optional<int32_t> best)
 {
-    const QVariant none(QMetaType::fromType<int>());
     engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tTotale, best) VALUES (:Pkind, :Pidx, ") +
-                     LapFieldPlaceholders() + QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtTotale, :Pbest)"),
-                 LapValues(row) + StoreBinds{{":Pkind", int(kind)},
-                                             {":Pidx", row.idx},
-                                             {":Pdecoder", r ? QVariant(int32_t(r->decoderId)) : none},
-                                             {":Pporta", r ? QVariant(r->point) : none},
-                                             {":Ppassaggio", r ? QVariant(int32_t(r->lastPassing)) : none},
-                                             {":PtTotale", StoreEngine::TimeValue(tTotale)},
-                                             {":Pbest", StoreEngine::TimeValue(best)}});
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best) VALUES (:Pkind, "
+                                    ":Pidx, ") +
+                     LapFieldPlaceholders() +
+                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest)"),
+                 LapValues(row) + ResumeValues(r) +
+                     StoreBinds{{":Pkind", int(kind)},
+                                {":Pidx", row.idx},
+                                {":PtTotale", StoreEngine::TimeValue(tTotale)},
+                                {":Pbest", StoreEngine::TimeValue(best)}});
     ++count_;
 }
 
@@ -130,9 +130,12 @@ std::optional<SpooledPassing> LapSpool::Oldest()
     }
     if (row.transp != 0)
         kept.writes.row = row;
-    if (const QVariant decoder = value("idDecoder"); !decoder.isNull())
+    if (const QVariant decoder = value("idDecoder"); !decoder.isNull()) {
         kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
-                                                uint32_t(value("nPassaggio").toLongLong())};
+                                                uint32_t(value("nPassaggio").toLongLong()), std::nullopt};
+        if (const QVariant t = value("tPassaggio"); !t.isNull())
+            kept.writes.resume->lastTimeMs = t.toLongLong();
+    }
     return kept;
 }
 
@@ -144,12 +147,11 @@ void LapSpool::Remove(int64_t seq)
 
 QList<codec::ResumePoint> LapSpool::ResumePoints()
 {
-    QSqlQuery q = engine_->Run(QStringLiteral("SELECT idDecoder, porta, nPassaggio FROM spool "
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT idDecoder, porta, nPassaggio, tPassaggio FROM spool "
                                               "WHERE idDecoder IS NOT NULL ORDER BY seq"));
     QList<codec::ResumePoint> points;
     while (q.next()) {
-        const codec::ResumePoint p{uint32_t(q.value(0).toLongLong()), q.value(1).toInt(),
-                                   uint32_t(q.value(2).toLongLong())};
+        const codec::ResumePoint p = ReadResumePoint(q, 0);
         const auto same = [&p](const codec::ResumePoint &o) { return o.decoderId == p.decoderId && o.point == p.point; };
         points.removeIf(same);
         points.append(p);

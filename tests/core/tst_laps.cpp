@@ -234,14 +234,47 @@ private slots:
         QVERIFY(s.Sql("ALTER TABLE resumeGone RENAME TO resumeFree"));
         QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
 
-        // The next start hands each point's reader what the table holds.
+        // The next start hands the readers what the table holds.
         TimingCore again(*s.db);
         again.freeLaps.LoadResumePoints();
-        const QList<codec::ResumePoint> finish = again.freeLaps.ResumePointsAt(1);
-        QCOMPARE(finish.size(), 1);
-        QCOMPARE(finish[0].decoderId, 0xAC0DEu);
-        QCOMPARE(finish[0].lastPassing, 5u);
-        QVERIFY(again.freeLaps.ResumePointsAt(2).isEmpty());
+        QCOMPARE(again.freeLaps.ResumePoints(),
+                 (QList<codec::ResumePoint>{{0xAC0DE, 1, 5, std::nullopt}, {0xAC0DE, 3, 6, std::nullopt}}));
+    }
+
+    // On a decoder clock that outlives a restart (a P3 decoder's): a
+    // passing whose rows failed holds the resume point before it, so the
+    // next start asks for it again; the passing stored after it comes
+    // again too and is known by its time, and the lap of the one that
+    // failed is timed from the kart's last finish in the lap table.
+    void failedPassingNeverPassedOver()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        auto numbered = [](int transp, int64_t atMs, int number) {
+            DecoderEvent e = Passing(1, transp, atMs);
+            e.passingNo = number;
+            e.decoderId = 0xAC0DE;
+            return e;
+        };
+        s.core->RefreshLapCounts(-1);
+        s.core->freeLaps.clockOutlivesRestart = true;
+        s.core->OnPassing(numbered(12, 1000, 5), {});
+        QVERIFY(s.Refuse("girifree"));
+        s.core->OnPassing(numbered(12, 61000, 6), {});
+        QVERIFY(s.Allow("girifree"));
+        s.core->OnPassing(numbered(13, 62000, 7), {});
+        s.core->OnPassing(numbered(13, 122000, 8), {});
+        QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 5, 60999}}));
+
+        TimingCore again(*s.db);
+        again.freeLaps.clockOutlivesRestart = true;
+        again.RefreshLapCounts(-1);
+        again.freeLaps.LoadResumePoints();
+        for (const DecoderEvent &resent : {numbered(12, 61000, 6), numbered(13, 62000, 7), numbered(13, 122000, 8)})
+            again.OnPassing(resent, {});
+        QCOMPARE(RowTexts(s.LapRows()), QStringList({"12 0 0 0 - - -", "13 0 0 0 - - -", "13 0 1 60000 - - -",
+                                                     "12 0 1 60000 - - -"}));
+        QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, 122000}}));
     }
 
     void pitRowsCarryThePassingAndThePcTime()

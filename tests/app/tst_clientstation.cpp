@@ -48,6 +48,22 @@ struct ClientStation {
     Station station;
 };
 
+// A master's feed on loopback and a client station's window following it.
+struct Following {
+    Following() : master(std::make_unique<TDataNet>(QHostAddress::LocalHost, 0)), listening(master->SetListening(true)),
+                  port(master->ListeningPort()), client(port), main(*client.station.runtime, client.station.prompts, client.Clock())
+    {
+        main.show();
+    }
+    QString LinkColour() const { return main.statusPanel(4)->styleSheet(); }
+
+    std::unique_ptr<TDataNet> master;
+    bool listening;
+    quint16 port;
+    ClientStation client;
+    TFormMain main;
+};
+
 const FeedLap feedLap{12, 1, QDateTime::currentDateTime(), 61000, "12", 0.0f};
 
 } // namespace
@@ -59,14 +75,13 @@ private slots:
     // over: the last laps of a session show too.
     void lapsWithinTheWaitShowAfterIt()
     {
-        TDataNet master(QHostAddress::LocalHost, 0);
-        QVERIFY(master.SetListening(true));
-        ClientStation client(master.ListeningPort());
-        QVERIFY(client.station.db);
-        TFormMain main(*client.station.runtime, client.station.prompts, client.Clock());
-        main.show();
+        Following f;
+        QVERIFY(f.listening);
+        TDataNet &master = *f.master;
+        ClientStation &client = f.client;
+        TFormMain &main = f.main;
         QTRY_COMPARE(master.ClientCount(), 1);
-        QTRY_COMPARE(main.statusPanel(4)->styleSheet(), QString("color: green"));
+        QTRY_COMPARE(f.LinkColour(), QString("color: green"));
         QSignalSpy refreshed(main.lapModel(), &QAbstractItemModel::modelReset);
 
         client.MasterWrites(11);
@@ -90,39 +105,30 @@ private slots:
     // Records alone are no news for the views.
     void recordsAloneRefreshNothing()
     {
-        TDataNet master(QHostAddress::LocalHost, 0);
-        QVERIFY(master.SetListening(true));
-        ClientStation client(master.ListeningPort());
-        QVERIFY(client.station.db);
-        TFormMain main(*client.station.runtime, client.station.prompts, client.Clock());
-        main.show();
-        QTRY_COMPARE(master.ClientCount(), 1);
-        client.MasterWrites(11);
-        master.SendRecords({}, -1);
+        Following f;
+        QVERIFY(f.listening);
+        QTRY_COMPARE(f.master->ClientCount(), 1);
+        f.client.MasterWrites(11);
+        f.master->SendRecords({}, -1);
         QTest::qWait(300);
-        QCOMPARE(main.lapModel()->rowCount(), 0);
+        QCOMPARE(f.main.lapModel()->rowCount(), 0);
     }
 
     // The master stops and starts again: red, then green, and its laps show.
     void masterBackAfterARestart()
     {
-        auto master = std::make_unique<TDataNet>(QHostAddress::LocalHost, 0);
-        QVERIFY(master->SetListening(true));
-        const quint16 port = master->ListeningPort();
-        ClientStation client(port);
-        QVERIFY(client.station.db);
-        TFormMain main(*client.station.runtime, client.station.prompts, client.Clock());
-        main.show();
-        QTRY_COMPARE(main.statusPanel(4)->styleSheet(), QString("color: green"));
-        master.reset();
-        QTRY_COMPARE(main.statusPanel(4)->styleSheet(), QString("color: red"));
-        master = std::make_unique<TDataNet>(QHostAddress::LocalHost, port);
-        QVERIFY(master->SetListening(true));
-        QTRY_COMPARE_WITH_TIMEOUT(main.statusPanel(4)->styleSheet(), QString("color: green"), 10000);
-        QTRY_COMPARE(master->ClientCount(), 1);
-        client.MasterWrites(21);
-        master->SendLap(feedLap);
-        QTRY_COMPARE(main.lapModel()->rowCount(), 1);
+        Following f;
+        QVERIFY(f.listening);
+        QTRY_COMPARE(f.LinkColour(), QString("color: green"));
+        f.master.reset();
+        QTRY_COMPARE(f.LinkColour(), QString("color: red"));
+        f.master = std::make_unique<TDataNet>(QHostAddress::LocalHost, f.port);
+        QVERIFY(f.master->SetListening(true));
+        QTRY_COMPARE_WITH_TIMEOUT(f.LinkColour(), QString("color: green"), 10000);
+        QTRY_COMPARE(f.master->ClientCount(), 1);
+        f.client.MasterWrites(21);
+        f.master->SendLap(feedLap);
+        QTRY_COMPARE(f.main.lapModel()->rowCount(), 1);
     }
 };
 

@@ -152,21 +152,26 @@ private slots:
 
     void restartDecision_data()
     {
+        QTest::addColumn<int>("storedType");
         QTest::addColumn<QString>("storedPort");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("nothing changed") << "127.0.0.1" << "" << "" << false;
-        QTest::newRow("printers only") << "127.0.0.1" << "EDI_prnTerm" << "Termica 2" << false;
-        QTest::newRow("report path only") << "127.0.0.1" << "EDI_stampe" << "/srv/r" << false;
-        QTest::newRow("one digit of the address") << "127.0.0.1" << "CBX_porta1" << "127.0.0.2" << true;
-        QTest::newRow("another family") << "127.0.0.1" << "CBX_transponder" << "AMB20" << true;
-        QTest::newRow("absent port kept") << "97" << "" << "" << false;
-        QTest::newRow("device path kept") << "PTY" << "" << "" << false;
-        QTest::newRow("X2 name only") << "127.0.0.1" << "EDI_X2_1" << "ARR" << false;
+        QTest::newRow("nothing changed") << 4 << "127.0.0.1" << "" << "" << false;
+        QTest::newRow("printers only") << 4 << "127.0.0.1" << "EDI_prnTerm" << "Termica 2" << false;
+        QTest::newRow("report path only") << 4 << "127.0.0.1" << "EDI_stampe" << "/srv/r" << false;
+        QTest::newRow("one digit of the address") << 4 << "127.0.0.1" << "CBX_porta1" << "127.0.0.2" << true;
+        QTest::newRow("another family") << 4 << "127.0.0.1" << "CBX_transponder" << "AMB20" << true;
+        QTest::newRow("absent port kept") << 4 << "97" << "" << "" << false;
+        QTest::newRow("device path kept") << 4 << "PTY" << "" << "" << false;
+        QTest::newRow("X2 name only") << 4 << "127.0.0.1" << "EDI_X2_1" << "ARR" << false;
+        // The X2 readers log in with their names and the password.
+        QTest::newRow("X2 name of an X2 system") << 6 << "127.0.0.1" << "EDI_X2_1" << "ARR" << true;
+        QTest::newRow("X2 password of an X2 system") << 6 << "127.0.0.1" << "EDI_x2Password" << "other" << true;
     }
     void restartDecision()
     {
+        QFETCH(int, storedType);
         QFETCH(QString, storedPort);
         QFETCH(QString, field);
         QFETCH(QString, typed);
@@ -175,7 +180,7 @@ private slots:
         storedPort.replace("PTY", pty.slavePath());
         Station s({}, [&](SettingsStore &settings) {
             settings.WriteText("porta1", storedPort);
-            settings.WriteInt("tipoTransp", 4);
+            settings.WriteInt("tipoTransp", storedType);
         });
         QVERIFY(s.db);
         TFormImposta dialog(*s.runtime, s.prompts, TestOptions());
@@ -191,7 +196,7 @@ private slots:
             QCOMPARE(Stored(s).ReadText("porta1", {}), typed);
         else
             QCOMPARE(Stored(s).ReadText("porta1", {}), storedPort);
-        if (!field.isEmpty() && field != "CBX_transponder" && field != "CBX_porta1")
+        if (!field.isEmpty() && field != "CBX_transponder" && field != "CBX_porta1" && field != "EDI_x2Password")
             QVERIFY(FileText(s).contains(typed));
         // The running station uses what was stored.
         QCOMPARE(s.db->settings.porta[0], Stored(s).ReadText("porta1", {}));

@@ -28,7 +28,6 @@ public:
     // "host:port", the feed's port 6648 by default). A call with another
     // address moves the link there; an empty address closes it.
     void ConnectMaster(bool clientStation, const QString &addrMaster);
-    bool IsUp() const { return shown == Shown::Up; }
 
 signals:
     // (1, 3) when the link came up, (0, 3) when it failed or was lost: only

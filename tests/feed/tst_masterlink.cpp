@@ -68,7 +68,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(master.ClientCount(), 1, 10000);
         QTRY_COMPARE(status.size(), 1);
         QCOMPARE(status.takeFirst(), (QList<QVariant>{1, 3}));
-        QVERIFY(link.IsUp());
     }
 
     // Another master address given while the link is up moves it there.
@@ -79,12 +78,15 @@ private slots:
         QVERIFY(first.SetListening(true));
         QVERIFY(second.SetListening(true));
         MasterLink link;
+        QSignalSpy status(&link, &MasterLink::netStatus);
         link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(first.ListeningPort()));
         QTRY_COMPARE(first.ClientCount(), 1);
         link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(second.ListeningPort()));
         QTRY_COMPARE(second.ClientCount(), 1);
         QTRY_COMPARE(first.ClientCount(), 0);
-        QVERIFY(link.IsUp());
+        // Green all along: leaving the first master is no loss.
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.first(), (QList<QVariant>{1, 3}));
     }
 
     void lapMessageSplitAcrossReads()

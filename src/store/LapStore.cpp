@@ -253,6 +253,15 @@ QList<LapRow> LapStore::LapTableRows()
     return ReadLaps(q);
 }
 
+int LapStore::LapTablePosition(const LapRow &row)
+{
+    QSqlQuery q = Engine().Run(Sql("SELECT COUNT(*) FROM girifree WHERE data > :Pdata OR (data = :Pdata AND "
+                                   "(transp < :Ptransp OR (transp = :Ptransp AND idx > :Pidx)))"),
+                               {{":Pdata", StoreEngine::StampValue(row.data)}, {":Ptransp", row.transp},
+                                {":Pidx", row.idx}});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 QList<LapRow> LapStore::LapTableRows(int offset, int limit)
 {
     QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree ORDER BY data DESC, transp, idx DESC "

@@ -89,6 +89,8 @@ public:
     QList<LapRow> LapTableRows();
     // A part of it, for a grid that reads as it scrolls: limit rows from offset.
     QList<LapRow> LapTableRows(int offset, int limit);
+    // How many rows come before this one in that order.
+    int LapTablePosition(const LapRow &row);
 
 private:
     QString Sql(const char *text) const; // names the lap table in use

@@ -68,7 +68,9 @@ void RaceMode::Start()
 void RaceMode::ResultsPrinted()
 {
     resultsKept = false;
-    KeepUnprinted(false);
+    // Standings printed while the race runs are not its results yet.
+    if (!raceRunning)
+        KeepUnprinted(false);
 }
 
 void RaceMode::Stop()

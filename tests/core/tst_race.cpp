@@ -206,6 +206,10 @@ private slots:
             << 0 << 0 << false
             << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000", "restart", "=11 1 65000 60000 60000", "F9", "="}
             << 2;
+        QTest::newRow("standings printed during the race are not its results")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "printed", "1:11@65000", "restart", "=11 1 65000 60000 60000"}
+            << 2;
         QTest::newRow("printed results go at the restart")
             << 0 << 1 << false
             << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000>finished", "printed", "restart", "="}

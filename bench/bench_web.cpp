@@ -115,12 +115,12 @@ PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_
     timer.setInterval(10);
     QEventLoop loop;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const DecoderEvent passing = Passing(FinishLine, 1 + kart++ % Karts, eventMs += 500);
+        const Passing passing = PassingAt(FinishLine, 1 + kart++ % Karts, eventMs += 500);
         const Clock::time_point t0 = Clock::now();
         sent.push_back(t0);
         QMetaObject::Connection noted = QObject::connect(&station.timing().freeLaps, &FreeLaps::lapRowWritten,
                                                          [&](const LapRow &row) { started.insert(row.idx, t0); });
-        station.OnDecoderMessage(PassingEvent, &passing);
+        station.OnPassing(passing);
         QObject::disconnect(noted);
         r.handleUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         if (int(sent.size()) == PassingsPerPhase) {
@@ -170,8 +170,8 @@ void WebViewersAtHundredPassings(benchmark::State &state)
     for (auto _ : state) {
         // Every kart crosses once, so that each passing measured is a lap.
         for (int i = 0; i < Karts; ++i) {
-            const DecoderEvent passing = Passing(FinishLine, 1 + kart++ % Karts, eventMs += 500);
-            station.OnDecoderMessage(PassingEvent, &passing);
+            const Passing passing = PassingAt(FinishLine, 1 + kart++ % Karts, eventMs += 500);
+            station.OnPassing(passing);
         }
         const PhaseResult alone = RunPhase(station, scoreboard, eventMs, kart, started);
 

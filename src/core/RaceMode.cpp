@@ -1,7 +1,6 @@
 #include "core/RaceMode.h"
 
 #include "core/CoreLog.h"
-#include "core/EventTime.h"
 
 #include <algorithm>
 
@@ -87,17 +86,16 @@ void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
     raceClockStarted = true;
 }
 
-bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
+bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
 {
     if (p.point != FinishLine)
         return false;
     const int32_t n = p.transp;
-    const std::optional<int64_t> t = EventTimeMs(p);
     // Until the start marker has come there is no race time to measure
-    // against; a crossing without a valid time has none either.
-    if (!raceClockStarted || !t || n <= 0)
+    // against.
+    if (!raceClockStarted || n <= 0)
         return false;
-    const int64_t elapsed = *t - raceStartTime;
+    const int64_t elapsed = p.timeMs - raceStartTime;
     // Timed before the start: a passing the decoder sent late (a resend
     // after a lost connection) belongs to the practice before the race.
     if (elapsed < 0)

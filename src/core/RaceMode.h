@@ -41,7 +41,7 @@ public:
     // crossing under the minimum lap time is cut and not counted, one timed
     // before the race start is none. A crossing the store refuses raises
     // StoreError and changes nothing.
-    bool ProcessRacePassing(const DecoderEvent &passing, int minutes, int laps);
+    bool ProcessRacePassing(const Passing &passing, int minutes, int laps);
 
     State RaceState() const;
     // Race time on the PC clock for the display; 0 until the clock started.

@@ -73,8 +73,8 @@ struct WebStation {
     void Pass(int transp)
     {
         eventMs += 30000;
-        const DecoderEvent passing = Passing(FinishLine, transp, eventMs);
-        runtime->OnDecoderMessage(PassingEvent, &passing);
+        const Passing passing = PassingAt(FinishLine, transp, eventMs);
+        runtime->OnPassing(passing);
     }
 
     StationFixture fixture;

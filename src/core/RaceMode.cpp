@@ -62,6 +62,7 @@ void RaceMode::Start()
     raceRunning = true;
     resultsKept = false;
     KeepUnprinted(true);
+    emit phaseChanged();
 }
 
 void RaceMode::ResultsPrinted()
@@ -77,6 +78,7 @@ void RaceMode::Stop()
     raceRunning = false;
     resultsKept = std::any_of(state.raceTable.begin(), state.raceTable.end(),
                               [](const RaceSlot &r) { return r.transponder != 0; });
+    emit phaseChanged();
 }
 
 void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
@@ -84,6 +86,7 @@ void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
     raceStartTime = startTime;
     raceStartTick = startTick;
     raceClockStarted = true;
+    emit phaseChanged();
 }
 
 bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)

@@ -67,6 +67,8 @@ signals:
     void crossingNotStored(const QString &why);
     // garafree changed.
     void standingsChanged();
+    // The race started, stopped or its clock began.
+    void phaseChanged();
 
 private:
     RaceSlot *FindSlot(int32_t transp);

@@ -220,8 +220,8 @@ private slots:
                 QTest::qWait(1);
         }
         QTRY_COMPARE(s.server->live().ViewerCount(), 1);
-        const quint64 last = s.server->live().LastSequence();
-        QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(last));
+        // Laps still on their way to the web's thread go out too.
+        QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(s.server->live().LastSequence()));
         ::close(stuck);
     }
 };

@@ -71,7 +71,6 @@ signals:
     void phaseChanged();
 
 private:
-    RaceSlot *FindSlot(int32_t transp);
     // Kept with the race tables: whether they hold results not printed yet.
     void KeepUnprinted(bool unprinted);
     void SaveCutLap(int32_t transp, int32_t lap);

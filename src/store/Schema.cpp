@@ -163,6 +163,10 @@ void CreateSpoolSchema(StoreEngine &engine)
     for (const Column &c : LapColumns)
         spool.columns.append(c.type == ColumnType::AutoInc ? Column{c.name, ColumnType::Integer} : c);
     spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
-                      {"nPassaggio", ColumnType::Integer}, {"tTotale", ColumnType::Time}, {"best", ColumnType::Time}};
+                      {"nPassaggio", ColumnType::Integer}, {"tTotale", ColumnType::Time}, {"best", ColumnType::Time},
+                      // Why the tables refused it: a write set aside for the
+                      // operator, no longer replayed. Empty while it waits.
+                      {"refused", ColumnType::Varchar, 250}};
     engine.Run(CreateStatement(engine, spool));
+    AddMissingColumns(engine, spool.name, spool.columns);
 }

@@ -133,24 +133,29 @@ private slots:
                            "1:-7@40000", "1:12@61000"}
             << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
 
-        // A passing whose rows the store refused leaves no trace: the
-        // transponder's slot stays as the last stored passing left it.
-        QTest::newRow("refused lap: the next is timed from the last stored passing, numbering goes on")
+        // A passing whose rows the store refused is set aside for the
+        // operator and timing goes on from it: the next lap is timed from
+        // the refused passing, and a later write of the same lap row (the
+        // finish completing it) still brings that row to the table.
+        QTest::newRow("refused lap: set aside, the next is timed from it")
             << "1" << QStringList{"1:12@1000", "1:12@61000!", "1:12@121000"}
-            << QStringList{"12 0 0 0 - - -", "12 0 1 120000 - - -"} << QStringList{"12/0/0", "12/1/120000"};
-        QTest::newRow("refused first passing takes no slot")
-            << "1" << QStringList{"1:12@1000!", "1:12@61000", "1:12@121000"}
-            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
-        QTest::newRow("refused split-1 row: the line writes a row of its own")
-            << "123" << QStringList{"1:12@1000", "2:12@21000!", "3:12@46000", "1:12@71000"}
-            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 - - 25000"} << QStringList{"12/0/0", "12/1/70000"};
-        QTest::newRow("refused finish: the lap stays open for the next one")
-            << "12" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000!", "1:12@141000"}
-            << QStringList{"12 0 0 0 - - 0", "12 0 1 140000 20000 0 120000"} << QStringList{"12/0/0", "12/1/140000"};
-        QTest::newRow("refused pit row: the run goes on")
-            << "14" << QStringList{"1:12@1000", "1:12@61000", "4:12@90000!", "1:12@121000"}
-            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 2 60000 - - -"}
+            << QStringList{"12 0 0 0 - - -", "12 0 2 60000 - - -"}
             << QStringList{"12/0/0", "12/1/60000", "12/2/60000"};
+        QTest::newRow("refused first passing: the transponder is known all the same")
+            << "1" << QStringList{"1:12@1000!", "1:12@61000", "1:12@121000"}
+            << QStringList{"12 0 1 60000 - - -", "12 0 2 60000 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/2/60000"};
+        QTest::newRow("refused split-1 row: the finish brings the whole row")
+            << "123" << QStringList{"1:12@1000", "2:12@21000!", "3:12@46000", "1:12@71000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 20000 25000 25000"} << QStringList{"12/0/0", "12/1/70000"};
+        QTest::newRow("refused finish: the row keeps what the split wrote, the next lap goes on")
+            << "12" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000!", "1:12@141000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 0 - 20000 0 0", "12 0 2 70000 - - 70000"}
+            << QStringList{"12/0/0", "12/1/70000", "12/2/70000"};
+        QTest::newRow("refused pit row: the run starts again after the pit lane")
+            << "14" << QStringList{"1:12@1000", "1:12@61000", "4:12@90000!", "1:12@121000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 0 0 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/0/0", "12/0/0"};
     }
     void laps()
     {
@@ -178,6 +183,7 @@ private slots:
             *s.pcOffsetMs += pc.size() > 1 ? pc[1].toLongLong() : 1000;
             const PassingOutcome out = s.core->OnPassing(ScriptPassing(pc[0]), {});
             QVERIFY(!out.raceStarted && !out.raceActivity);
+            QVERIFY(s.db->journal.WaitWritten());
             if (refused)
                 QVERIFY(s.Allow("girifree"));
             QCOMPARE(int(notStored.size()), refusals);
@@ -196,7 +202,8 @@ private slots:
     }
 
     // A numbered passing moves its decoder's resume point with its rows, in
-    // one transaction: a point the store cannot write takes the rows back.
+    // one transaction: a point the store cannot write takes the rows back,
+    // and the passing is set aside in the spool.
     void resumePointMovesWithTheRows()
     {
         CoreStation s;
@@ -208,6 +215,7 @@ private slots:
             return e;
         };
         auto points = [&s] {
+            s.db->journal.WaitWritten();
             QStringList out;
             for (const codec::ResumePoint &r : s.db->resume.Q_resumePoints())
                 out << QStringLiteral("%1/%2/%3").arg(r.decoderId, 0, 16).arg(r.point).arg(r.lastPassing);
@@ -229,18 +237,21 @@ private slots:
         QVERIFY(s.Sql("ALTER TABLE resumeFree RENAME TO resumeGone"));
         QSignalSpy refused(&s.core->freeLaps, &FreeLaps::passingNotStored);
         s.core->OnPassing(numbered(1, 12, 4000, 8), {});
+        QVERIFY(s.db->journal.WaitWritten());
         QCOMPARE(refused.size(), 1);
         QCOMPARE(s.LapRows().size(), 2);
         QVERIFY(s.Sql("ALTER TABLE resumeGone RENAME TO resumeFree"));
         QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
 
-        // The next start hands each point's reader what the table holds.
+        // The next start hands each point's reader what the table holds,
+        // and the refused passing, which the spool keeps set aside: it is
+        // taken, not to come again.
         TimingCore again(*s.db);
         again.freeLaps.LoadResumePoints();
         const QList<codec::ResumePoint> finish = again.freeLaps.ResumePointsAt(1);
         QCOMPARE(finish.size(), 1);
         QCOMPARE(finish[0].decoderId, 0xAC0DEu);
-        QCOMPARE(finish[0].lastPassing, 5u);
+        QCOMPARE(finish[0].lastPassing, 8u);
         QVERIFY(again.freeLaps.ResumePointsAt(2).isEmpty());
     }
 

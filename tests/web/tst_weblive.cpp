@@ -216,7 +216,9 @@ private slots:
         int passings = 0;
         while (s.server->live().ViewerCount() == 2 && passings < 20000) {
             s.Pass(1 + passings % 20);
-            if (++passings % 20 == 0)
+            // The reading viewer is served between passings, as the timing
+            // thread would be by the decoder's pace.
+            if (++passings % 5 == 0)
                 QTest::qWait(1);
         }
         QTRY_COMPARE(s.server->live().ViewerCount(), 1);

@@ -280,6 +280,7 @@ private slots:
         const auto cross = [&s](int transp, int64_t atMs) {
             const DecoderEvent p = Passing(FinishLine, transp, atMs);
             s.runtime->OnDecoderMessage(PassingEvent, &p);
+            QVERIFY(s.db->journal.WaitWritten());
         };
         QSignalSpy refused(s.runtime.get(), &StationRuntime::storeProblem);
         race.Start();

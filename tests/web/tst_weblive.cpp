@@ -222,8 +222,10 @@ private slots:
                 QTest::qWait(1);
         }
         QTRY_COMPARE(s.server->live().ViewerCount(), 1);
-        const quint64 last = s.server->live().LastSequence();
-        QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(last));
+        // The rows the writer stores are news for the viewers too: the
+        // reading viewer has the last news, whenever it came.
+        QVERIFY(s.db->journal.WaitWritten());
+        QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(s.server->live().LastSequence()));
         ::close(stuck);
     }
 };

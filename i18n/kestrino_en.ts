@@ -631,6 +631,22 @@
         <source>&quot;%1&quot; è già in esecuzione.</source>
         <translation>&quot;%1&quot; is already running.</translation>
     </message>
+    <message>
+        <source>errore sconosciuto</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>Vortak Kestrino non può partire:
+%1</source>
+        <translation>Vortak Kestrino cannot start:
+%1</translation>
+    </message>
+    <message>
+        <source>I dettagli sono nel registro:
+%1</source>
+        <translation>The details are in the log:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>StationRuntime</name>
@@ -916,10 +932,6 @@
         <translation>Race</translation>
     </message>
     <message>
-        <source>Stampa</source>
-        <translation>Print</translation>
-    </message>
-    <message>
         <source>Cancella</source>
         <translation>Delete</translation>
     </message>
@@ -998,6 +1010,14 @@
     <message>
         <source>Archivio non raggiungibile: i giri vengono tenuti in locale</source>
         <translation>Server lost: the laps are kept locally</translation>
+    </message>
+    <message>
+        <source>Feed giri spento: addrFeed non è un indirizzo</source>
+        <translation>Lap feed off: addrFeed is not an address</translation>
+    </message>
+    <message>
+        <source>Feed giri spento: %1 non disponibile (%2)</source>
+        <translation>Lap feed off: %1 not available (%2)</translation>
     </message>
 </context>
 <context>

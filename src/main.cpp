@@ -11,5 +11,5 @@ int main(int argc, char *argv[])
         return line.Report();
     ApplyLogLevel(line.options.logLevel);
     const auto log = LogSink::ForStation(line.options);
-    return RunStation(argc, argv, line.options);
+    return RunStation(argc, argv, line.options, log->Place());
 }

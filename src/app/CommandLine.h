@@ -37,5 +37,6 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList &arguments);
 QStringList ArgumentsOf(int argc, char *argv[]);
 
-// The station itself (app/Station.cpp).
-int RunStation(int argc, char *argv[], const StationOptions &options);
+// The station itself (app/Station.cpp). logPlace: where the log goes, for
+// the operator when the start-up fails (empty: standard error).
+int RunStation(int argc, char *argv[], const StationOptions &options, const QString &logPlace = {});

@@ -75,8 +75,18 @@ int LapMenus::CurrentPitKind() const
     return 0;
 }
 
+void LapMenus::LockForPublic()
+{
+    locked = true;
+    for (QMenu *menu : {LMDPopupMenu1, LMDPopupMenu2, LMDPopupMenu3})
+        for (QAction *action : menu->actions())
+            action->setEnabled(false);
+}
+
 void LapMenus::BeforePopup()
 {
+    if (locked)
+        return;
     const bool manpit = runtime.store().settings.manpit;
     ACT_nome->setEnabled(pages.selectedTransponder() != 0 && runtime.store().ownNamesTable);
     ACT_pitIn->setVisible(manpit && runtime.decoder(PitIn));

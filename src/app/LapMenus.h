@@ -32,6 +32,8 @@ public:
     void BUT_cancellaClick();
     // Asks for and stores a driver's name; false when nothing was stored.
     bool EditDriverName(int32_t transp);
+    // A public display: every entry of the three menus stays disabled.
+    void LockForPublic();
 
     QMenu *LMDPopupMenu1 = nullptr; // lap grids
     QMenu *LMDPopupMenu2 = nullptr; // disabled transponders
@@ -52,4 +54,5 @@ private:
     QTableView *raceGrid;
     OperatorPrompts &prompts;
     QWidget *window;
+    bool locked = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -30,29 +31,48 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-int DefaultWidth(LapTableModel::Field field)
+// The widest text a column shows, for its width on a first start: the
+// fonts decide, so every column, the date included, fits its values.
+QString WidestText(LapTableModel::Field field)
 {
     using F = LapTableModel::Field;
     switch (field) {
-    case F::Transp: return 72;
-    case F::Cognome: return 130;
-    case F::Nome: return 110;
-    case F::Giro: return 44;
-    case F::Tempo: return 104;
+    case F::Transp: return QStringLiteral("8888888");
+    case F::Cognome: return QStringLiteral("Wwwwwwwwwwww");
+    case F::Nome: return QStringLiteral("Wwwwwwwww");
+    case F::Giro: return QStringLiteral("8888");
+    case F::Tempo:
     case F::Interm1:
     case F::Interm2:
-    case F::Interm3: return 96;
-    case F::Vel: return 72;
-    case F::Data: return 150;
-    case F::Categ: return 70;
-    case F::Hits: return 44;
-    case F::Strength: return 66;
-    case F::TrTemp: return 50;
-    case F::TrVolt: return 44;
-    case F::Battlow: return 60;
-    case F::Tipo: return 40;
+    case F::Interm3: return QStringLiteral("88:88.888");
+    case F::Vel: return QStringLiteral("888.8");
+    case F::Data: return QStringLiteral("88/88/8888 88:88:88");
+    case F::Categ: return QStringLiteral("WWWWW");
+    case F::Hits:
+    case F::Strength: return QStringLiteral("8888");
+    case F::TrTemp: return QStringLiteral("88");
+    case F::TrVolt: return QStringLiteral("8.8");
+    case F::Battlow: return QStringLiteral("low");
+    case F::Tipo: return QStringLiteral("OUT");
     }
-    return 80;
+    return QStringLiteral("8888");
+}
+
+void FitColumns(QTableView *grid, LapTableModel *laps)
+{
+    using F = LapTableModel::Field;
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    // Room for the cell's margins, and for the sort arrow in the title.
+    constexpr int CellMargin = 12;
+    constexpr int TitleMargin = 28;
+    for (int c = 0; c < laps->columnCount(); ++c) {
+        const F field = laps->Columns()[c].field;
+        QFont cell = LapTableModel::CellFont(field);
+        cell.setBold(true); // a weak reading's cell is drawn bold
+        const int content = QFontMetrics(cell).horizontalAdvance(WidestText(field)) + CellMargin;
+        const int title = header.horizontalAdvance(laps->Columns()[c].title) + TitleMargin;
+        grid->setColumnWidth(c, std::max(content, title));
+    }
 }
 
 // A row inserted above the rows in view pushes them down: the view follows
@@ -161,6 +181,7 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
     connect(ACT_refresh, &QAction::triggered, this, [this, pages] { PageChanged(pages->currentIndex()); });
     ACT_stampa = new QAction(tr("Stampa"), this);
     ACT_stampa->setObjectName(QStringLiteral("ACT_stampa"));
+    ACT_stampa->setEnabled(false); // until a lap is selected
     connect(pages, &QTabWidget::currentChanged, this, &LapPages::PageChanged);
 }
 
@@ -179,10 +200,8 @@ QTableView *LapPages::NewGrid(QWidget *page, int number, QAbstractItemModel *mod
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(24);
     grid->horizontalHeader()->setHighlightSections(false);
-    if (auto *laps = qobject_cast<LapTableModel *>(model)) {
-        for (int c = 0; c < laps->columnCount(); ++c)
-            grid->setColumnWidth(c, DefaultWidth(laps->Columns()[c].field));
-    }
+    if (auto *laps = qobject_cast<LapTableModel *>(model))
+        FitColumns(grid, laps);
     const int page_ = number - 1;
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, page_](const QModelIndex &current) { Select(page_, current); });
@@ -209,34 +228,55 @@ void LapPages::Select(int page, const QModelIndex &current)
         const LapRow &r = models[size_t(page)]->RowAt(current.row());
         selLapIdx = r.idx;
         selTransponder = r.transp;
-        selSurname = r.cognome;
-        selName = r.nome;
     } else {
         selLapIdx = 0;
         selTransponder = blackList->item(current.row(), 0)->text().toInt();
-        selSurname = blackList->item(current.row(), 1)->text();
-        selName = blackList->item(current.row(), 2)->text();
     }
+    TakeDriverNames();
     ShowSelection();
     ACT_stampa->setEnabled(pages->currentIndex() == PageOggi || selLapIdx > 0);
+}
+
+void LapPages::TakeDriverNames()
+{
+    // The row keeps the name it was written with: a driver named later, or
+    // on the master station, is known only to the drivers tables.
+    try {
+        if (db.settings.client)
+            db.drivers.ReloadNames();
+        const DriverInfo d = db.drivers.LookupDriver(selTransponder);
+        selSurname = d.cognome;
+        selName = d.nome;
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "driver of" << selTransponder << "not read:" << e.what();
+        selLapIdx = -1;
+        selTransponder = -1;
+        selSurname.clear();
+        selName.clear();
+    }
 }
 
 void LapPages::SelectFound(const LapRow &row)
 {
     selLapIdx = row.idx;
     selTransponder = row.transp;
-    selSurname = row.cognome;
-    selName = row.nome;
+    TakeDriverNames();
+    if (pages->currentIndex() != PageTutti)
+        pages->setCurrentIndex(PageTutti); // which reads the lap table again
+    else
+        ReloadAllLaps();
+    // The lap may lie far below the rows read so far: read down to it.
     LapTableModel *all = models[PageTutti];
-    for (int r = 0; r < all->rowCount(); ++r) {
-        if (all->RowAt(r).idx == row.idx) {
-            grids[PageTutti]->selectRow(r);
-            grids[PageTutti]->scrollTo(all->index(r, 0));
-            break;
-        }
+    try {
+        const int position = db.laps.LapTablePosition(row);
+        while (all->rowCount() <= position && all->canFetchMore({}))
+            all->fetchMore({});
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "found lap not read into the page:" << e.what();
     }
+    ReselectLap(PageTutti);
     ShowSelection();
-    ACT_stampa->setEnabled(true);
+    ACT_stampa->setEnabled(selLapIdx > 0);
 }
 
 void LapPages::ShowSelection()
@@ -248,6 +288,13 @@ void LapPages::ShowCount(int rows) { panelSel->setText(tr("Sel.: %1").arg(rows))
 
 void LapPages::PageChanged(int page)
 {
+    // Laps written by another station, or brought back from the spool, are
+    // in the table but were never handed to this window.
+    try {
+        ReloadAllLaps();
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "lap table not read again:" << e.what();
+    }
     for (LapTableModel *m : models)
         m->SetHighlightBestTime(0, false);
     ACT_stampa->setEnabled(page != PageGara && page != PageOggi && selLapIdx > 0);
@@ -287,6 +334,7 @@ void LapPages::PageChanged(int page)
             if (selLapIdx != 0)
                 if (const auto lap = db.laps.Q_findIdx(selLapIdx))
                     day = lap->data.date();
+            bestShown = day;
             progress->setValue(0);
             progress->show();
             models[PageMigliori]->Reload(db.laps.Q_migliori(db.settings.tMinimo, day, [this](int percent) {
@@ -366,14 +414,18 @@ void LapPages::ReloadAllLaps()
     lapCount = db.laps.LapTableCount();
     LoadDisabled();
     models[PageTutti]->Reload();
+    emit lapCountChanged(lapCount);
 }
 
 void LapPages::OnLapRowWritten(const LapRow &row)
 {
-    if (models[PageTutti]->RowOfIdx(row.idx) < 0)
+    const bool added = models[PageTutti]->RowOfIdx(row.idx) < 0;
+    if (added)
         ++lapCount;
     for (LapTableModel *m : models)
         m->OnLapRowWritten(row);
+    if (added)
+        emit lapCountChanged(lapCount);
 }
 
 void LapPages::UpdateColumnVisibility()

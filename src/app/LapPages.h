@@ -51,8 +51,11 @@ public:
     int32_t selectedTransponder() const { return selTransponder; }
     QString selectedSurname() const { return selSurname; }
     QString selectedName() const { return selName; }
-    // A found lap becomes the selection (search): "Tutti" moves to it.
+    // A found lap becomes the selection (search): "Tutti" reads down to it,
+    // shows it and selects it.
     void SelectFound(const LapRow &row);
+    // The day the "Migliori" page shows.
+    QDate bestDay() const { return bestShown; }
 
     QTableView *grid(int page) const { return grids[size_t(page)]; }
     LapTableModel *model(int page) const { return models[size_t(page)]; }
@@ -65,10 +68,16 @@ public:
     QAction *printAction() const { return ACT_stampa; }
     void SetSearchButton(QPushButton *button) { BBT_cerca = button; }
 
+signals:
+    // The rows of the lap table, whenever they were counted again.
+    void lapCountChanged(int laps);
+
 private:
     QTableView *NewGrid(QWidget *page, int number, QAbstractItemModel *model);
     void Select(int page, const QModelIndex &current);
     void ShowSelection();
+    // The selected transponder's names from the drivers tables.
+    void TakeDriverNames();
     void ReselectLap(int page);
     void LoadDisabled();
     void LoadBlackList();
@@ -94,4 +103,5 @@ private:
     int lapCount = 0;
     int32_t driverShown = 0; // transponder of the "Pilota" rows
     QDate todayShown;        // day of the "Oggi" rows
+    QDate bestShown;         // day of the "Migliori" rows
 };

@@ -49,13 +49,15 @@ int CompareField(const LapRow &a, const LapRow &b, LapTableModel::Field field)
     return 0;
 }
 
-bool IsTimeField(LapTableModel::Field f)
-{
-    using F = LapTableModel::Field;
-    return f == F::Tempo || f == F::Interm1 || f == F::Interm2 || f == F::Interm3;
-}
-
 } // namespace
+
+QFont LapTableModel::CellFont(Field f)
+{
+    if (f == Transp)
+        return TransponderFont();
+    const bool time = f == Tempo || f == Interm1 || f == Interm2 || f == Interm3;
+    return time ? LapTimeFont() : NameFont();
+}
 
 LapTableModel::LapTableModel(QList<Column> columns, Order pageOrder, QObject *parent)
     : QAbstractTableModel(parent), columns(std::move(columns)), pageOrder(std::move(pageOrder))
@@ -319,7 +321,7 @@ QVariant LapTableModel::data(const QModelIndex &index, int role) const
             return QColor(r.tipo == 1 ? Qt::red : Qt::darkGreen);
         return {};
     case Qt::FontRole: {
-        QFont f = field == Transp ? TransponderFont() : IsTimeField(field) ? LapTimeFont() : NameFont();
+        QFont f = CellFont(field);
         if (Background(r, field) == QVariant(PAN_err))
             f.setBold(true);
         return f;

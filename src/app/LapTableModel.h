@@ -8,6 +8,7 @@
 #include "store/DataBase.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QSet>
 
 #include <functional>
@@ -36,6 +37,8 @@ public:
     static QList<Column> DriverColumns();   // Pilota
     static QList<Column> TodayColumns();    // Oggi
     static QList<Column> BestColumns();     // Migliori
+    // The font of a column's cells (bold where a reading is weak).
+    static QFont CellFont(Field field);
     static bool NewestFirst(const LapRow &a, const LapRow &b);
     static bool FastestFirst(const LapRow &a, const LapRow &b);
 

@@ -138,6 +138,11 @@ bool LogSink::IsJournalStream(const QByteArray &journalStream, int fd)
            qulonglong(info.st_ino) == inode;
 }
 
+QString LogSink::Place() const
+{
+    return journal ? QStringLiteral("journalctl --user -t vortak-kestrino") : QDir::toNativeSeparators(file.fileName());
+}
+
 QString LogSink::LogFolder(const StationOptions &options)
 {
     return QDir(options.dataDir).filePath(QStringLiteral("Dralvine/VortakKestrino/log"));

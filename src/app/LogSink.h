@@ -45,6 +45,8 @@ public:
     static bool IsJournalStream(const QByteArray &journalStream, int fd);
     static QString LogFolder(const StationOptions &options);
     static QString FileName() { return QStringLiteral("kestrino.log"); }
+    // Where the lines go, as the operator would look for them.
+    QString Place() const;
 
 private:
     LogSink() = default;

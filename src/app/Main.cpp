@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -44,7 +45,13 @@ TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const St
 {
     setObjectName(QStringLiteral("FormMain"));
     BuildWindow();
-    restoreGeometry(formState.Geometry());
+    if (!restoreGeometry(formState.Geometry())) {
+        // The first start fills the screen; from then on the window keeps
+        // the size and place the operator gave it.
+        if (const QScreen *s = screen())
+            setGeometry(s->availableGeometry());
+        setWindowState(Qt::WindowMaximized);
+    }
     // The print form answers the runtime's print requests from now on.
     FormStampa = new TFormStampa(runtime, prompts, nullptr, this);
     FormCreate();
@@ -59,7 +66,6 @@ void TFormMain::BuildWindow()
 {
     setWindowTitle(QApplication::applicationDisplayName());
     setMinimumSize(690, 585);
-    resize(742 + 100, 655);
 
     auto *central = new QWidget(this);
     auto *row = new QHBoxLayout(central);
@@ -101,12 +107,15 @@ void TFormMain::BuildWindow()
     clockFont.setBold(true);
     LAB_ora->setFont(clockFont);
     side->addWidget(LAB_ora);
-    // Print and search follow what the page allows; their work comes with
-    // the lap actions.
-    Button3 = new QPushButton(tr("Stampa"), right);
+    // Print and search follow what the page allows.
+    QAction *ACT_stampa = lapPages_->printAction();
+    Button3 = new QPushButton(ACT_stampa->text(), right);
     Button3->setObjectName(QStringLiteral("Button3"));
-    connect(lapPages_->printAction(), &QAction::changed, Button3,
-            [this] { Button3->setEnabled(lapPages_->printAction()->isEnabled()); });
+    Button3->setEnabled(ACT_stampa->isEnabled());
+    connect(ACT_stampa, &QAction::changed, Button3, [this, ACT_stampa] { Button3->setEnabled(ACT_stampa->isEnabled()); });
+    connect(Button3, &QPushButton::clicked, ACT_stampa, &QAction::trigger);
+    connect(ACT_stampa, &QAction::triggered, this, &TFormMain::ACT_stampaExecute);
+    addAction(ACT_stampa);
     side->addWidget(Button3);
     BUT_cancella = new QPushButton(tr("Cancella"), right);
     BUT_cancella->setObjectName(QStringLiteral("BUT_cancella"));
@@ -149,10 +158,9 @@ void TFormMain::BuildWindow()
     TimingCore &core = runtime.timing();
     connect(&core.freeLaps, &FreeLaps::transponderSeen, this,
             [this](int point, int transponder) { PAN_rx[size_t(point - 1)]->ShowTransponder(transponder); });
-    connect(&core.freeLaps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) {
-        lapPages_->OnLapRowWritten(row);
-        ShowLapCount();
-    });
+    connect(&core.freeLaps, &FreeLaps::lapRowWritten, lapPages_, &LapPages::OnLapRowWritten);
+    connect(lapPages_, &LapPages::lapCountChanged, this,
+            [this](int laps) { statusPanels[0]->setText(tr("Laps: %1").arg(laps)); });
     // Boxes wait for the operator; shown from the message loop, never inside
     // a reader's hand-over, so laps go on arriving meanwhile.
     connect(&core.freeLaps, &FreeLaps::transponderMemoryFull, this, [this] {
@@ -170,6 +178,11 @@ void TFormMain::BuildWindow()
     storeState->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
     storeState->hide();
     statusBar()->addPermanentWidget(storeState);
+    feedState = new QLabel(this);
+    feedState->setObjectName(QStringLiteral("LAB_feed"));
+    feedState->setStyleSheet(QStringLiteral("color: rgb(200,0,0)"));
+    feedState->hide();
+    statusBar()->addPermanentWidget(feedState);
     const auto showStoreState = [this](const QString &text) {
         storeState->setText(text);
         storeState->setVisible(!text.isEmpty());
@@ -199,6 +212,12 @@ void TFormMain::BuildWindow()
             PAN_rx[size_t(status.point - 1)]->ShowDecoderStatus(status);
     });
     connect(&runtime.feed(), &TDataNet::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
+    // Without its feed the scoreboards go dark: the operator must see why.
+    connect(&runtime.feed(), &TDataNet::listenFailed, this, [this](const QString &at, const QString &why) {
+        feedState->setText(at.isEmpty() ? tr("Feed giri spento: addrFeed non è un indirizzo")
+                                        : tr("Feed giri spento: %1 non disponibile (%2)").arg(at, why));
+        feedState->show();
+    });
     MasterLink *master = runtime.masterLink();
     connect(master, &MasterLink::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
     connect(master, &MasterLink::masterLap, this, [this] { OnMasterLap(1); }, Qt::QueuedConnection);
@@ -291,11 +310,8 @@ void TFormMain::FormShow()
         qCWarning(lcMain) << "lap views could not be opened:" << e.what();
         startupFailed = true;
     }
-    if (db.settings.pubblic != 0) {
-        // A public display: nothing may be deleted or reconfigured here.
-        BUT_cancella->setEnabled(false);
-        BBT_setup->setEnabled(false);
-    }
+    if (db.settings.pubblic != 0)
+        LockForPublic();
     PAG_gara->BUT_stampaGara->setToolTip(db.settings.stampanteGara);
     if (startupFailed || !runtime.Start()) {
         // The operator can mend the setting that broke the start; it takes
@@ -308,15 +324,30 @@ void TFormMain::FormShow()
     BBT_setup->setToolTip(tr("Versione: %1  Build: %2").arg(db.versionText, db.buildText));
 }
 
-void TFormMain::ReloadLaps()
+void TFormMain::LockForPublic()
 {
-    lapPages_->ReloadAllLaps();
-    ShowLapCount();
+    // A public display shows and prints: nothing is deleted, disabled,
+    // named, reconfigured or raced from it.
+    for (QWidget *w : std::initializer_list<QWidget *>{BUT_cancella, BBT_setup, CHB_pagato})
+        w->setEnabled(false);
+    lapMenus_->LockForPublic();
+    PAG_gara->LockForPublic();
+    for (ReceiverPanel *panel : PAN_rx)
+        panel->LockForPublic();
 }
 
-void TFormMain::ShowLapCount()
+void TFormMain::ReloadLaps() { lapPages_->ReloadAllLaps(); }
+
+void TFormMain::ACT_stampaExecute()
 {
-    statusPanels[0]->setText(tr("Laps: %1").arg(lapPages_->LapCount()));
+    switch (pages->currentIndex()) {
+    case LapPages::PageMigliori:
+        FormStampa->ShowDialog(TFormStampa::BestLaps, 0, lapPages_->bestDay());
+        break;
+    case LapPages::PageOggi: FormStampa->PrintToday(); break;
+    case PageGara: break; // the race prints from its own page
+    default: FormStampa->ShowDialog(TFormStampa::DriverLaps, lapPages_->selectedLapIdx()); break;
+    }
 }
 
 void TFormMain::OnNetStatus(int wParam, int lParam)

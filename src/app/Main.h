@@ -59,6 +59,9 @@ public:
 
     // "Configura": the settings dialog; decoders created again when it says so.
     void BBT_setupClick();
+    // "Stampa" (Button3): by the page, the driver's lap sheet or the day's
+    // best laps through the print dialog, or today's drivers at once.
+    void ACT_stampaExecute();
     void ResetReceiverPanels();
     // The print form: race results, lap sheets (scanner, print action), designer.
     TFormStampa *printForm() const { return FormStampa; }
@@ -74,10 +77,10 @@ private:
     void FormClose();
     void Timer1Timer();
     void BuildWindow();
+    void LockForPublic();
     // The decoders' problems in boxes, each point's receiver panel as its
     // decoder stands.
     void ShowDecoders(const QStringList &problems);
-    void ShowLapCount();
     void ReloadLaps();
 
     StationRuntime &runtime;
@@ -98,6 +101,7 @@ private:
     std::array<ReceiverPanel *, Points> PAN_rx{};
     std::array<QLabel *, 5> statusPanels{};
     QLabel *storeState = nullptr;
+    QLabel *feedState = nullptr; // shown while the lap feed cannot listen
     QLabel *LAB_ora = nullptr;
     QCheckBox *CHB_pagato = nullptr;
     QPushButton *BBT_setup = nullptr;

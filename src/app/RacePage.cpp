@@ -135,11 +135,6 @@ void RacePage::BuildControls()
     const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60};
     for (int c = 0; c < StandingsColumns; ++c)
         XDBGrid6->setColumnWidth(c, widths[c]);
-    connect(XDBGrid6->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        // Laps and total time rank by the race; any other title by best lap.
-        order = (column == ColGiri || column == ColTotale) ? RaceOrder::ByLaps : RaceOrder::ByBest;
-        RefreshStandings();
-    });
     row->addWidget(XDBGrid6, 1);
 }
 
@@ -219,6 +214,14 @@ void RacePage::ShowRaceClock()
         LAB_stato->setValue(std::min(int(elapsed / 1000), LAB_stato->maximum()));
 }
 
+void RacePage::LockForPublic()
+{
+    ACT_gara->setEnabled(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{EDI_tDurata, EDI_gDurata, EDI_chiusura, CHB_stampaAuto,
+                                                       CHB_anteprima, CHB_autostart, CHB_seGaraFinita})
+        w->setEnabled(false);
+}
+
 void RacePage::SetStateText(const QString &text) { LAB_stato->setFormat(text); }
 
 void RacePage::RefreshStandings()
@@ -227,7 +230,9 @@ void RacePage::RefreshStandings()
     QList<RaceRow> rows;
     QSet<int32_t> disabled;
     try {
-        rows = db.races.RaceRows(order);
+        // The race's one ranking, as printed: most laps, then the least
+        // total time; the best lap is a column, not an order.
+        rows = db.races.RaceRows(RaceOrder::ByLaps);
         for (int32_t t : db.drivers.BlacklistRows())
             disabled.insert(t);
     } catch (const std::exception &e) {

@@ -32,6 +32,8 @@ public:
     void ShowRaceClock();
     void SetStateText(const QString &text);
     void RefreshStandings();
+    // A public display: the race is neither started, stopped nor set up here.
+    void LockForPublic();
 
     QAction *ACT_gara = nullptr;
     QSpinBox *EDI_tDurata = nullptr;
@@ -56,5 +58,4 @@ private:
     RaceMode &race;
     OperatorPrompts &prompts;
     QStandardItemModel *standings = nullptr;
-    RaceOrder order = RaceOrder::ByBest;
 };

@@ -159,7 +159,7 @@ void ReceiverPanel::Reset()
 void ReceiverPanel::mousePressEvent(QMouseEvent *event)
 {
     QFrame::mousePressEvent(event);
-    if (event->button() == Qt::RightButton)
+    if (event->button() == Qt::RightButton && !locked)
         AskReceiverSettings();
 }
 

@@ -33,6 +33,8 @@ public:
     void ShowPort(const QString &portText);
     // Every value back to "-", no hint, no satellites: before re-creation.
     void Reset();
+    // A public display: the receiver's settings are not offered.
+    void LockForPublic() { locked = true; }
 
     QLabel *LAB_noise;
     QLabel *LAB_input;
@@ -49,6 +51,7 @@ private:
     void AskReceiverSettings();
 
     int point;
+    bool locked = false;
     StationRuntime &runtime;
     OperatorPrompts &prompts;
 };

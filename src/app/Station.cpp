@@ -138,15 +138,25 @@ int RunHeadless(int argc, char *argv[], const StationOptions &options)
     return 0;
 }
 
-int RunWindow(int argc, char *argv[], const StationOptions &options)
+// An error nobody caught ends the start: the operator is told what it was
+// and where the log says more, instead of the station vanishing.
+int StartupFailed(const QString &what, const QString &logPlace)
 {
-    QApplication app(argc, argv);
-    QElapsedTimer t0;
-    t0.start();
-    NameApplication();
-    const StoreFolders folders = Folders(options);
-    StationLanguage language;
-    UseLanguage(language, folders);
+    qCCritical(lcMain).noquote() << "start-up failed:" << what;
+    QString text = QCoreApplication::translate("Station", "Vortak Kestrino non può partire:\n%1")
+                       .arg(what.isEmpty() ? QCoreApplication::translate("Station", "errore sconosciuto") : what);
+    if (!logPlace.isEmpty())
+        text += QLatin1String("\n\n") + QCoreApplication::translate("Station", "I dettagli sono nel registro:\n%1").arg(logPlace);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Vortak Kestrino"), text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("StartupError"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+    return 1;
+}
+
+// t0: when the application object was made, for the splash's time.
+int RunWindowStation(QApplication &app, const StoreFolders &folders, const QElapsedTimer &t0)
+{
     QApplication::setApplicationDisplayName(QStringLiteral("Vortak Kestrino"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vortak-kestrino"));
     QApplication::setWindowIcon(QIcon(QLatin1String(IconResource)));
@@ -190,9 +200,42 @@ int RunWindow(int argc, char *argv[], const StationOptions &options)
     return 0;
 }
 
+int RunWindow(int argc, char *argv[], const StationOptions &options, const QString &logPlace)
+{
+    QApplication app(argc, argv);
+    QElapsedTimer t0;
+    t0.start();
+    NameApplication();
+    const StoreFolders folders = Folders(options);
+    // The language outlives the station, for the box of a failed start.
+    StationLanguage language;
+    UseLanguage(language, folders);
+    return RunGuarded([&] { return RunWindowStation(app, folders, t0); }, logPlace);
+}
+
 } // namespace
 
-int RunStation(int argc, char *argv[], const StationOptions &options)
+int RunGuarded(const std::function<int()> &start, const QString &logPlace)
 {
-    return options.headless ? RunHeadless(argc, argv, options) : RunWindow(argc, argv, options);
+    try {
+        return start();
+    } catch (const std::exception &e) {
+        return StartupFailed(QString::fromLocal8Bit(e.what()), logPlace);
+    } catch (...) {
+        return StartupFailed({}, logPlace);
+    }
+}
+
+int RunStation(int argc, char *argv[], const StationOptions &options, const QString &logPlace)
+{
+    if (!options.headless)
+        return RunWindow(argc, argv, options, logPlace);
+    try {
+        return RunHeadless(argc, argv, options);
+    } catch (const std::exception &e) {
+        qCCritical(lcMain).noquote() << "start-up failed:" << e.what();
+    } catch (...) {
+        qCCritical(lcMain) << "start-up failed";
+    }
+    return 1;
 }

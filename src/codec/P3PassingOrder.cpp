@@ -6,6 +6,23 @@ P3PassingOrder::Step P3PassingOrder::Offer(const P3Passing &passing, uint32_t no
 {
     Step step;
     const uint32_t n = *passing.passingNo;
+    // The resume point's own passing again: the decoder still counts on
+    // from it.
+    if (checkingResume && last && n == *last && lastTime && passing.timeUs <= *lastTime) {
+        checkingResume = false;
+        step.verdict = Verdict::Repeat;
+        return step;
+    }
+    if (staleUpTo && passing.timeUs <= *staleUpTo) {
+        // Taken as seen, so that it leaves no gap behind it.
+        if (last && n == *last + 1) {
+            last = n;
+            lastTime = passing.timeUs;
+            releaseFollowers(step);
+        }
+        step.verdict = Verdict::Repeat;
+        return step;
+    }
     if (!last) {
         release(passing, step);
         return step;
@@ -17,12 +34,20 @@ P3PassingOrder::Step P3PassingOrder::Offer(const P3Passing &passing, uint32_t no
             step.verdict = Verdict::Repeat;
             return step;
         }
+        // What it numbered below this one since is new as well.
         giveUp(step);
-        last.reset();
-        release(passing, step);
+        countAfresh(nowMs);
+        if (n == 1) {
+            waiting = false;
+            release(passing, step);
+        } else {
+            held.emplace(n, passing);
+            step.ask = Range{1, n - 1, true};
+        }
         step.verdict = Verdict::Renumbered;
         return step;
     }
+    checkingResume = false;
     if (n == *last + 1) {
         // Only a gap filled is progress: live passings held behind the gap
         // arrive whether or not the decoder answers the request.
@@ -52,21 +77,32 @@ P3PassingOrder::Step P3PassingOrder::Reconnected(uint32_t nowMs)
     return step;
 }
 
-P3PassingOrder::Step P3PassingOrder::ResumeAfter(uint32_t lastStored, uint32_t nowMs)
+P3PassingOrder::Step P3PassingOrder::ResumeAfter(uint32_t lastStored, std::optional<uint64_t> lastStoredUs,
+                                                 std::optional<uint64_t> staleUpToUs, uint32_t nowMs)
 {
     held.clear();
     beforeReplay.reset();
+    staleUpTo = staleUpToUs;
     last = lastStored;
-    // Its time is not kept: a decoder that counts afresh shows only once its
+    // Without its time a decoder that counts afresh shows only once its
     // numbers pass the resume point.
-    lastTime.reset();
-    return Reconnected(nowMs);
+    lastTime = lastStoredUs;
+    Step step = Reconnected(nowMs);
+    if (lastStoredUs) {
+        checkingResume = true;
+        step.ask->from = lastStored;
+    }
+    return step;
 }
 
-P3PassingOrder::Step P3PassingOrder::ResendEnded()
+P3PassingOrder::Step P3PassingOrder::ResendEnded(bool refused)
 {
     Step step;
-    if (waiting)
+    // Only a decoder that answered without the resume point's own passing
+    // has lost it; one that refuses to resend tells nothing.
+    if (checkingResume && !refused)
+        step.ask = countAfresh(progressAt); // the patience of the resume's own request
+    else if (waiting)
         giveUp(step);
     return step;
 }
@@ -74,13 +110,16 @@ P3PassingOrder::Step P3PassingOrder::ResendEnded()
 P3PassingOrder::Step P3PassingOrder::Expire(uint32_t nowMs, uint32_t patienceMs)
 {
     Step step;
-    if (waiting && uint32_t(nowMs - progressAt) > patienceMs)
-        giveUp(step);
+    if (!waiting || uint32_t(nowMs - progressAt) <= patienceMs)
+        return step;
+    giveUp(step);
     return step;
 }
 
 void P3PassingOrder::Replay(uint32_t from, uint32_t nowMs)
 {
+    checkingResume = false;
+    staleUpTo.reset(); // a replay asks for old passings on purpose
     if (last && (!beforeReplay || *last > beforeReplay->number))
         beforeReplay = Mark{*last, lastTime};
     if (from == 0)
@@ -90,6 +129,18 @@ void P3PassingOrder::Replay(uint32_t from, uint32_t nowMs)
     lastTime.reset();
     waiting = true;
     progressAt = nowMs;
+}
+
+P3PassingOrder::Range P3PassingOrder::countAfresh(uint32_t nowMs)
+{
+    checkingResume = false;
+    if (lastTime && (!staleUpTo || *lastTime > *staleUpTo))
+        staleUpTo = lastTime;
+    held.clear();
+    last = 0;
+    waiting = true;
+    progressAt = nowMs;
+    return Range{1, 0, false};
 }
 
 void P3PassingOrder::release(const P3Passing &passing, Step &step)
@@ -110,6 +161,7 @@ void P3PassingOrder::releaseFollowers(Step &step)
 void P3PassingOrder::giveUp(Step &step)
 {
     waiting = false;
+    checkingResume = false;
     // After a replay the numbers it did not reach were released before it.
     if (beforeReplay && (!last || *last < beforeReplay->number)) {
         last = beforeReplay->number;

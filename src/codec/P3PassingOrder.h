@@ -42,10 +42,15 @@ public:
     // The station starts again from what it stored: `lastStored` was the
     // last passing taken, everything after it is asked for, and numbers up
     // to it are repeats. Whatever was released or held before is forgotten.
-    Step ResumeAfter(uint32_t lastStored, uint32_t nowMs);
+    // With its decoder time (a resume point of an earlier version has none)
+    // that passing itself is asked for too: a decoder that no longer has it
+    // counts afresh (its memory was cleared), and everything it has is new.
+    // Passings at or before staleUpToUs are not taken, whatever their number.
+    Step ResumeAfter(uint32_t lastStored, std::optional<uint64_t> lastStoredUs, std::optional<uint64_t> staleUpToUs,
+                     uint32_t nowMs);
     // The decoder has sent what it had of a resend (or refused it): what is
     // still missing is given up and the waiting passings go out.
-    Step ResendEnded();
+    Step ResendEnded(bool refused = false);
     // The same when a resend brought nothing for longer than patienceMs.
     Step Expire(uint32_t nowMs, uint32_t patienceMs);
     // A replay asked for on purpose: the passings from `from` on go out
@@ -60,6 +65,9 @@ private:
     void release(const P3Passing &passing, Step &step);
     void releaseFollowers(Step &step);
     void giveUp(Step &step);
+    // The numbers start afresh: whatever the decoder has is newer than the
+    // last passing released, and waits to be asked for; the range to ask.
+    Range countAfresh(uint32_t nowMs);
 
     std::optional<uint32_t> last;     // number of the last passing released
     std::optional<uint64_t> lastTime; // its decoder time, unknown at the start of a replay
@@ -71,6 +79,11 @@ private:
     std::map<uint32_t, P3Passing> held;
     bool waiting = false;
     uint32_t progressAt = 0;
+    // A resume waits to hear the resume point's own passing again.
+    bool checkingResume = false;
+    // Decoder time up to which passings are no news: those of the count
+    // before a fresh one, or made elsewhere before the station's start.
+    std::optional<uint64_t> staleUpTo;
 };
 
 } // namespace codec

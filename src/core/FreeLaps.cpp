@@ -60,34 +60,49 @@ void FreeLaps::ProcessPassing(const DecoderEvent &passing)
             db.journal.Store(writes);
         }
         if (Numbered(passing))
-            taken[{passing.decoderId, passing.point}] = uint32_t(passing.passingNo);
+            taken[{passing.decoderId, passing.point}] = *ResumePointOf(passing);
     } catch (const std::exception &e) {
         qCWarning(lcCore) << "passing of" << passing.transp << "at point" << passing.point << "not stored:" << e.what();
         emit passingNotStored(QString::fromUtf8(e.what()));
+        // The decoder keeps it: the next start asks for it again, and the
+        // passings stored after it, which come again with it, are known by
+        // their times.
+        const std::pair key{passing.decoderId, passing.point};
+        if (Numbered(passing) && !pinned.contains(key)) {
+            const std::optional<int64_t> t = EventTimeMs(passing);
+            pinned[key] = codec::ResumePoint{passing.decoderId, passing.point, uint32_t(passing.passingNo) - 1,
+                                             clockOutlivesRestart && t ? std::optional(*t - 1) : std::nullopt};
+            qCWarning(lcCore) << "decoder" << Qt::hex << passing.decoderId << Qt::dec << "resumes from passing"
+                              << passing.passingNo << "at the next start";
+        }
     }
 }
 
 void FreeLaps::LoadResumePoints()
 {
     taken.clear();
+    pinned.clear();
     for (const codec::ResumePoint &r : db.journal.ResumePoints())
-        taken[{r.decoderId, r.point}] = r.lastPassing;
+        taken[{r.decoderId, r.point}] = r;
 }
 
-QList<codec::ResumePoint> FreeLaps::ResumePointsAt(int point) const
+QList<codec::ResumePoint> FreeLaps::ResumePoints() const
 {
     QList<codec::ResumePoint> points;
-    for (const auto &[key, last] : taken)
-        if (key.second == point)
-            points.append({key.first, point, last});
+    for (const auto &[key, point] : taken)
+        points.append(point);
     return points;
 }
 
-std::optional<codec::ResumePoint> FreeLaps::ResumePointOf(const DecoderEvent &p)
+std::optional<codec::ResumePoint> FreeLaps::ResumePointOf(const DecoderEvent &p) const
 {
     if (!Numbered(p))
         return std::nullopt;
-    return codec::ResumePoint{p.decoderId, p.point, uint32_t(p.passingNo)};
+    if (const auto pin = pinned.find({p.decoderId, p.point}); pin != pinned.end())
+        return pin->second;
+    const std::optional<int64_t> t = EventTimeMs(p);
+    return codec::ResumePoint{p.decoderId, p.point, uint32_t(p.passingNo),
+                              clockOutlivesRestart ? t : std::nullopt};
 }
 
 bool FreeLaps::Process(const DecoderEvent &p)
@@ -121,6 +136,14 @@ bool FreeLaps::Process(const DecoderEvent &p)
 
     // What the slot becomes once the passing's rows are stored.
     TransponderSlot *slot = FindSlot(n);
+    // On a decoder clock that outlives a restart, a numbered passing at or
+    // before the last finish is one the station holds already: the decoder
+    // resent it after a restart (or one whose rows failed, whose lap the
+    // next one of the kart already timed).
+    if (clockOutlivesRestart && Numbered(p) && slot && T <= slot->lastFinishTime) {
+        qCInfo(lcCore) << "passing" << p.passingNo << "of" << n << "is older than the last one stored: not taken again";
+        return false;
+    }
     TransponderSlot next;
     if (slot) {
         next = *slot;
@@ -197,6 +220,8 @@ bool FreeLaps::Process(const DecoderEvent &p)
         row.trTemp = p.trTemp;
         row.trVolt = p.trVolt;
         row.tempo = int32_t(lap);
+        if (clockOutlivesRestart)
+            row.tDecoder = T;
         if (pointConfigured[Split1 - 1] || pointConfigured[Split2 - 1])
             row.interm3 = int32_t(split); // from the last split loop to the line
         writes.row = row;

@@ -40,16 +40,21 @@ public:
 
     // The resume points as the lap table has them, read at start; raises
     // StoreError. Each numbered passing moves its point forward in the
-    // transaction of its rows (or alone, for a passing that leaves none).
+    // transaction of its rows (or alone, for a passing that leaves none),
+    // but never past one whose rows failed.
     void LoadResumePoints();
-    // What the reader of a point is to resume from, one per decoder seen there.
-    QList<codec::ResumePoint> ResumePointsAt(int point) const;
+    // What the readers are to resume from, one per decoder and point.
+    QList<codec::ResumePoint> ResumePoints() const;
 
     // Which detection points have a decoder (index point - 1): a split point
     // means the finish row also gets the last sector.
     std::array<bool, DetectionPoints> pointConfigured{};
     // "Solo Iscritti": only registered drivers reach the feed and the records.
     bool onlyRegistered = false;
+    // The passings are timed on a decoder clock that a restart of the
+    // station does not reset (a P3 decoder's, a time of day): each finish
+    // keeps its time with its lap row, and the lap across a restart is timed.
+    bool clockOutlivesRestart = false;
 
 signals:
     void transponderSeen(int point, int transponder);
@@ -71,7 +76,7 @@ private:
     bool StorePitPassing(const DecoderEvent &p, int16_t tipo);
     // Where the passing's decoder resumes from once it is stored; none for
     // a passing no decoder numbered.
-    static std::optional<codec::ResumePoint> ResumePointOf(const DecoderEvent &p);
+    std::optional<codec::ResumePoint> ResumePointOf(const DecoderEvent &p) const;
     DriverInfo Driver(int point, int32_t transp);
     void PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver, const QDateTime &now);
     TransponderSlot *FindSlot(int32_t transp);
@@ -79,7 +84,10 @@ private:
     TDataB &db;
     TimingState &state;
     StationClock clock;
-    std::map<std::pair<uint32_t, int>, uint32_t> taken; // (decoder, point) -> last passing stored
+    using DecoderAtPoint = std::pair<uint32_t, int>;
+    std::map<DecoderAtPoint, codec::ResumePoint> taken; // the last passing stored
+    // Held before the first passing whose rows failed, until the next start.
+    std::map<DecoderAtPoint, codec::ResumePoint> pinned;
     std::map<int32_t, LapRow> openRows; // transponder -> row of its lap under way (slot's lapRowOpen)
     bool namesRefreshStarted = false;
     uint32_t namesRefreshTick = 0;

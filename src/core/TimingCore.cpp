@@ -61,8 +61,13 @@ void TimingCore::RefreshLapCounts(int32_t transp)
             table.fill(TransponderSlot{});
             const QList<LapTotal> totals = db.journal.LapTotals();
             for (int i = 0; i < totals.size() && i < TransponderSlots; ++i) {
-                table[size_t(i)].transponder = totals[i].transp;
-                table[size_t(i)].lapCount = totals[i].totale;
+                TransponderSlot &slot = table[size_t(i)];
+                slot.transponder = totals[i].transp;
+                slot.lapCount = totals[i].totale;
+                // The lap under way across a restart is timed from the
+                // last finish, where the decoder's clock went on meanwhile.
+                if (freeLaps.clockOutlivesRestart)
+                    slot.lastFinishTime = slot.lastPassTime = totals[i].lastFinish.value_or(0);
             }
         } else if (transp == 0) {
             for (TransponderSlot &slot : table)

@@ -32,7 +32,8 @@ public:
     PassingOutcome OnPassing(const DecoderEvent &passing, const RaceControls &controls);
 
     // The lap counters from the lap table: -1 rebuilds the table of
-    // transponders, 0 refreshes every known transponder's count, any other
+    // transponders (with each one's last finish on a decoder clock that
+    // outlives a restart), 0 refreshes every known transponder's count, any other
     // number clears that transponder's count (its laps were deleted).
     void RefreshLapCounts(int32_t transp);
     // The day's best lap of each category, from today's laps.

@@ -402,7 +402,7 @@ void TThSerAMBrc3::HandleFrame(const QByteArray &wire)
         // The decoder refuses what it cannot do; a resend it refuses is over.
         if (Order.Waiting()) {
             qCWarning(lcP3) << "decoder refused the resend, code" << f.number(0x01) << f.text(0x02);
-            HandleResendEnd();
+            HandleResendEnd(true);
         }
         break;
     default:
@@ -441,20 +441,31 @@ void TThSerAMBrc3::TryResume()
     if (!PendingResume || !Running)
         return;
     const uint32_t id = KnownDecoderId;
-    // A decoder out of reach keeps its passings: the wait for its id counts
-    // only while it is connected.
-    if (id == 0 && TcpMode && !Connected)
+    // A decoder out of reach keeps its passings: the wait for its id and its
+    // time counts only while it is connected.
+    const bool told = id != 0 && ReferenceKnown;
+    if (!told && TcpMode && !Connected)
         PendingResumeSince = Now();
-    if (id == 0 && uint32_t(Now() - PendingResumeSince) <= ResendPatienceMs)
+    if (!told && uint32_t(Now() - PendingResumeSince) <= ResendPatienceMs)
         return;
     const QList<codec::ResumePoint> points = *std::exchange(PendingResume, std::nullopt);
-    const auto own = std::find_if(points.begin(), points.end(),
-                                  [this, id](const codec::ResumePoint &r) {
-                                      return id != 0 && r.decoderId == id && r.point == DetectionPoint;
-                                  });
-    if (own != points.end()) {
-        qCInfo(lcP3) << "resuming after passing" << own->lastPassing << "of decoder" << Qt::hex << id;
-        Apply(Order.ResumeAfter(own->lastPassing, Now()));
+    const std::optional<int64_t> decoderNowMs =
+        ReferenceKnown ? std::optional(DecoderTimeUs(Now()) / 1000) : std::nullopt;
+    const codec::ResumeChoice choice = codec::ChooseResumePoint(points, id, DetectionPoint, decoderNowMs);
+    if (const std::optional<codec::ResumePoint> &from = choice.from) {
+        qCInfo(lcP3) << "resuming after passing" << from->lastPassing << "of decoder" << Qt::hex << id;
+        if (choice.movedSince)
+            qCInfo(lcP3) << "the decoder served another point since; what that point stored is not asked for";
+        if (choice.beyondHorizon)
+            qCInfo(lcP3) << "the decoder's last passing stored here is" << (*decoderNowMs - *from->lastTimeMs) / 3600000
+                         << "h old: only its passings of the last" << codec::ResumeHorizonMs / 3600000
+                         << "h are taken, the others were made elsewhere";
+        // The resume point keeps whole milliseconds: all of its last one is
+        // that passing's.
+        const auto us = [](std::optional<int64_t> ms) {
+            return ms ? std::optional(uint64_t(*ms) * 1000 + 999) : std::nullopt;
+        };
+        Apply(Order.ResumeAfter(from->lastPassing, us(from->lastTimeMs), us(choice.staleUpToMs), Now()));
     } else if (id == 0) {
         qCWarning(lcP3) << "the decoder did not tell who it is: its passings are taken from now on";
     } else {
@@ -506,16 +517,17 @@ void TThSerAMBrc3::HandleTime(const codec::P3Frame &frame)
     FlushAwaitingReference();
 }
 
-void TThSerAMBrc3::HandleResendEnd()
+void TThSerAMBrc3::HandleResendEnd(bool refused)
 {
-    Apply(Order.ResendEnded());
+    Apply(Order.ResendEnded(refused));
     Replaying = false;
 }
 
 void TThSerAMBrc3::Apply(P3PassingOrder::Step step)
 {
     if (step.verdict == P3PassingOrder::Verdict::Renumbered)
-        qCWarning(lcP3) << "the decoder numbers its passings afresh from" << *Order.Last();
+        qCWarning(lcP3) << "the decoder numbers its passings afresh (its memory was cleared): all of the new count "
+                           "is taken";
     for (const P3PassingOrder::Range &lost : step.lost)
         qCWarning(lcP3) << "passings" << lost.from << "to" << lost.to << "were not resent by the decoder: lost";
     if (step.ask) {

@@ -80,7 +80,7 @@ private:
     void HandlePassing(const codec::P3Frame &frame);
     void HandleStatus(const codec::P3Frame &frame);
     void HandleTime(const codec::P3Frame &frame);
-    void HandleResendEnd();
+    void HandleResendEnd(bool refused = false);
     void BeginResume(const QList<codec::ResumePoint> &points);
     void TryResume();
     void Apply(codec::P3PassingOrder::Step step);
@@ -88,6 +88,12 @@ private:
     void FlushAwaitingReference();
     void PostP3Passing(const codec::P3Passing &passing);
     bool WantedNow(const codec::P3Passing &passing) const;
+    // The decoder's clock at PC time pcNowMs while a session runs: its time
+    // at the session's zero point plus the PC time since.
+    int64_t DecoderTimeUs(uint32_t pcNowMs) const
+    {
+        return DecoderTimeRef + int64_t(uint32_t(pcNowMs - SessionStart)) * 1000;
+    }
 
     bool TcpMode = false; // else the COM form
     QByteArray Address;

@@ -174,43 +174,17 @@ void DiscoveryTree::AddDiscoveryList(const DiscoveryList &list, const QList<Netw
                 // A MyWer decoder answers with a text of its own and no MAC
                 // to merge by: one line per answer, as it came.
                 SetLine(new QTreeWidgetItem(this), QStringLiteral("<B>%1</B>").arg(answer.trimmed()));
-            } else if (QTreeWidgetItem *root = RootFor(mac)) {
-                if (answer.contains(QLatin1String("Subnet:")))
-                    TakeNetworkAnswer(root, answer, adapters);
-                const QString text = RestOf(answer);
-                const struct {
-                    const char *key;
-                    const char *prefix;
-                    bool quoted;
-                    bool bold;
-                } children[] = {{"Name:", "Name: \t\t", false, true},
-                                {"Index:", "Index: \t\t", true, false},
-                                {"Active IP:", "Active IP: \t", true, true},
-                                {"Active Subnet:", "Active Subnet: \t", true, true},
-                                {"Obtained:", "Obtained: \t", true, false}};
-                for (const auto &child : children) {
-                    const QString raw = ValueOf(text, QLatin1String(child.key));
-                    if (raw.isEmpty())
-                        continue;
-                    const QString value = child.quoted ? Dequoted(raw) : raw;
-                    AddLine(root, QLatin1String(child.prefix) +
-                                      (child.bold ? QStringLiteral("<B>%1</B>").arg(value) : value));
-                    if (QLatin1String(child.key) == QLatin1String("Active IP:")) {
-                        QString line = root->data(0, LineRole).toString();
-                        SetLine(root, line.replace(QLatin1String("IP:"), QLatin1String("IP:") + value));
-                    }
-                }
-            } else {
-                auto *item = new QTreeWidgetItem(this);
-                SetLine(item, reachableBody + QLatin1String("<B>") + ValueOf(answer, QStringLiteral("Desc:")) +
-                                  QLatin1String("</B> - IP:"));
-                item->setData(0, DecoderIndexRole, int(decoders.size()));
-                decoders.append({mac});
-                AddLine(item, QStringLiteral("Serial: \t\t<B>%1</B>").arg(Dequoted(mac)));
-                const QString text = RestOf(answer);
-                AddLine(item, QLatin1String("Ver.: \t\t") + Dequoted(ValueOf(text, QStringLiteral("Ver:"))));
-                AddLine(item, QLatin1String("Rel.: \t\t") + Dequoted(ValueOf(text, QStringLiteral("Rel:"))));
+                continue;
             }
+            QTreeWidgetItem *root = RootFor(mac);
+            if (!root) {
+                root = new QTreeWidgetItem(this);
+                root->setData(0, DecoderIndexRole, int(decoders.size()));
+                decoders.append({mac});
+            }
+            TDatiTrova &d = decoders[root->data(0, DecoderIndexRole).toInt()];
+            TakeAnswer(d, answer, adapters);
+            ShowDecoder(root, d);
         }
     } catch (const std::exception &e) {
         qCWarning(lcDiscovery) << "search answers only partly shown:" << e.what();
@@ -219,10 +193,53 @@ void DiscoveryTree::AddDiscoveryList(const DiscoveryList &list, const QList<Netw
     expandAll();
 }
 
-void DiscoveryTree::TakeNetworkAnswer(QTreeWidgetItem *root, const QString &text,
-                                      const QList<NetworkAdapter> &adapters)
+void DiscoveryTree::TakeAnswer(TDatiTrova &d, const QString &answer, const QList<NetworkAdapter> &adapters)
 {
-    TDatiTrova &d = decoders[root->data(0, DecoderIndexRole).toInt()];
+    if (answer.contains(QLatin1String("Subnet:")))
+        TakeNetworkAnswer(d, answer, adapters);
+    const QString text = RestOf(answer);
+    // An item an answer does not hold keeps what an earlier answer told.
+    const auto take = [&text](QString &field, const char *key, bool quoted) {
+        const QString raw = ValueOf(text, QLatin1String(key));
+        if (!raw.isEmpty())
+            field = quoted ? Dequoted(raw) : raw;
+    };
+    // Description and name as sent, quotes kept: they are the decoder's own texts.
+    take(d.desc, "Desc:", false);
+    take(d.ver, "Ver:", true);
+    take(d.rel, "Rel:", true);
+    take(d.name, "Name:", false);
+    take(d.index, "Index:", true);
+    take(d.obtained, "Obtained:", true);
+}
+
+void DiscoveryTree::ShowDecoder(QTreeWidgetItem *root, const TDatiTrova &d)
+{
+    QString body = reachableBody;
+    if (d.unreachable)
+        body.replace(QLatin1String("clLime"), QLatin1String("clYellow")).replace(QLatin1String("clGreen"), QLatin1String("clRed"));
+    SetLine(root, body + QLatin1String("<B>") + d.desc + QLatin1String("</B> - IP:") + d.address);
+    qDeleteAll(root->takeChildren());
+    // Serial and versions always; the rest once the decoder has told it.
+    AddLine(root, QStringLiteral("Serial: \t\t<B>%1</B>").arg(Dequoted(d.key)));
+    AddLine(root, QLatin1String("Ver.: \t\t") + d.ver);
+    AddLine(root, QLatin1String("Rel.: \t\t") + d.rel);
+    const struct {
+        const char *prefix;
+        const QString &value;
+        bool bold;
+    } told[] = {{"Name: \t\t", d.name, true},
+                {"Index: \t\t", d.index, false},
+                {"Active IP: \t", d.address, true},
+                {"Active Subnet: \t", d.subnet, true},
+                {"Obtained: \t", d.obtained, false}};
+    for (const auto &line : told)
+        if (!line.value.isEmpty())
+            AddLine(root, QLatin1String(line.prefix) + (line.bold ? QStringLiteral("<B>%1</B>").arg(line.value) : line.value));
+}
+
+void DiscoveryTree::TakeNetworkAnswer(TDatiTrova &d, const QString &text, const QList<NetworkAdapter> &adapters)
+{
     d.subnet = ValueOf(text, QStringLiteral("Subnet:"));
     d.address = ValueOf(text, QStringLiteral("IP:"));
     d.dynamic = !ValueOf(text, QStringLiteral("Obtained:")).toLower().contains(QLatin1String("static"));
@@ -241,11 +258,5 @@ void DiscoveryTree::TakeNetworkAnswer(QTreeWidgetItem *root, const QString &text
             d.unreachable = false;
             break;
         }
-    }
-    if (d.unreachable) {
-        QString line = root->data(0, LineRole).toString();
-        line.replace(QLatin1String("clLime"), QLatin1String("clYellow"));
-        line.replace(QLatin1String("clGreen"), QLatin1String("clRed"));
-        SetLine(root, line);
     }
 }

@@ -52,11 +52,13 @@ bool TDataNet::SetListening(bool on)
         return true;
     if (address.isNull()) {
         qCWarning(lcFeed) << "lap feed address is not an address; the station runs without a feed";
+        emit listenFailed({}, {});
         return false;
     }
     if (!server->listen(address, port)) {
         qCWarning(lcFeed).noquote() << "lap feed cannot listen on" << address.toString() << port << "-"
                                     << server->errorString() << "- the station runs without a feed";
+        emit listenFailed(QStringLiteral("%1:%2").arg(address.toString()).arg(port), server->errorString());
         return false;
     }
     qCInfo(lcFeed).noquote() << "lap feed listening on" << address.toString() << server->serverPort();

@@ -63,6 +63,10 @@ public:
 signals:
     // (clients, 1) on a connection, (clients - 1, 2) on a disconnection.
     void netStatus(int wParam, int lParam);
+    // The feed could not start listening: the scoreboards get nothing until
+    // the address or port is mended. why is the system's reason; address
+    // is empty when the setting addrFeed names no address.
+    void listenFailed(const QString &address, const QString &why);
 
 private:
     void ClientConnect();

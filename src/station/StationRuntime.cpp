@@ -167,7 +167,7 @@ void StationRuntime::StartSessions()
         if (TDecoder *d = decoder(k)) {
             // Decoders that keep their passings send what the lap table
             // does not hold yet.
-            d->SetResumePoints(core.freeLaps.ResumePointsAt(k));
+            d->SetResumePoints(core.freeLaps.ResumePoints());
             d->StartSession();
         }
     }

@@ -9,7 +9,8 @@ namespace {
 // idx first: the writes leave it to the table.
 constexpr const char *Fields[] = {"idx",      "transp",  "tempo",   "interm1", "interm2", "interm3", "data",
                                   "flStampa", "tTransp", "hits",    "strength", "battlow", "trVolt", "trTemp",
-                                  "tipo",     "nGiro",   "nome",    "cognome", "categ",   "pagato", "rowKey"};
+                                  "tipo",     "nGiro",   "nome",    "cognome", "categ",   "pagato", "rowKey",
+                                  "tDecoder"};
 
 QString Joined(const QString &prefix)
 {
@@ -53,6 +54,8 @@ LapRow LapReader::Read(const QSqlQuery &q) const
     row.pagato = q.value(at_[19]).toBool();
     if (at_[20] >= 0)
         row.key = StoreEngine::ReadText(q.value(at_[20]));
+    if (at_[21] >= 0 && !q.value(at_[21]).isNull())
+        row.tDecoder = q.value(at_[21]).toLongLong();
     return row;
 }
 
@@ -89,5 +92,6 @@ StoreBinds LapValues(const LapRow &r)
             {":Ppagato", r.pagato},
             // No key is NULL, so rows written by hand never match each other.
             {":ProwKey", r.key.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                         : StoreEngine::TextValue(r.key, LapKeyWidth)}};
+                                         : StoreEngine::TextValue(r.key, LapKeyWidth)},
+            {":PtDecoder", r.tDecoder ? QVariant(qint64(*r.tDecoder)) : QVariant(QMetaType::fromType<qint64>())}};
 }

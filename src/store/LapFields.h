@@ -15,7 +15,7 @@ public:
     LapRow Read(const QSqlQuery &q) const;
 
 private:
-    static constexpr int FieldCount = 21;
+    static constexpr int FieldCount = 22;
     int at_[FieldCount];
 };
 

@@ -192,14 +192,19 @@ QList<LapTotal> LapJournal::LapTotals()
     }
     if (!spool_)
         return totals;
-    std::map<int32_t, int32_t> highest;
+    std::map<int32_t, LapTotal> highest;
     for (const LapTotal &t : totals)
-        highest[t.transp] = t.totale;
-    for (const LapTotal &t : spool_->LapTotals())
-        highest[t.transp] = std::max(highest[t.transp], t.totale);
+        highest[t.transp] = t;
+    for (const LapTotal &t : spool_->LapTotals()) {
+        LapTotal &h = highest[t.transp];
+        h.transp = t.transp;
+        h.totale = std::max(h.totale, t.totale);
+        if (t.lastFinish && (!h.lastFinish || *t.lastFinish > *h.lastFinish))
+            h.lastFinish = t.lastFinish;
+    }
     totals.clear();
-    for (const auto &[transp, totale] : highest)
-        totals.append({transp, totale});
+    for (const auto &[transp, total] : highest)
+        totals.append(total);
     return totals;
 }
 

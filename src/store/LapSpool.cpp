@@ -1,6 +1,7 @@
 #include "store/LapSpool.h"
 
 #include "store/LapFields.h"
+#include "store/ResumeStore.h"
 #include "store/Schema.h"
 #include "store/SqlEngine.h"
 
@@ -74,20 +75,18 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
 void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
                       std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused)
 {
-    const QVariant none(QMetaType::fromType<int>());
     engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tTotale, best, refused) VALUES (:Pkind, :Pidx, ") +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused) VALUES (:Pkind, "
+                                    ":Pidx, ") +
                      LapFieldPlaceholders() +
-                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtTotale, :Pbest, :Prefused)"),
-                 LapValues(row) + StoreBinds{{":Pkind", int(kind)},
-                                             {":Pidx", row.idx},
-                                             {":Pdecoder", r ? QVariant(int32_t(r->decoderId)) : none},
-                                             {":Pporta", r ? QVariant(r->point) : none},
-                                             {":Ppassaggio", r ? QVariant(int32_t(r->lastPassing)) : none},
-                                             {":PtTotale", StoreEngine::TimeValue(tTotale)},
-                                             {":Pbest", StoreEngine::TimeValue(best)},
-                                             {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                                             : StoreEngine::TextValue(refused, 250)}});
+                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused)"),
+                 LapValues(row) + ResumeValues(r) +
+                     StoreBinds{{":Pkind", int(kind)},
+                                {":Pidx", row.idx},
+                                {":PtTotale", StoreEngine::TimeValue(tTotale)},
+                                {":Pbest", StoreEngine::TimeValue(best)},
+                                {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                                : StoreEngine::TextValue(refused, 250)}});
     if (refused.isEmpty())
         ++count_;
 }
@@ -181,9 +180,12 @@ std::vector<SpooledPassing> LapSpool::Oldest(int limit)
         } else {
             if (row.transp != 0)
                 kept.writes.row = row;
-            if (const QVariant decoder = value("idDecoder"); !decoder.isNull())
+            if (const QVariant decoder = value("idDecoder"); !decoder.isNull()) {
                 kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
-                                                        uint32_t(value("nPassaggio").toLongLong())};
+                                                        uint32_t(value("nPassaggio").toLongLong()), std::nullopt};
+                if (const QVariant t = value("tPassaggio"); !t.isNull())
+                    kept.writes.resume->lastTimeMs = t.toLongLong();
+            }
         }
         writes.push_back(std::move(kept));
     }
@@ -223,12 +225,11 @@ int LapSpool::SetAsideCount()
 
 QList<codec::ResumePoint> LapSpool::ResumePoints()
 {
-    QSqlQuery q = engine_->Run(QStringLiteral("SELECT idDecoder, porta, nPassaggio FROM spool "
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT idDecoder, porta, nPassaggio, tPassaggio FROM spool "
                                               "WHERE idDecoder IS NOT NULL ORDER BY seq"));
     QList<codec::ResumePoint> points;
     while (q.next()) {
-        const codec::ResumePoint p{uint32_t(q.value(0).toLongLong()), q.value(1).toInt(),
-                                   uint32_t(q.value(2).toLongLong())};
+        const codec::ResumePoint p = ReadResumePoint(q, 0);
         const auto same = [&p](const codec::ResumePoint &o) { return o.decoderId == p.decoderId && o.point == p.point; };
         points.removeIf(same);
         points.append(p);

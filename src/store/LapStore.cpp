@@ -135,10 +135,15 @@ std::optional<LapRow> LapStore::Q_findNome(const QString &cognome)
 QList<LapTotal> LapStore::Q_contaGiri()
 {
     QSqlQuery q = Engine().Run(
-        Sql("SELECT transp, MAX(nGiro) AS totale FROM girifree GROUP BY transp ORDER BY transp"));
+        Sql("SELECT transp, MAX(nGiro) AS totale, MAX(tDecoder) AS ultimo FROM girifree GROUP BY transp "
+            "ORDER BY transp"));
     QList<LapTotal> totals;
-    while (q.next())
-        totals.append({q.value(0).toInt(), q.value(1).toInt()});
+    while (q.next()) {
+        LapTotal t{q.value(0).toInt(), q.value(1).toInt(), std::nullopt};
+        if (!q.value(2).isNull())
+            t.lastFinish = q.value(2).toLongLong();
+        totals.append(t);
+    }
     return totals;
 }
 
@@ -217,7 +222,7 @@ bool LapStore::UpdateLap(const LapRow &row)
                "interm3 = :Pinterm3, data = :Pdata, tTransp = :PtTransp, hits = :Phits, "
                "strength = :Pstrength, battlow = :Pbattlow, trVolt = :PtrVolt, trTemp = :PtrTemp, tipo = :Ptipo, "
                "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato, "
-               "rowKey = :ProwKey WHERE idx = :Pidx"),
+               "rowKey = :ProwKey, tDecoder = :PtDecoder WHERE idx = :Pidx"),
         LapValues(row) + StoreBinds{{":Pidx", row.idx}});
     return q.numRowsAffected() > 0;
 }
@@ -246,6 +251,15 @@ QList<LapRow> LapStore::LapTableRows()
 {
     QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree ORDER BY data DESC, transp, idx DESC"));
     return ReadLaps(q);
+}
+
+int LapStore::LapTablePosition(const LapRow &row)
+{
+    QSqlQuery q = Engine().Run(Sql("SELECT COUNT(*) FROM girifree WHERE data > :Pdata OR (data = :Pdata AND "
+                                   "(transp < :Ptransp OR (transp = :Ptransp AND idx > :Pidx)))"),
+                               {{":Pdata", StoreEngine::StampValue(row.data)}, {":Ptransp", row.transp},
+                                {":Pidx", row.idx}});
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QList<LapRow> LapStore::LapTableRows(int offset, int limit)

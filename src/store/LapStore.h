@@ -37,6 +37,10 @@ struct LapRow {
     // station whose server is away) so it reaches the table once; empty
     // for rows written by hand.
     QString key;
+    // A finish passing's time on the decoder's own clock, where that clock
+    // outlives a restart of the station (ms); the lap across a restart is
+    // timed from it. Empty for decoders with only a session clock.
+    std::optional<int64_t> tDecoder;
 };
 
 constexpr int LapKeyWidth = 36; // a UUID's text
@@ -44,6 +48,7 @@ constexpr int LapKeyWidth = 36; // a UUID's text
 struct LapTotal {
     int32_t transp = 0;
     int32_t totale = 0;
+    std::optional<int64_t> lastFinish; // the latest tDecoder of its rows
 };
 
 class LapStore : public StoreTable {
@@ -84,6 +89,8 @@ public:
     QList<LapRow> LapTableRows();
     // A part of it, for a grid that reads as it scrolls: limit rows from offset.
     QList<LapRow> LapTableRows(int offset, int limit);
+    // How many rows come before this one in that order.
+    int LapTablePosition(const LapRow &row);
 
 private:
     QString Sql(const char *text) const; // names the lap table in use

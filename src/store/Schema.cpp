@@ -32,6 +32,7 @@ const QList<Column> LapColumns = {
     {"trVolt", ColumnType::Float},     {"trTemp", ColumnType::Float},      {"tipo", ColumnType::SmallInt},
     {"nGiro", ColumnType::Integer},    {"nome", ColumnType::Char, 20},     {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},   {"rowKey", ColumnType::Varchar, LapKeyWidth},
+    {"tDecoder", ColumnType::BigInt},
 };
 
 const QList<Column> RaceColumns = {
@@ -42,6 +43,13 @@ const QList<Column> RaceColumns = {
     {"trTemp", ColumnType::Float},    {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},
 };
+
+// Per decoder and point, the last passing number the lap table holds and
+// that passing's time on the decoder's clock.
+const QList<Column> ResumeColumns = {{"idDecoder", ColumnType::Integer},
+                                     {"porta", ColumnType::Integer},
+                                     {"nPassaggio", ColumnType::Integer},
+                                     {"tPassaggio", ColumnType::BigInt}};
 
 QList<Table> Tables(const QString &lapTable)
 {
@@ -68,10 +76,7 @@ QList<Table> Tables(const QString &lapTable)
          {},
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
-        // Per decoder and point, the last passing number the lap table holds.
-        {"resumeFree",
-         {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer}, {"nPassaggio", ColumnType::Integer}},
-         "idDecoder, porta"},
+        {"resumeFree", ResumeColumns, "idDecoder, porta"},
     };
 }
 
@@ -85,7 +90,7 @@ QString CreateStatement(const StoreEngine &engine, const Table &t)
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, parts.join(QStringLiteral(", ")));
 }
 
-// Fields that lap, race and drivers tables of earlier versions lack.
+// Fields that the tables of earlier versions lack.
 void AddMissingColumns(StoreEngine &engine, const QString &table, const QList<Column> &wanted)
 {
     const QStringList have = engine.Columns(table);
@@ -127,6 +132,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
     AddMissingColumns(engine, lapTable, LapColumns);
     AddMissingColumns(engine, "garafree", RaceColumns);
     AddMissingColumns(engine, "nomi", {{"pagato", ColumnType::Boolean}});
+    AddMissingColumns(engine, "resumeFree", ResumeColumns);
 
     // Index names are one name space per database in both engines, so each
     // carries its table's name: girifree_indice1, garafree_indice1 ...
@@ -163,10 +169,12 @@ void CreateSpoolSchema(StoreEngine &engine)
     for (const Column &c : LapColumns)
         spool.columns.append(c.type == ColumnType::AutoInc ? Column{c.name, ColumnType::Integer} : c);
     spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
-                      {"nPassaggio", ColumnType::Integer}, {"tTotale", ColumnType::Time}, {"best", ColumnType::Time},
+                      {"nPassaggio", ColumnType::Integer}, {"tPassaggio", ColumnType::BigInt},
+                      {"tTotale", ColumnType::Time},        {"best", ColumnType::Time},
                       // Why the tables refused it: a write set aside for the
                       // operator, no longer replayed. Empty while it waits.
                       {"refused", ColumnType::Varchar, 250}};
     engine.Run(CreateStatement(engine, spool));
+    // A spool kept by an earlier version across its update.
     AddMissingColumns(engine, spool.name, spool.columns);
 }

@@ -248,6 +248,8 @@ QString StoreEngine::TypeName(ColumnType type, int width) const
         return pg ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     case ColumnType::Integer:
         return QStringLiteral("INTEGER");
+    case ColumnType::BigInt:
+        return QStringLiteral("BIGINT");
     case ColumnType::SmallInt:
         return QStringLiteral("SMALLINT");
     case ColumnType::Boolean:

@@ -34,7 +34,7 @@
 
 struct ServerAddress;
 
-enum class ColumnType { AutoInc, Integer, SmallInt, Boolean, Float, Time, Timestamp, Char, Varchar };
+enum class ColumnType { AutoInc, Integer, BigInt, SmallInt, Boolean, Float, Time, Timestamp, Char, Varchar };
 
 class StoreEngine {
 public:

@@ -88,6 +88,7 @@ private slots:
         AddLap(*s.db, 12, 1, "Rossi", "Mario", now.addSecs(-60));
         AddLap(*s.db, 12, 2, "Rossi", "Mario", now.addSecs(-30));
         AddLap(*s.db, 34, 1, "Bianchi", "Ugo", now.addSecs(-20));
+        s.db->drivers.SaveDriverName(12, "Rossi", "Mario"); // the questions name the driver of the drivers table
         if (action == "Abilita1")
             s.db->drivers.AddToBlacklist(12);
         TFormMain main(*s.runtime, s.prompts);

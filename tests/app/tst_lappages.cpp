@@ -116,6 +116,7 @@ private slots:
         laps.AppendLap(Lap(8, 62000, Today.addSecs(20), "Bianchi"));
         laps.AppendLap(Lap(9, 1000, Today.addSecs(30), "Verdi")); // one second: never a best lap
         s.db->drivers.SaveDriverName(9, "Verdi", "Luca");
+        s.db->drivers.SaveDriverName(7, "Rossi", "");
         s.db->drivers.AddToBlacklist(9);
 
         TFormMain main(*s.runtime, s.prompts);
@@ -448,7 +449,7 @@ private slots:
         TFormMain main(*s.runtime, s.prompts);
         main.racePage()->RefreshStandings();
         const QAbstractItemModel *m = main.racePage()->XDBGrid6->model();
-        QCOMPARE(m->index(0, 1).data().toString(), QString("4")); // best lap first
+        QCOMPARE(m->index(0, 1).data().toString(), QString("4")); // as many laps, less time
         QCOMPARE(m->index(0, 6).data().toString(), QString("cut"));
         QCOMPARE(m->index(0, 9).data(Qt::BackgroundRole).value<QBrush>().color(), PAN_err);
         QCOMPARE(m->index(0, 2).data(Qt::BackgroundRole).value<QBrush>().color(), PAN_warning);
@@ -488,6 +489,7 @@ private slots:
         {
             TFormMain main(*s.runtime, s.prompts);
             main.show();
+            main.showNormal(); // the first start fills the screen
             main.resize(1000, 700);
             main.lapGrid()->setColumnWidth(2, 217);
             main.lapGrid()->horizontalHeader()->moveSection(3, 5);

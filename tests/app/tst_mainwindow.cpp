@@ -4,12 +4,15 @@
 #include "AppStation.h"
 #include "app/Main.h"
 #include "app/ReceiverPanel.h"
+#include "app/Station.h"
+#include "store/StoreError.h"
 #include "dialogs/Imposta.h"
 #include "support/AbsentComPort.h"
 #include "support/PseudoTerminal.h"
 #include "support/StationProcess.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QAction>
@@ -292,6 +295,40 @@ private slots:
         connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
         guard.start(10000);
         QCOMPARE(QApplication::exec(), 0);
+    }
+
+    // An error that escapes the start-up ends it with a box that says what
+    // it was and where the log is, instead of the process vanishing.
+    void startupErrorIsShown_data()
+    {
+        QTest::addColumn<bool>("standard"); // a std::exception, else anything thrown
+        QTest::addColumn<QString>("what");
+        QTest::newRow("store error") << true << "disk I/O error";
+        QTest::newRow("not a std::exception") << false << "errore sconosciuto";
+    }
+    void startupErrorIsShown()
+    {
+        QFETCH(bool, standard);
+        QFETCH(QString, what);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^start-up failed:"));
+        const int code = RunGuarded(
+            [standard]() -> int {
+                if (standard)
+                    throw StoreError("disk I/O error");
+                throw 42;
+            },
+            "/var/lib/kestrino/log/kestrino.log");
+        QCOMPARE(code, 1);
+        QCOMPARE(shown, QString("Vortak Kestrino non può partire:\n%1\n\nI dettagli sono nel registro:\n"
+                                "/var/lib/kestrino/log/kestrino.log")
+                            .arg(what));
     }
 
     void processClosesOnSigterm()

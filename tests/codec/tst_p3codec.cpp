@@ -3,6 +3,7 @@
 
 #include "codec/P3PassingOrder.h"
 #include "codec/P3Records.h"
+#include "codec/ResumePoint.h"
 #include "support/P3Capture.h"
 
 #include <QTest>
@@ -426,8 +427,10 @@ private slots:
     }
 
     // The order of passings, as a script: "N" a passing numbered N (time
-    // N ms unless "N@T"), "end" the decoder ended a resend, "reconnect",
-    // "wait:MS" time passes, "replay:F" a replay from F. The outcome lists
+    // N ms unless "N@T"), "end" the decoder ended a resend, "refused" it
+    // refused one, "reconnect", "wait:MS" time passes, "replay:F" a replay
+    // from F, "resume:N@T" a start from the resume point N at time T (with
+    // "~S": passings up to S are stale). The outcome lists
     // "+N" released, "held:N", "repeat:N", "renumbered", "ask:F-T" (open:
     // "ask:F-") and "lost:F-T".
     void passingOrder_data()
@@ -455,6 +458,19 @@ private slots:
         QTest::newRow("replay") << "10 11 12 replay:5 5 6 13 end 14" << "+10 +11 +12 +5 +6 held:13 +13 +14";
         QTest::newRow("replay of a recording") << "replay:0 157777 157778 end 157779" << "+157777 +157778 +157779";
         QTest::newRow("replay below its start") << "replay:5 4 5" << "repeat:4 +5";
+        QTest::newRow("resume") << "resume:500@500 500@500 501 502 end" << "ask:500- repeat:500 +501 +502";
+        QTest::newRow("resume kept by an earlier version") << "resume:500 501 end" << "ask:501- +501";
+        // The decoder's memory was cleared: it answers without the resume
+        // point's own passing, and everything it numbered since is new.
+        QTest::newRow("resume, decoder cleared")
+            << "resume:500@9000 end 1@9100 2@9200 end 3@9300" << "ask:500- ask:1- +1 +2 +3";
+        QTest::newRow("resume, cleared decoder told by a live passing")
+            << "resume:50@9000 3@9300 1@9100 2@9200 end" << "ask:50- renumbered ask:1-2 +1 +2 +3";
+        QTest::newRow("resume, passings of the count before are stale")
+            << "resume:50@9000 end 7@8000 1@9100" << "ask:50- ask:1- repeat:7 +1";
+        QTest::newRow("resume refused tells nothing") << "resume:500@9000 refused 501@9501" << "ask:500- +501";
+        QTest::newRow("resume, passings made elsewhere")
+            << "resume:500@500~20000 501@15000 502@19000 503@21000 end" << "ask:500- repeat:501 repeat:502 +503";
     }
     void passingOrder()
     {
@@ -475,6 +491,14 @@ private slots:
         for (const QString &word : script.split(' ')) {
             if (word == "end") {
                 note(order.ResendEnded());
+            } else if (word == "refused") {
+                note(order.ResendEnded(true));
+            } else if (word.startsWith("resume:")) {
+                const QString at = word.mid(7).section('~', 0, 0);
+                const auto stale = word.contains('~') ? std::optional(word.section('~', 1).toULongLong())
+                                                      : std::nullopt;
+                const auto time = at.contains('@') ? std::optional(at.section('@', 1).toULongLong()) : std::nullopt;
+                note(order.ResumeAfter(at.section('@', 0, 0).toUInt(), time, stale, now));
             } else if (word == "reconnect") {
                 note(order.Reconnected(now));
             } else if (word.startsWith("wait:")) {
@@ -497,6 +521,54 @@ private slots:
             }
         }
         QCOMPARE(log.join(' '), outcome);
+    }
+
+    // Where a decoder takes up at a station's start: the resume points as
+    // the lap table keeps them, and the decoder's clock now (-1: untold).
+    void resumeChoice_data()
+    {
+        using codec::ResumePoint;
+        QTest::addColumn<QList<ResumePoint>>("points");
+        QTest::addColumn<qlonglong>("nowMs");
+        QTest::addColumn<QString>("choice"); // "N@T stale:S", flags, or "from now on"
+        constexpr uint32_t id = 0x0AC0DE;
+        constexpr qlonglong hour = 3600 * 1000;
+        QTest::newRow("own point") << QList<ResumePoint>{{id, 1, 200, 5000}, {0x777, 1, 900, 9000}} << 9000LL
+                                   << "200@5000 stale:5000";
+        QTest::newRow("kept by an earlier version") << QList<ResumePoint>{{id, 1, 200, std::nullopt}} << 9000LL
+                                                    << "200@- stale:-";
+        QTest::newRow("decoder untold") << QList<ResumePoint>{{id, 1, 200, 5000}} << -1LL << "200@5000 stale:5000";
+        QTest::newRow("new on this point") << QList<ResumePoint>{{id, 2, 200, 5000}} << 9000LL << "from now on";
+        // Point 2 stored its passings up to 300 after point 1's 100: the
+        // decoder takes up after 300 here.
+        QTest::newRow("moved here from another point")
+            << QList<ResumePoint>{{id, 1, 100, 1000}, {id, 2, 300, 5000}} << 9000LL << "300@5000 stale:5000 moved";
+        QTest::newRow("moved away again")
+            << QList<ResumePoint>{{id, 1, 400, 8000}, {id, 2, 300, 5000}} << 9000LL << "400@8000 stale:8000";
+        // Lent to another track for two days: only the last 12 h are ours.
+        QTest::newRow("back from another track")
+            << QList<ResumePoint>{{id, 1, 100, 0}} << 60 * hour << QString("100@0 stale:%1 beyond").arg(48 * hour);
+        QTest::newRow("within the horizon") << QList<ResumePoint>{{id, 1, 100, 0}} << 12 * hour << "100@0 stale:0";
+    }
+    void resumeChoice()
+    {
+        QFETCH(QList<codec::ResumePoint>, points);
+        QFETCH(qlonglong, nowMs);
+        QFETCH(QString, choice);
+        const codec::ResumeChoice got =
+            codec::ChooseResumePoint(points, 0x0AC0DE, 1, nowMs < 0 ? std::nullopt : std::optional<int64_t>(nowMs));
+        const auto text = [](std::optional<int64_t> v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+        QString said = QStringLiteral("from now on");
+        if (got.from) {
+            QCOMPARE(got.from->point, 1);
+            said = QStringLiteral("%1@%2 stale:%3").arg(got.from->lastPassing).arg(text(got.from->lastTimeMs), text(got.staleUpToMs));
+        }
+        if (got.movedSince)
+            said += " moved";
+        if (got.beyondHorizon)
+            said += " beyond";
+        QCOMPARE(said, choice);
+        QVERIFY(!codec::ChooseResumePoint(points, 0, 1, 0).from); // a decoder that has not said who it is
     }
 };
 

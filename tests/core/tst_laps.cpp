@@ -243,16 +243,51 @@ private slots:
         QVERIFY(s.Sql("ALTER TABLE resumeGone RENAME TO resumeFree"));
         QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
 
-        // The next start hands each point's reader what the table holds,
-        // and the refused passing, which the spool keeps set aside: it is
-        // taken, not to come again.
+        // The next start hands the readers what the table holds, and the
+        // refused passing, which the spool keeps set aside: it is taken,
+        // not to come again.
         TimingCore again(*s.db);
         again.freeLaps.LoadResumePoints();
-        const QList<codec::ResumePoint> finish = again.freeLaps.ResumePointsAt(1);
-        QCOMPARE(finish.size(), 1);
-        QCOMPARE(finish[0].decoderId, 0xAC0DEu);
-        QCOMPARE(finish[0].lastPassing, 8u);
-        QVERIFY(again.freeLaps.ResumePointsAt(2).isEmpty());
+        QCOMPARE(again.freeLaps.ResumePoints(),
+                 (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, std::nullopt}, {0xAC0DE, 3, 6, std::nullopt}}));
+    }
+
+    // On a decoder clock that outlives a restart (a P3 decoder's): a
+    // passing whose rows the table refused is set aside in the spool and
+    // taken; resent after a restart, it and the passings stored after it
+    // are known by their times and not taken twice.
+    void refusedPassingSetAsideNotTakenTwice()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        auto numbered = [](int transp, int64_t atMs, int number) {
+            DecoderEvent e = Passing(1, transp, atMs);
+            e.passingNo = number;
+            e.decoderId = 0xAC0DE;
+            return e;
+        };
+        s.core->RefreshLapCounts(-1);
+        s.core->freeLaps.clockOutlivesRestart = true;
+        s.core->OnPassing(numbered(12, 1000, 5), {});
+        QVERIFY(s.Refuse("girifree"));
+        QSignalSpy refused(&s.core->freeLaps, &FreeLaps::passingNotStored);
+        s.core->OnPassing(numbered(12, 61000, 6), {});
+        QVERIFY(s.Allow("girifree"));
+        QCOMPARE(refused.size(), 1);
+        s.core->OnPassing(numbered(13, 62000, 7), {});
+        s.core->OnPassing(numbered(13, 122000, 8), {});
+        const QStringList stored{"12 0 0 0 - - -", "13 0 0 0 - - -", "13 0 1 60000 - - -"};
+        QCOMPARE(RowTexts(s.LapRows()), stored);
+        QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, 122000}}));
+
+        TimingCore again(*s.db);
+        again.freeLaps.clockOutlivesRestart = true;
+        again.RefreshLapCounts(-1);
+        again.freeLaps.LoadResumePoints();
+        for (const DecoderEvent &resent : {numbered(12, 61000, 6), numbered(13, 62000, 7), numbered(13, 122000, 8)})
+            again.OnPassing(resent, {});
+        QCOMPARE(RowTexts(s.LapRows()), stored);
+        QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, 122000}}));
     }
 
     void pitRowsCarryThePassingAndThePcTime()

@@ -108,17 +108,46 @@ private slots:
         QCOMPARE(root->text(0), QString("\"P3 simulator\" - IP:127.0.0.1"));
     }
 
-    void nameBeforeIdentity()
+    // Whatever the order of a decoder's answers, and however often each
+    // comes, the tree shows every item once.
+    void answersInAnyOrder_data()
     {
-        // The first answer makes the root line, whatever its form; its Name
-        // and Index are not shown.
+        QTest::addColumn<QStringList>("answers");
+        const QString network = Network("127.0.0.1", "255.0.0.0", "DHCP");
+        QTest::newRow("name first") << QStringList{name, identity, network};
+        QTest::newRow("network first") << QStringList{network, name, identity};
+        QTest::newRow("each twice") << QStringList{identity, network, name, network, identity, name};
+    }
+    void answersInAnyOrder()
+    {
+        QFETCH(QStringList, answers);
+        DiscoveryTree tree;
+        tree.AddDiscoveryList(answers, {{"127.0.0.1", "255.0.0.0"}});
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        const QTreeWidgetItem *root = tree.topLevelItem(0);
+        QCOMPARE(Line(root), QString("<BODY bgcolor=\"clLime\" bgcolorto=\"clGreen\" dir=\"v\"><B>\"P3 simulator\"</B>"
+                                     " - IP:127.0.0.1"));
+        QCOMPARE(Children(root), QStringList({"Serial: \t\t<B>00-04-B7-0A-C0-DE</B>", "Ver.: \t\t1.0",
+                                              "Rel.: \t\t14/11/2023", "Name: \t\t<B>\"Kestrino sim\"</B>",
+                                              "Index: \t\t1", "Active IP: \t<B>127.0.0.1</B>",
+                                              "Active Subnet: \t<B>255.0.0.0</B>", "Obtained: \tDHCP"}));
+    }
+
+    void nameAloneWaitsForTheIdentity()
+    {
         DiscoveryTree tree;
         tree.AddDiscoveryList({name}, {});
         QCOMPARE(tree.topLevelItemCount(), 1);
         QCOMPARE(Line(tree.topLevelItem(0)),
                  QString("<BODY bgcolor=\"clLime\" bgcolorto=\"clGreen\" dir=\"v\"><B></B> - IP:"));
         QCOMPARE(Children(tree.topLevelItem(0)),
-                 QStringList({"Serial: \t\t<B>00-04-B7-0A-C0-DE</B>", "Ver.: \t\t", "Rel.: \t\t"}));
+                 QStringList({"Serial: \t\t<B>00-04-B7-0A-C0-DE</B>", "Ver.: \t\t", "Rel.: \t\t",
+                              "Name: \t\t<B>\"Kestrino sim\"</B>", "Index: \t\t1"}));
+        // The identity of a later search completes the same line.
+        tree.AddDiscoveryList({identity}, {});
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        QCOMPARE(tree.topLevelItem(0)->text(0), QString("\"P3 simulator\" - IP:"));
+        QCOMPARE(tree.topLevelItem(0)->childCount(), 5);
     }
 
     void reachability_data()
@@ -180,8 +209,9 @@ private slots:
         tree.AddDiscoveryList({identity, Network("10.0.0.5", "255.0.0.0", "DHCP")}, {});
         tree.AddDiscoveryList({other, Network("10.0.0.5", "255.0.0.0", "DHCP")}, {});
         QCOMPARE(tree.topLevelItemCount(), 2);
-        // Two network answers put the address twice behind "IP:".
-        QVERIFY2(Line(tree.topLevelItem(0)).endsWith(" - IP:10.0.0.510.0.0.5"), qPrintable(Line(tree.topLevelItem(0))));
+        // The second list's network answer for the first decoder changes none of its lines.
+        QVERIFY2(Line(tree.topLevelItem(0)).endsWith(" - IP:10.0.0.5"), qPrintable(Line(tree.topLevelItem(0))));
+        QCOMPARE(tree.topLevelItem(0)->childCount(), 6);
         QCOMPARE(tree.topLevelItem(1)->childCount(), 3);
         tree.Clear();
         QCOMPARE(tree.topLevelItemCount(), 0);

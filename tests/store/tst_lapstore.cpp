@@ -197,6 +197,20 @@ void AddEngineRows(const std::function<void(const char *, StationFixture::Engine
 }
 
 // Opens a fresh station of the row's engine, or fails/skips the test.
+// "decoder/point/passing@time", sorted.
+QStringList ResumeText(const QList<codec::ResumePoint> &points)
+{
+    QStringList text;
+    for (const codec::ResumePoint &r : points)
+        text << QStringLiteral("%1/%2/%3@%4")
+                    .arg(r.decoderId, 0, 16)
+                    .arg(r.point)
+                    .arg(r.lastPassing)
+                    .arg(r.lastTimeMs ? QString::number(*r.lastTimeMs) : QStringLiteral("-"));
+    text.sort();
+    return text;
+}
+
 #define OPEN_STATION(fixture, db)                                                                                \
     if ((fixture).engine() == StationFixture::Postgres)                                                          \
         REQUIRE_PG((fixture).Pg());                                                                              \
@@ -394,30 +408,66 @@ private slots:
     void resumePoints_data() { freshSchema_data(); }
 
     // One point per decoder and detection point, moved forward in place;
-    // ids and numbers past 2^31 come back as they went in.
+    // ids and numbers past 2^31 come back as they went in, and so do the
+    // decoder times (a P3 decoder counts from 1970).
     void resumePoints()
     {
         QFETCH(StationFixture::Engine, engine);
         StationFixture station(engine);
         OPEN_STATION(station, db);
         QVERIFY(db->resume.Q_resumePoints().isEmpty());
-        db->resume.SetResumePoint({0x0AC0DE, 1, 30});
-        db->resume.SetResumePoint({0x0AC0DE, 1, 31});
-        db->resume.SetResumePoint({0x0AC0DE, 2, 7});
-        db->resume.SetResumePoint({0xFFFFFFF0u, 1, 0x80000001u});
+        db->resume.SetResumePoint({0x0AC0DE, 1, 30, 1767225600000});
+        db->resume.SetResumePoint({0x0AC0DE, 1, 31, 1767225601234});
+        db->resume.SetResumePoint({0x0AC0DE, 2, 7, std::nullopt});
+        db->resume.SetResumePoint({0xFFFFFFF0u, 1, 0x80000001u, 5});
         {
             // A point written in a transaction that is rolled back stays as it was.
             auto t = db->Begin();
-            db->resume.SetResumePoint({0x0AC0DE, 1, 99});
+            db->resume.SetResumePoint({0x0AC0DE, 1, 99, 1767225609999});
         }
         db.reset();
         db = station.OpenClean();
         QVERIFY(db);
-        QStringList points;
-        for (const codec::ResumePoint &r : db->resume.Q_resumePoints())
-            points << QStringLiteral("%1/%2/%3").arg(r.decoderId, 0, 16).arg(r.point).arg(r.lastPassing);
-        points.sort();
-        QCOMPARE(points, QStringList({"ac0de/1/31", "ac0de/2/7", "fffffff0/1/2147483649"}));
+        QCOMPARE(ResumeText(db->resume.Q_resumePoints()),
+                 QStringList({"ac0de/1/31@1767225601234", "ac0de/2/7@-", "fffffff0/1/2147483649@5"}));
+    }
+
+    void oldResumePointsUpgraded_data() { freshSchema_data(); }
+
+    // The resume points of a station that kept no decoder times are still
+    // there after the upgrade, without a time, and take one from now on.
+    void oldResumePointsUpgraded()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        StationFixture station(engine);
+        if (engine == StationFixture::Postgres)
+            REQUIRE_PG(station.Pg());
+        QString log;
+        QVERIFY2(station.PrepareServer(&log), qPrintable(log));
+        const QStringList old = {"CREATE TABLE resumeFree (idDecoder INTEGER, porta INTEGER, nPassaggio INTEGER, "
+                                 "PRIMARY KEY (idDecoder, porta))",
+                                 "INSERT INTO resumeFree VALUES (705758, 1, 4711)"};
+        if (engine == StationFixture::Sqlite) {
+            QVERIFY(QDir().mkpath(station.Path("data/Dralvine/VortakKestrino")));
+            {
+                QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "old");
+                file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
+                QVERIFY(file.open());
+                for (const QString &sql : old)
+                    QVERIFY2(QSqlQuery(file).exec(sql), qPrintable(sql));
+                file.close();
+            }
+            QSqlDatabase::removeDatabase("old");
+        } else {
+            QString error;
+            PgRun(station.Pg(), "vortak5_store", old, &error, "usr_vortak", PgStationPassword);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        std::unique_ptr<TDataB> db = station.OpenClean();
+        QVERIFY(db);
+        QCOMPARE(ResumeText(db->resume.Q_resumePoints()), QStringList({"ac4de/1/4711@-"}));
+        db->resume.SetResumePoint({0x0AC4DE, 1, 4712, 1767225600000});
+        QCOMPARE(ResumeText(db->resume.Q_resumePoints()), QStringList({"ac4de/1/4712@1767225600000"}));
     }
 
     void namesStoredVerbatim_data()

@@ -78,8 +78,8 @@ void PassingToScoreboard(benchmark::State &state)
         const bool split = splits && (i / karts) % 2 == 1;
         if (!split)
             sent.push_back(Clock::now());
-        const DecoderEvent passing = Passing(split ? Split1 : FinishLine, kart, eventMs);
-        station.OnDecoderMessage(PassingEvent, &passing);
+        const Passing passing = PassingAt(split ? Split1 : FinishLine, kart, eventMs);
+        station.OnPassing(passing);
         eventMs += 750;
         ++i;
     }

@@ -199,20 +199,17 @@ void BM_LiveLapsAt100PerSecond(benchmark::State &state)
     pace.start();
     int i = 0;
     for (auto _ : state) {
-        DecoderEvent passing;
+        Passing passing;
         passing.point = FinishLine;
         // Karts the lap counters already know: the station keeps 2,000 of
         // the season's 5,000 transponders, and a new one would find no slot.
         passing.transp = 1000 + i % 50;
         const int ms = 60000 + i * 10; // 50 karts, about a lap a second each
-        passing.hours = uint16_t(ms / 3600000);
-        passing.minutes = uint16_t(ms / 60000 % 60);
-        passing.seconds = uint16_t(ms / 1000 % 60);
-        passing.millis = uint16_t(ms % 1000);
+        passing.timeMs = ms;
         passing.hits = 30;
         passing.strength = 120;
         t.start();
-        s.runtime->OnDecoderMessage(0, &passing);
+        s.runtime->OnPassing(passing);
         handled << t.nsecsElapsed() / 1e6;
         QApplication::processEvents();
         latency << t.nsecsElapsed() / 1e6;

@@ -3,7 +3,9 @@
 // WebSocket viewers on loopback (on a thread of their own, like phones).
 // Reports, per phase, the passing path (passing in -> row committed -> feed
 // message at a scoreboard) by percentile, and with viewers the time from
-// passing in to the lap's message at every viewer.
+// passing in to the lap's message at every viewer. Each message is matched
+// to its passing by transponder and lap number, never by its place in a
+// stream that may hold messages of an earlier phase.
 // Run: build/bench/bench_web
 
 #include "BenchStation.h"
@@ -18,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -47,8 +51,24 @@ double Percentile(std::vector<double> v, double p)
     return v[size_t(p * double(v.size() - 1))];
 }
 
+// A lap by transponder and lap number, as the feed and the pages tell it.
+qint64 LapKey(int transp, int lapNo) { return qint64(transp) << 32 | quint32(lapNo); }
+
+// T<transponder> and G<lap> of a lap message; -1 for any other message.
+qint64 FeedLapKey(const QByteArray &m)
+{
+    if (!m.startsWith("<LAP_FREE>"))
+        return -1;
+    const qsizetype t = m.indexOf(",T"), g = m.lastIndexOf("\",G");
+    if (t < 0 || g < 0)
+        return -1;
+    const int transp = m.mid(t + 2, m.indexOf(',', t + 2) - t - 2).toInt();
+    const int lapNo = m.mid(g + 3, m.indexOf(',', g + 3) - g - 3).toInt();
+    return LapKey(transp, lapNo);
+}
+
 // The viewers' side: sockets living on their own thread, each noting when
-// every lap (by its row idx) arrived.
+// every lap (by transponder and lap number) arrived.
 class ViewerCrowd : public QObject {
 public:
     // Phones arrive over some seconds, not all in one instant; one whose
@@ -71,23 +91,21 @@ public:
             });
             connect(s, &QWebSocket::textMessageReceived, s, [this](const QString &text) {
                 const auto now = Clock::now();
-                const qsizetype at = text.indexOf(QLatin1String("\"idx\":"));
-                if (at < 0 || !text.endsWith(QLatin1String("\"type\":\"lap\"}")))
+                const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+                if (m.value(QStringLiteral("type")).toString() != QLatin1String("lap"))
                     return;
-                const qsizetype from = at + 6;
-                qsizetype to = from;
-                while (to < text.size() && text[to].isDigit())
-                    ++to;
-                const int idx = QStringView(text).mid(from, to - from).toInt();
+                const QJsonObject lap = m.value(QStringLiteral("lap")).toObject();
+                const qint64 key = LapKey(lap.value(QStringLiteral("transponder")).toInt(),
+                                          lap.value(QStringLiteral("lap")).toInt());
                 std::lock_guard lock(mutex);
-                arrivals.push_back({idx, now});
+                arrivals.push_back({key, now});
             });
             QTimer::singleShot(i * 10, s, [s, url] { s->open(url); });
         }
     }
     std::atomic<int> connected{0};
     std::mutex mutex;
-    std::vector<std::pair<int, Clock::time_point>> arrivals;
+    std::vector<std::pair<qint64, Clock::time_point>> arrivals;
 };
 
 void Pump(int ms)
@@ -103,27 +121,27 @@ struct PhaseResult {
 };
 
 // Passings at 100/s from a timer on the station's thread; each one's start
-// noted by the lap row it wrote.
+// noted by the lap it published.
 PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_t &eventMs, int &kart,
-                     QHash<int, Clock::time_point> &started)
+                     QHash<qint64, Clock::time_point> &started)
 {
-    const size_t before = scoreboard.Count();
-    std::vector<Clock::time_point> sent;
+    QHash<qint64, Clock::time_point> phase;
     PhaseResult r;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(10);
     QEventLoop loop;
+    int sent = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const DecoderEvent passing = Passing(FinishLine, 1 + kart++ % Karts, eventMs += 500);
+        const Passing passing = PassingAt(FinishLine, 1 + kart++ % Karts, eventMs += 500);
         const Clock::time_point t0 = Clock::now();
-        sent.push_back(t0);
-        QMetaObject::Connection noted = QObject::connect(&station.timing().freeLaps, &FreeLaps::lapRowWritten,
-                                                         [&](const LapRow &row) { started.insert(row.idx, t0); });
-        station.OnDecoderMessage(PassingEvent, &passing);
+        QMetaObject::Connection noted =
+            QObject::connect(&station.timing().freeLaps, &FreeLaps::lapPublished,
+                             [&](const FeedLap &lap) { phase.insert(LapKey(lap.transponder, lap.lapNumber), t0); });
+        station.OnPassing(passing);
         QObject::disconnect(noted);
         r.handleUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        if (int(sent.size()) == PassingsPerPhase) {
+        if (++sent == PassingsPerPhase) {
             timer.stop();
             loop.quit();
         }
@@ -131,19 +149,16 @@ PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_
     timer.start();
     loop.exec();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    std::vector<LoopbackReader::Message> laps;
     while (Clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        laps.clear();
-        const std::vector<LoopbackReader::Message> all = scoreboard.Messages();
-        for (size_t i = before; i < all.size(); ++i)
-            if (all[i].bytes.startsWith("<LAP_FREE>"))
-                laps.push_back(all[i]);
-        if (laps.size() >= sent.size())
+        r.pathUs.clear();
+        for (const LoopbackReader::Message &m : scoreboard.Messages())
+            if (const auto t0 = phase.constFind(FeedLapKey(m.bytes)); t0 != phase.constEnd())
+                r.pathUs.push_back(std::chrono::duration<double, std::micro>(m.arrived - *t0).count());
+        if (r.pathUs.size() >= size_t(phase.size()))
             break;
     }
-    for (size_t k = 0; k < std::min(laps.size(), sent.size()); ++k)
-        r.pathUs.push_back(std::chrono::duration<double, std::micro>(laps[k].arrived - sent[k]).count());
+    started.insert(phase);
     return r;
 }
 
@@ -157,8 +172,11 @@ void WebViewersAtHundredPassings(benchmark::State &state)
     TDataNet &net = *bench.net;
     StationRuntime &station = *bench.station;
     bench.TimeOnLoops(false);
-    WebServer web(station, Viewers + 10);
-    const quint16 webPort = web.listen(QHostAddress::LocalHost, 0);
+    WebLimits limits;
+    limits.connections = Viewers + 20;
+    limits.perAddress = Viewers + 20; // every phone of the crowd is on loopback
+    WebService web(station, Viewers + 10, LiveTiming::DefaultViewerBacklog, limits);
+    const quint16 webPort = web.Listen(QHostAddress::LocalHost, 0);
 
     LoopbackReader scoreboard(net.ListeningPort());
     while (net.ClientCount() < 1)
@@ -166,12 +184,12 @@ void WebViewersAtHundredPassings(benchmark::State &state)
 
     int64_t eventMs = 1000;
     int kart = 0;
-    QHash<int, Clock::time_point> started;
+    QHash<qint64, Clock::time_point> started;
     for (auto _ : state) {
         // Every kart crosses once, so that each passing measured is a lap.
         for (int i = 0; i < Karts; ++i) {
-            const DecoderEvent passing = Passing(FinishLine, 1 + kart++ % Karts, eventMs += 500);
-            station.OnDecoderMessage(PassingEvent, &passing);
+            const Passing passing = PassingAt(FinishLine, 1 + kart++ % Karts, eventMs += 500);
+            station.OnPassing(passing);
         }
         const PhaseResult alone = RunPhase(station, scoreboard, eventMs, kart, started);
 
@@ -198,10 +216,10 @@ void WebViewersAtHundredPassings(benchmark::State &state)
         size_t expected = 0;
         {
             std::lock_guard lock(crowd.mutex);
-            for (const auto &[idx, arrived] : crowd.arrivals)
-                if (const auto t0 = started.constFind(idx); t0 != started.constEnd())
+            for (const auto &[key, arrived] : crowd.arrivals)
+                if (const auto t0 = started.constFind(key); t0 != started.constEnd())
                     viewerUs.push_back(std::chrono::duration<double, std::micro>(arrived - *t0).count());
-            expected = size_t(PassingsPerPhase) * Viewers;
+            expected = size_t(watched.pathUs.size()) * Viewers;
         }
         QMetaObject::invokeMethod(&crowd, [&] { qDeleteAll(crowd.findChildren<QWebSocket *>()); },
                                   Qt::BlockingQueuedConnection);
@@ -216,6 +234,10 @@ void WebViewersAtHundredPassings(benchmark::State &state)
         state.counters["viewers_handle_p50_us"] = Percentile(watched.handleUs, 0.50);
         state.counters["path_p50_slowdown_pct"] =
             100.0 * (Percentile(watched.pathUs, 0.50) / std::max(1.0, Percentile(alone.pathUs, 0.50)) - 1.0);
+        state.counters["path_p99_slowdown_pct"] =
+            100.0 * (Percentile(watched.pathUs, 0.99) / std::max(1.0, Percentile(alone.pathUs, 0.99)) - 1.0);
+        state.counters["alone_laps"] = double(alone.pathUs.size());
+        state.counters["viewers_laps"] = double(watched.pathUs.size());
         state.counters["viewer_lap_p50_us"] = Percentile(viewerUs, 0.50);
         state.counters["viewer_lap_p99_us"] = Percentile(viewerUs, 0.99);
         state.counters["viewer_lap_max_us"] = Percentile(viewerUs, 1.0);

@@ -1,6 +1,7 @@
 #include "app/CsvExport.h"
 
 #include "dialogs/OperatorPrompts.h"
+#include "station/StationRuntime.h"
 #include "web/WebApi.h"
 
 #include <QAction>
@@ -17,7 +18,9 @@ void Export(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *window, 
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate));
-    const WebReply reply = WebApi(runtime).Get(path, path.endsWith(QLatin1String("race.csv")) ? QUrlQuery() : query);
+    const WebContext context = StationWebContext(runtime);
+    const WebReply reply = WebApi(runtime.store().laps, runtime.store().races, context)
+                               .Get(path, path.endsWith(QLatin1String("race.csv")) ? QUrlQuery() : query);
     if (reply.status != 200) {
         prompts.error(window, QString::fromUtf8(reply.body));
         return;

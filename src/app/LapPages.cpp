@@ -432,7 +432,7 @@ void LapPages::UpdateColumnVisibility()
 {
     using F = LapTableModel::Field;
     const auto present = [this](int point) { return runtime.pointPresent(point); };
-    const bool p3 = runtime.decoderType() == DecoderType::P3;
+    const bool readings = runtime.decoderFamily().transponderReadings;
     const bool pits = present(PitIn) || present(PitOut);
     for (int page = PageTutti; page < LapGrids; ++page) {
         const auto hide = [&](F field, bool hidden) {
@@ -443,8 +443,8 @@ void LapPages::UpdateColumnVisibility()
         hide(F::Interm1, !present(Split1));
         hide(F::Interm2, !present(Split2));
         hide(F::Interm3, !present(Split2));
-        hide(F::TrTemp, !p3);
-        hide(F::TrVolt, !p3);
+        hide(F::TrTemp, !readings);
+        hide(F::TrVolt, !readings);
         hide(F::Tipo, !pits); // the best page has no pit column
     }
 }

@@ -92,6 +92,11 @@ void TFormMain::BuildWindow()
         if (page == PageGara)
             PAG_gara->RefreshStandings();
     });
+    // F5 on the race page reads the race table again, as it reads the laps.
+    connect(lapPages_->refreshAction(), &QAction::triggered, this, [this] {
+        if (pages->currentIndex() == PageGara)
+            PAG_gara->RefreshStandings();
+    });
     row->addWidget(pages, 1);
 
     auto *right = new QWidget(central);
@@ -207,7 +212,7 @@ void TFormMain::BuildWindow()
     connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, showServerState);
     connect(&runtime, &StationRuntime::passingsKeptChanged, this, showServerState);
     showServerState();
-    connect(&runtime, &StationRuntime::decoderStatus, this, [this](const DecoderEvent &status) {
+    connect(&runtime, &StationRuntime::decoderStatus, this, [this](const Status &status) {
         if (status.point >= FinishLine && status.point <= Points)
             PAN_rx[size_t(status.point - 1)]->ShowDecoderStatus(status);
     });

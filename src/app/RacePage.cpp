@@ -43,7 +43,7 @@ RacePage::RacePage(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *p
     connect(&race, &RaceMode::resetFailed, this,
             [this] { this->prompts.error(this, tr("Errore nell'azzeramento della gara!")); }, Qt::QueuedConnection);
     connect(&runtime, &StationRuntime::passingHandled, this,
-            [this](const DecoderEvent &, const PassingOutcome &outcome) { AfterPassing(outcome); });
+            [this](const Passing &, const PassingOutcome &outcome) { AfterPassing(outcome); });
     connect(&runtime, &StationRuntime::raceStateChanged, this, [this] {
         ACT_gara->setText(race.raceRunning ? tr("Stop") : tr("Start (F9)"));
         UpdateRaceState();

@@ -99,7 +99,7 @@ ReceiverPanel::ReceiverPanel(int point, StationRuntime &runtime, OperatorPrompts
     LAB_noise->setAutoFillBackground(false);
 }
 
-void ReceiverPanel::ShowDecoderStatus(const DecoderEvent &status)
+void ReceiverPanel::ShowDecoderStatus(const Status &status)
 {
     TDecoder *decoder = runtime.decoder(point);
     if (!decoder)
@@ -166,7 +166,7 @@ void ReceiverPanel::mousePressEvent(QMouseEvent *event)
 void ReceiverPanel::AskReceiverSettings()
 {
     TDecoder *decoder = runtime.decoder(point);
-    if (!decoder || decoder->GetDecoderType() != int(DecoderType::MyWer))
+    if (!decoder || !decoder->family().receiverTuning)
         return;
     int sensitivity = 0;
     int level = 0;

@@ -28,7 +28,7 @@ public:
 
     // A status of this point's decoder: shows the panel and what the decoder
     // reported when it is online and ready, "?" otherwise.
-    void ShowDecoderStatus(const DecoderEvent &status);
+    void ShowDecoderStatus(const Status &status);
     void ShowTransponder(int transponder);
     void ShowPort(const QString &portText);
     // Every value back to "-", no hint, no satellites: before re-creation.

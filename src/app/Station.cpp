@@ -130,7 +130,7 @@ int RunHeadless(int argc, char *argv[], const StationOptions &options)
         log(QStringLiteral("The lap table cannot be read; check the database settings."));
         return 1;
     }
-    const std::unique_ptr<WebServer> web = StartWebServer(runtime);
+    const std::unique_ptr<WebService> web = StartWebServer(runtime);
     TermSignals signals_;
     QObject::connect(&signals_, &TermSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
@@ -182,7 +182,7 @@ int RunWindowStation(QApplication &app, const StoreFolders &folders, const QElap
     std::unique_ptr<TDataNet> net = OpenFeed(*db);
     StationRuntime runtime(*db, *net);
     TFormMain main(runtime, prompts);
-    const std::unique_ptr<WebServer> web = StartWebServer(runtime);
+    const std::unique_ptr<WebService> web = StartWebServer(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();

@@ -4,6 +4,7 @@
 // transponder 00 carries only the decoder's time of day: its clock tick.
 
 #include <QByteArray>
+#include <cstdint>
 #include <optional>
 
 namespace codec {
@@ -17,6 +18,9 @@ struct AMB20Record {
     int hits = 0;       // passing records only
 
     bool isTimeRecord() const { return transponder < 1; }
+    // The record's time of day in milliseconds; nothing for minutes or
+    // seconds past 59, which only a damaged line carries.
+    std::optional<int64_t> timeMs() const;
 };
 
 // A record as received, '@' through LF; nothing without the '@' first or the

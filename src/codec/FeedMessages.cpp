@@ -13,7 +13,17 @@ constexpr char16_t Cp1252High[32] = {
 
 char Cp1252Byte(char16_t c)
 {
-    if (c == FeedLineEnd)
+    // The characters that give a message its shape never come from a name:
+    // a quote would end the field and let the rest of the name pose as
+    // fields of its own, a bracket would open or close a part of the
+    // message, and ETX or a line break would cut it.
+    switch (c) {
+    case u'"': return '\'';
+    case u'<': return '(';
+    case u'>': return ')';
+    default: break;
+    }
+    if (c < 0x20 || c == 0x7F)
         return '?';
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return char(c);

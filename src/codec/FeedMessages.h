@@ -37,6 +37,9 @@ QByteArray EncodeRecordsMessage(const QList<TDatiRecord> &records, int32_t id);
 QByteArray FeedGreeting(); // "Welcome to VortakKestrino\r\n" ETX
 QByteArray FeedBusy();     // "Sorry, too many clients" ETX
 
-// Text in Windows-1252; what the code page lacks becomes '?', and so does an
-// ETX inside a name, which would otherwise cut its message in two.
+// A name or category as a field of a message, in Windows-1252: what the code
+// page lacks becomes '?', and so does a control character (ETX, a line
+// break). A quote becomes an apostrophe and angle brackets become round
+// ones, so that no name can end its field and forge the fields after it:
+// a scoreboard shows O"Neil <Jr> as O'Neil (Jr).
 QByteArray FeedText(const QString &text);

@@ -128,7 +128,7 @@ P3EventTime P3PassingTime(uint64_t passingUs, int64_t referenceUs)
         return {};
     if (uint64_t(t) / 3600000u > 0xFFFF)
         return {P3EventTime::BeyondRange, {}};
-    return {P3EventTime::Within, SplitMilliseconds(uint64_t(t))};
+    return {P3EventTime::Within, t};
 }
 
 QByteArray P3DecoderInfo(const P3Version &version, const QLocale &locale)

@@ -3,7 +3,6 @@
 // texts. A decoder's clock counts microseconds since 1970 (UTC).
 
 #include "codec/P3Frame.h"
-#include "codec/SessionClock.h"
 
 #include <QDate>
 #include <QLocale>
@@ -78,10 +77,10 @@ std::optional<QDate> P3DateFromSeconds(uint64_t seconds);
 // time `referenceUs`.
 struct P3EventTime {
     enum Where { AtOrBefore, Within, BeyondRange } where = AtOrBefore;
-    ClockSplit at;
+    int64_t ms = 0; // whole milliseconds after the zero point
 };
-// Whole milliseconds after the zero point; BeyondRange when the hours no
-// longer fit the events' 16 bits (about 7.5 years).
+// BeyondRange for a passing years (more than 65535 hours) from the zero
+// point: no session is that long, the zero point is not the decoder's.
 P3EventTime P3PassingTime(uint64_t passingUs, int64_t referenceUs);
 
 // The decoder's descriptive texts, as the receiver panels show them.

@@ -2,7 +2,6 @@
 
 #include "core/CoreLog.h"
 #include "core/DayRecord.h"
-#include "core/EventTime.h"
 
 namespace {
 
@@ -47,11 +46,11 @@ FreeLaps::FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QO
 namespace {
 
 // Passings a decoder numbers and keeps, and can thus resend.
-bool Numbered(const DecoderEvent &p) { return p.passingNo >= 0 && p.decoderId != 0; }
+bool Numbered(const Passing &p) { return p.passingNo >= 0 && p.decoderId != 0; }
 
 } // namespace
 
-void FreeLaps::ProcessPassing(const DecoderEvent &passing)
+void FreeLaps::ProcessPassing(const Passing &passing)
 {
     try {
         if (!Process(passing) && Numbered(passing)) {
@@ -69,9 +68,8 @@ void FreeLaps::ProcessPassing(const DecoderEvent &passing)
         // their times.
         const std::pair key{passing.decoderId, passing.point};
         if (Numbered(passing) && !pinned.contains(key)) {
-            const std::optional<int64_t> t = EventTimeMs(passing);
             pinned[key] = codec::ResumePoint{passing.decoderId, passing.point, uint32_t(passing.passingNo) - 1,
-                                             clockOutlivesRestart && t ? std::optional(*t - 1) : std::nullopt};
+                                             clockOutlivesRestart ? std::optional(passing.timeMs - 1) : std::nullopt};
             qCWarning(lcCore) << "decoder" << Qt::hex << passing.decoderId << Qt::dec << "resumes from passing"
                               << passing.passingNo << "at the next start";
         }
@@ -94,18 +92,17 @@ QList<codec::ResumePoint> FreeLaps::ResumePoints() const
     return points;
 }
 
-std::optional<codec::ResumePoint> FreeLaps::ResumePointOf(const DecoderEvent &p) const
+std::optional<codec::ResumePoint> FreeLaps::ResumePointOf(const Passing &p) const
 {
     if (!Numbered(p))
         return std::nullopt;
     if (const auto pin = pinned.find({p.decoderId, p.point}); pin != pinned.end())
         return pin->second;
-    const std::optional<int64_t> t = EventTimeMs(p);
     return codec::ResumePoint{p.decoderId, p.point, uint32_t(p.passingNo),
-                              clockOutlivesRestart ? t : std::nullopt};
+                              clockOutlivesRestart ? std::optional(p.timeMs) : std::nullopt};
 }
 
-bool FreeLaps::Process(const DecoderEvent &p)
+bool FreeLaps::Process(const Passing &p)
 {
     if (!namesRefreshStarted) {
         namesRefreshStarted = true;
@@ -124,13 +121,7 @@ bool FreeLaps::Process(const DecoderEvent &p)
     if (point == PitIn || point == PitOut) {
         return StorePitPassing(p, point == PitIn ? 1 : 2);
     }
-    const std::optional<int64_t> t = EventTimeMs(p);
-    if (!t) {
-        qCWarning(lcCore) << "passing of" << n << "at point" << point << "with an impossible time" << p.hours
-                          << p.minutes << p.seconds << p.millis << "ignored";
-        return false;
-    }
-    const int64_t T = *t;
+    const int64_t T = p.timeMs;
     int64_t lap = 0, split = 0;
     int32_t lapNo = 0;
 
@@ -242,7 +233,7 @@ bool FreeLaps::Process(const DecoderEvent &p)
     return true;
 }
 
-bool FreeLaps::StorePitPassing(const DecoderEvent &p, int16_t tipo)
+bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
 {
     const QDateTime now = clock.now();
     // Pit loops are short and a kart rolling slowly over one is read twice.

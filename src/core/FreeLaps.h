@@ -36,7 +36,7 @@ public:
 
     // Never raises: a passing the writer cannot take is logged and reported
     // by passingNotStored.
-    void ProcessPassing(const DecoderEvent &passing);
+    void ProcessPassing(const Passing &passing);
 
     // The resume points as the lap table has them, read at start; raises
     // StoreError. Each numbered passing moves its point forward in the
@@ -72,11 +72,11 @@ signals:
 
 private:
     // True when the passing's rows were committed, its resume point with them.
-    bool Process(const DecoderEvent &p);
-    bool StorePitPassing(const DecoderEvent &p, int16_t tipo);
+    bool Process(const Passing &p);
+    bool StorePitPassing(const Passing &p, int16_t tipo);
     // Where the passing's decoder resumes from once it is stored; none for
     // a passing no decoder numbered.
-    std::optional<codec::ResumePoint> ResumePointOf(const DecoderEvent &p) const;
+    std::optional<codec::ResumePoint> ResumePointOf(const Passing &p) const;
     DriverInfo Driver(int point, int32_t transp);
     void PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver, const QDateTime &now);
     TransponderSlot *FindSlot(int32_t transp);

@@ -1,7 +1,6 @@
 #include "core/RaceMode.h"
 
 #include "core/CoreLog.h"
-#include "core/EventTime.h"
 
 #include <algorithm>
 
@@ -35,6 +34,7 @@ void RaceMode::Start()
     ResetRace();
     raceRunning = true;
     resultsKept = false;
+    emit phaseChanged();
 }
 
 void RaceMode::Stop()
@@ -42,6 +42,7 @@ void RaceMode::Stop()
     raceRunning = false;
     resultsKept = std::any_of(state.raceTable.begin(), state.raceTable.end(),
                               [](const RaceSlot &r) { return r.transponder != 0; });
+    emit phaseChanged();
 }
 
 void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
@@ -49,19 +50,19 @@ void RaceMode::StartClock(int64_t startTime, uint32_t startTick)
     raceStartTime = startTime;
     raceStartTick = startTick;
     raceClockStarted = true;
+    emit phaseChanged();
 }
 
-bool RaceMode::ProcessRacePassing(const DecoderEvent &p, int minutes, int laps)
+bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
 {
     if (p.point != FinishLine)
         return false;
     const int32_t n = p.transp;
-    const std::optional<int64_t> t = EventTimeMs(p);
     // Until the start marker has come there is no race time to measure
-    // against; a crossing without a valid time has none either.
-    if (!raceClockStarted || !t || n <= 0)
+    // against.
+    if (!raceClockStarted || n <= 0)
         return false;
-    const int64_t elapsed = *t - raceStartTime;
+    const int64_t elapsed = p.timeMs - raceStartTime;
     // Timed before the start: a passing the decoder sent late (a resend
     // after a lost connection) belongs to the practice before the race.
     if (elapsed < 0)

@@ -37,7 +37,7 @@ public:
     // crossing under the minimum lap time is cut and not counted, one timed
     // before the race start is none. A crossing the store refuses raises
     // StoreError and changes nothing.
-    bool ProcessRacePassing(const DecoderEvent &passing, int minutes, int laps);
+    bool ProcessRacePassing(const Passing &passing, int minutes, int laps);
 
     State RaceState() const;
     // Race time on the PC clock for the display; 0 until the clock started.
@@ -63,6 +63,8 @@ signals:
     void crossingNotStored(const QString &why);
     // garafree changed.
     void standingsChanged();
+    // The race started, stopped or its clock began.
+    void phaseChanged();
 
 private:
     RaceSlot *FindSlot(int32_t transp);

@@ -1,7 +1,6 @@
 #include "core/TimingCore.h"
 
 #include "core/CoreLog.h"
-#include "core/EventTime.h"
 #include "store/StoreError.h"
 
 TimingCore::TimingCore(TDataB &db, const StationClock &clock)
@@ -9,7 +8,7 @@ TimingCore::TimingCore(TDataB &db, const StationClock &clock)
 {
 }
 
-PassingOutcome TimingCore::OnPassing(const DecoderEvent &passing, const RaceControls &controls)
+PassingOutcome TimingCore::OnPassing(const Passing &passing, const RaceControls &controls)
 {
     PassingOutcome out;
     // A finished race nobody printed yet keeps its results: autostart waits
@@ -18,18 +17,13 @@ PassingOutcome TimingCore::OnPassing(const DecoderEvent &passing, const RaceCont
         race.Start();
         out.raceStarted = true;
     }
-    const bool marker = passing.transp == -1;
+    const bool marker = passing.IsStartMarker();
     if (marker || out.raceStarted) {
-        if (const std::optional<int64_t> t = EventTimeMs(passing)) {
-            // An autostarting passing lies 1 ms after the start, so that it
-            // opens its racer's first lap instead of being the start itself.
-            const int back = out.raceStarted ? 1 : 0;
-            race.StartClock(*t - back, clock.tick() - uint32_t(back));
-            out.clockStarted = true;
-        } else {
-            qCWarning(lcCore) << "race start at an impossible time" << passing.hours << passing.minutes
-                              << passing.seconds << passing.millis << "ignored";
-        }
+        // An autostarting passing lies 1 ms after the start, so that it
+        // opens its racer's first lap instead of being the start itself.
+        const int back = out.raceStarted ? 1 : 0;
+        race.StartClock(passing.timeMs - back, clock.tick() - uint32_t(back));
+        out.clockStarted = true;
         if (marker)
             return out; // the start marker is no lap
     }

@@ -29,7 +29,7 @@ public:
     TimingCore(const TimingCore &) = delete;
     TimingCore &operator=(const TimingCore &) = delete;
 
-    PassingOutcome OnPassing(const DecoderEvent &passing, const RaceControls &controls);
+    PassingOutcome OnPassing(const Passing &passing, const RaceControls &controls);
 
     // The lap counters from the lap table: -1 rebuilds the table of
     // transponders (with each one's last finish on a decoder clock that

@@ -4,7 +4,7 @@
 // the thread the core runs on, except dayRecords, which has its own lock.
 //
 // Times that a decoder measured are integer milliseconds on the reader's
-// session clock (hours not reduced modulo 24), never day fractions.
+// clock, as the passings carry them, never day fractions.
 
 #include "codec/FeedMessages.h"
 #include "codec/TimeValues.h"

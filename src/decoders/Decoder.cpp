@@ -1,63 +1,36 @@
 #include "decoders/Decoder.h"
 
-#include "decoders/SerAMB20.h"
-#include "decoders/SerAMBrc.h"
-#include "decoders/SerAMBrc3.h"
-#include "decoders/SerCompNT.h"
-#include "decoders/SerMyWer.h"
-#include "decoders/SerTranX.h"
-#include "decoders/SerX2.h"
-#include "decoders/SerdHXtra.h"
-#include "decoders/Tastiera.h"
-
-namespace {
-
-const DecoderFamily families[] = {
-    {DecoderType::CompNT, "Compatibile no timer", CreateCompNTReader},
-    {DecoderType::AMB20, "AMB20", CreateAMB20Reader},
-    {DecoderType::AMBrc, "AMBrc", CreateAMBrcReader},
-    {DecoderType::P3, "AMBrc3/4 P3", CreateAMBrc3Reader},
-    {DecoderType::TranX, "AMB TranX", CreateTranXReader},
-    {DecoderType::X2, "MYLAPS X2", CreateX2Reader},
-    {DecoderType::XTra, "DeHaardt XTra", CreateXtraReader},
-    {DecoderType::MyWer, "MyWer MCI 330", CreateMyWerReader},
-};
-const DecoderFamily keyboard{DecoderType(0), "Keyboard", CreateKeyboardReader};
-
-} // namespace
-
-const DecoderFamily &FamilyFor(int decoderType)
-{
-    for (const DecoderFamily &f : families)
-        if (int(f.decoderType) == decoderType)
-            return f;
-    return keyboard;
-}
-
 DecoderTransport ChooseTransport(int decoderType, const QString &portText, int comNumber)
 {
-    auto comRequired = [&] {
-        if (comNumber == 0)
-            throw DecoderError(QStringLiteral("Invalid port number (0)!"));
-        return DecoderTransport::Com;
-    };
-    switch (DecoderType(decoderType)) {
-    case DecoderType::CompNT: case DecoderType::AMB20: case DecoderType::TranX: case DecoderType::XTra:
-        return comRequired();
-    case DecoderType::AMBrc:
-        return portText.toLower() == QLatin1String("usb") ? DecoderTransport::Usb : comRequired();
-    case DecoderType::P3: case DecoderType::MyWer:
-        // A COM number wins over an address text.
-        if (!portText.isEmpty() && comNumber == 0)
-            return DecoderTransport::Tcp;
-        if (portText.isEmpty() && comNumber == -1)
-            return DecoderTransport::Search;
-        return comRequired();
-    case DecoderType::X2:
-        return DecoderTransport::Sdk;
-    default:
+    const TransportSet transports = FamilyFor(decoderType).transports;
+    if (transports.has(DecoderTransport::Sdk))
+        return DecoderTransport::Sdk; // the port text is the server's address; no COM number
+    if (transports.has(DecoderTransport::None))
         return DecoderTransport::None;
-    }
+    if (transports.has(DecoderTransport::Usb) && portText.toLower() == QLatin1String("usb"))
+        return DecoderTransport::Usb;
+    // A COM number wins over an address text.
+    if (transports.has(DecoderTransport::Tcp) && !portText.isEmpty() && comNumber == 0)
+        return DecoderTransport::Tcp;
+    if (transports.has(DecoderTransport::Search) && portText.isEmpty() && comNumber == -1)
+        return DecoderTransport::Search;
+    if (comNumber == 0)
+        throw DecoderError(QStringLiteral("Invalid port number (0)!"));
+    return DecoderTransport::Com;
+}
+
+std::unique_ptr<TThSeriale> CreateSearchReader(int decoderType, DecoderEventTarget *target)
+{
+    const DecoderFamily &family = FamilyFor(decoderType);
+    if (!family.search || !family.create)
+        throw DecoderError(QStringLiteral("Decoder family %1 (%2) cannot search the network!")
+                               .arg(decoderType)
+                               .arg(QLatin1String(family.name)));
+    std::unique_ptr<TThSeriale> reader =
+        family.create(DecoderPort{{}, -1, decoderType, NoPoint, {}, {}, {}, DecoderTransport::Search});
+    reader->Launch();
+    reader->SetTargetWindow(target);
+    return reader;
 }
 
 TDecoder::TDecoder(DecoderEventTarget *targetWindow, const QString &portText, int comNumber, int decoderType,

@@ -3,26 +3,19 @@
 // port description fits it, creates it, hands it the target and stands in
 // for it from then on.
 
-#include "decoders/DecoderPort.h"
-#include "decoders/DecoderTypes.h"
+#include "decoders/DecoderFamily.h"
 #include "decoders/Seriale.h"
 
 #include <memory>
 
-using ReaderFactory = std::unique_ptr<TThSeriale> (*)(const DecoderPort &);
-
-struct DecoderFamily {
-    DecoderType decoderType;
-    const char *name;
-    ReaderFactory create; // null while the family is not part of this build
-};
-
-// The family of a DecoderType; any code outside 1..8 is the keyboard reader.
-const DecoderFamily &FamilyFor(int decoderType);
-
 // The transport the port description selects for a family; raises
 // "Invalid port number (0)!" where the family needs a COM number and has 0.
 DecoderTransport ChooseTransport(int decoderType, const QString &portText, int comNumber);
+
+// The reader of a network search for a family's decoders (the settings
+// dialog's): it talks to no decoder until StartDiscovery. Raises for a
+// family that has no search.
+std::unique_ptr<TThSeriale> CreateSearchReader(int decoderType, DecoderEventTarget *target);
 
 class TDecoder : public TThSeriale {
     Q_OBJECT
@@ -49,6 +42,7 @@ public:
     bool IsOnline() const { return Inner->Online; }
     bool IsReady() const { return Inner->Ready; }
     int GetDecoderType() const { return Inner->DecoderType; }
+    const DecoderFamily &family() const { return FamilyFor(Inner->DecoderType); }
     // The error box text of a reader that cannot reach its decoder, else empty.
     QString OpenError() const { return Inner->ErrorText; }
     TThSeriale *reader() const { return Inner.get(); }

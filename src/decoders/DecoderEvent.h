@@ -1,7 +1,9 @@
 #pragma once
-// The records a reader hands to its target, and the target's interface.
-// A record belongs to the sender and is valid only while the target's
-// handler runs: the handler copies what it keeps.
+// The values a reader hands to its target, one type per kind of event, and
+// the target's interface. Times are whole milliseconds on the reader's clock
+// (its session zero point, or the decoder's own time where the family has
+// one): one integer unit from the reader to the lap row. Unknown readings are
+// -1 and -1.0.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -10,44 +12,45 @@
 
 class QObject;
 
-// Message number the windows know the decoder events by.
-constexpr int WM_DECODER = 1579;
+// A transponder crossing a loop, or the race start marker.
+struct Passing {
+    static constexpr int32_t StartMarker = -1;
 
-enum DecoderEventKind : int {
-    PassingEvent = 0,
-    StatusEvent = 1,
-    ClockEvent = 2,
-    DebugEvent = 3,     // record TDatiDecoderDBG
-    DiscoveryEvent = 4, // record QStringList (the discovery lines)
-};
-
-// One record for passings, status and clock ticks; each kind fills its own
-// fields. Unknown values are -1 and -1.0.
-struct DecoderEvent {
     int32_t point = 0;
-    int32_t transp = -1; // -1 is the race start marker
-    uint16_t hours = 0;  // not reduced modulo 24
-    uint16_t minutes = 0;
-    uint16_t seconds = 0;
-    uint16_t millis = 0;
-    int32_t passingNo = -1;
+    int32_t transp = StartMarker;
+    int64_t timeMs = 0;
+    int32_t passingNo = -1; // the decoder's own numbering; -1 or 0 where the family has none
     uint32_t decoderId = 0; // who numbered the passing; 0 while the decoder has not said
     int32_t hits = -1;
-    int32_t strength = -1;
-    int32_t noise = -1;
-    int32_t satellites = -1;
-    float inputVolt = -1.0f;
+    int32_t strength = -1; // in the family's own scale
     float trVolt = -1.0f;
-    float temperature = -1.0f;
     float trTemp = -1.0f;
     bool battlow = false;
-    bool online = false;
-    bool gpsSync = false;
-    int32_t flags = 0;
-    int32_t extra = 0;
+    int32_t flags = 0; // the decoder's raw passing flags (P3)
+    int32_t extra = 0; // P3 passing field 0x40
     bool resendDone = false;
+
+    bool IsStartMarker() const { return transp == StartMarker; }
 };
 
+// The decoder's state as the receiver panels show it.
+struct Status {
+    int32_t point = 0;
+    bool online = false; // false: the reader has just declared the decoder silent
+    int32_t noise = -1;  // in the family's own scale
+    int32_t satellites = -1;
+    float inputVolt = -1.0f;
+    float temperature = -1.0f;
+    bool gpsSync = false;
+};
+
+// Once a second while a session runs: the reader's clock.
+struct ClockTick {
+    int32_t point = 0;
+    int64_t timeMs = 0;
+};
+
+// One P3 frame as received, for a frame dump.
 struct TDatiDecoderDBG {
     static constexpr int DataSize = 2000;
     int32_t port = 0;
@@ -57,15 +60,23 @@ struct TDatiDecoderDBG {
     QByteArray data; // the first min(length, DataSize) bytes
 };
 
+// The answers to a network search, one line each.
 using DiscoveryList = QStringList;
 
-Q_DECLARE_METATYPE(DecoderEvent)
+Q_DECLARE_METATYPE(Passing)
+Q_DECLARE_METATYPE(Status)
 
-// Whatever receives decoder events: the main window, the settings dialog's
-// search, a test. OnDecoderMessage runs on the thread of DecoderContext().
+// Whatever receives decoder events: the station runtime, the settings
+// dialog's search, a test. The handlers run on the thread of
+// DecoderContext() and work on the value they are given; a target takes only
+// the kinds it acts on.
 class DecoderEventTarget {
 public:
     virtual ~DecoderEventTarget() = default;
-    virtual void OnDecoderMessage(int kind, const void *record) = 0;
+    virtual void OnPassing(const Passing &) {}
+    virtual void OnStatus(const Status &) {}
+    virtual void OnClockTick(const ClockTick &) {}
+    virtual void OnDebugDump(const TDatiDecoderDBG &) {}
+    virtual void OnDiscovery(const DiscoveryList &) {}
     virtual QObject *DecoderContext() = 0;
 };

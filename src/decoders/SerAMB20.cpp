@@ -24,7 +24,7 @@ void TThSerAMB20::InitDecoder()
     for (int waited = 0; !Online && waited < ProbeWaitMs; waited += 100)
         QThread::msleep(100);
     RequestRts(false);
-    PostStatus(DetectionPoint, Online, -1, -1.0f, -1.0f, false, -1);
+    PostStatus({.point = DetectionPoint, .online = Online});
     Probing = false;
 }
 
@@ -32,7 +32,7 @@ void TThSerAMB20::IdleDuties()
 {
     // No PC clock ticks: the decoder's time records are the ticks.
     if (Running)
-        PostMarkerAt(SessionClock());
+        PostMarkerAt(SessionTimeMs());
     else
         MarkerId = 0;
 }
@@ -48,12 +48,15 @@ void TThSerAMB20::HandleLine(const QByteArray &line)
     MarkDataSeen();
     if (probing)
         return;
-    const auto h = uint16_t(record->hours), m = uint16_t(record->minutes), s = uint16_t(record->seconds);
+    const std::optional<int64_t> at = record->timeMs();
+    if (!at) {
+        qCWarning(lcDecoder) << "point" << DetectionPoint << "dropped a record with an impossible time:" << line;
+        return;
+    }
     if (record->isTimeRecord())
-        PostClock(DetectionPoint, h, m, s, 0);
+        PostClock(*at);
     else
-        PostPassing(DetectionPoint, record->transponder, h, m, s, uint16_t(record->hundredths * 10), -1, record->hits,
-                    -1, false, 0, -1.0f, -1.0f, 0, false);
+        PostPassing({.point = DetectionPoint, .transp = record->transponder, .timeMs = *at, .hits = record->hits});
 }
 
 std::unique_ptr<TThSeriale> CreateAMB20Reader(const DecoderPort &port)

@@ -83,7 +83,7 @@ void TThSerAMBrc::HandleLine(const QByteArray &line)
     }
     switch (record.type) {
     case '#':
-        PostStatus(DetectionPoint, Online, codec::ReadAMBrcNoise(record), -1.0f, -1.0f, false, -1);
+        PostStatus({.point = DetectionPoint, .online = Online, .noise = codec::ReadAMBrcNoise(record)});
         break;
     case '$':
         HandleAnswer(record);
@@ -137,9 +137,14 @@ void TThSerAMBrc::HandlePassing(const codec::AMBrcRecord &record)
     const int64_t d = p.time - reference;
     if (d <= 0)
         return;
-    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(d));
-    PostPassing(DetectionPoint, p.transponder, at.hours, at.minutes, at.seconds, at.millis, p.passingNo, p.hits,
-                p.strength, (p.flags & 1) != 0, p.flags, -1.0f, -1.0f, 0, false);
+    PostPassing({.point = DetectionPoint,
+                 .transp = p.transponder,
+                 .timeMs = d,
+                 .passingNo = p.passingNo,
+                 .hits = p.hits,
+                 .strength = p.strength,
+                 .battlow = (p.flags & 1) != 0,
+                 .flags = p.flags});
 }
 
 QString FindAMBrcUsbNode(int member, const QString &byIdFolder)

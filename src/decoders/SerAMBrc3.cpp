@@ -349,7 +349,7 @@ void TThSerAMBrc3::EndSearch(const QList<QByteArray> &answers)
         }
     }
     SearchRunning = false;
-    PostDiscovery(DetectionPoint, lines);
+    PostDiscovery(lines);
 }
 
 void TThSerAMBrc3::HandleFrame(const QByteArray &wire)
@@ -484,8 +484,13 @@ void TThSerAMBrc3::HandleStatus(const codec::P3Frame &frame)
         LastGpsSync = *status.gpsSync;
     if (status.satellites)
         LastSatellites = *status.satellites;
-    PostStatus(DetectionPoint, Online, status.noise, status.temperature, status.inputVolt, LastGpsSync,
-               LastSatellites);
+    PostStatus({.point = DetectionPoint,
+                .online = Online,
+                .noise = status.noise,
+                .satellites = LastSatellites,
+                .inputVolt = status.inputVolt,
+                .temperature = status.temperature,
+                .gpsSync = LastGpsSync});
     if (!Ready) {
         WriteNow(codec::P3TimeRequest());
         WriteNow(codec::P3VersionRequest());
@@ -591,13 +596,10 @@ void TThSerAMBrc3::PostP3Passing(const codec::P3Passing &p)
     // lost, rather than not at all.
     if (time.where == codec::P3EventTime::AtOrBefore && !p.passingNo)
         return;
-    DecoderEvent e;
+    Passing e;
     e.point = DetectionPoint;
     e.transp = p.transp;
-    e.hours = time.at.hours;
-    e.minutes = time.at.minutes;
-    e.seconds = time.at.seconds;
-    e.millis = time.at.millis;
+    e.timeMs = time.ms;
     e.passingNo = p.passingNo ? int32_t(*p.passingNo) : -1;
     e.decoderId = KnownDecoderId;
     e.hits = p.hits;

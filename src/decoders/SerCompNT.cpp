@@ -18,9 +18,9 @@ void TThSerCompNT::HandleLine(const QByteArray &line)
         return;
     MarkDataSeen();
     // Stamped when the LF is handled, not when the '@' arrived.
-    const codec::ClockSplit at = SessionClock();
+    const int64_t at = SessionTimeMs();
     if (const auto transponder = codec::ParseCompNTLine(line))
-        PostPlainPassing(DetectionPoint, *transponder, at);
+        PostPlainPassing(*transponder, at);
 }
 
 std::unique_ptr<TThSeriale> CreateCompNTReader(const DecoderPort &port)

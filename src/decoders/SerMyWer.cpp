@@ -179,9 +179,12 @@ void TThSerMyWer::HandlePassing(const codec::MyWerPassing &p)
                            << -since << "ms before the session's zero point";
         return;
     }
-    const codec::ClockSplit t = codec::SplitMilliseconds(uint64_t(since));
-    PostPassing(DetectionPoint, int32_t(p.transponder), t.hours, t.minutes, t.seconds, t.millis, 0, p.hits, -1,
-                p.batteryLow, 0, -1.0f, -1.0f, 0, false);
+    PostPassing({.point = DetectionPoint,
+                 .transp = int32_t(p.transponder),
+                 .timeMs = since,
+                 .passingNo = 0,
+                 .hits = p.hits,
+                 .battlow = p.batteryLow});
 }
 
 void TThSerMyWer::HandleStatus(const codec::MyWerStatus &s)
@@ -190,7 +193,11 @@ void TThSerMyWer::HandleStatus(const codec::MyWerStatus &s)
         std::lock_guard lock(StateLock);
         ReceiverStatus = s;
     }
-    PostStatus(DetectionPoint, Online, s.noise, float(s.temperature), float(s.inputTenths) * 0.1f, false, -1);
+    PostStatus({.point = DetectionPoint,
+                .online = Online,
+                .noise = s.noise,
+                .inputVolt = float(s.inputTenths) * 0.1f,
+                .temperature = float(s.temperature)});
 }
 
 void TThSerMyWer::HandleDateTime(const codec::MyWerStamp &stamp)
@@ -359,7 +366,7 @@ void TThSerMyWer::ServeSearch(UdpSearch &search)
         for (const QByteArray &answer : *answers)
             lines.append(QString::fromLatin1(answer.left(codec::MyWerBufferSize)));
         SearchRunning = false;
-        PostDiscovery(DetectionPoint, lines);
+        PostDiscovery(lines);
     }
 }
 

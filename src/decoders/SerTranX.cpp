@@ -32,7 +32,7 @@ void TThSerTranX::HandleLine(const QByteArray &line)
         return;
     MarkDataSeen();
     if (l->kind == '#') {
-        PostStatus(DetectionPoint, true, l->noise, -1.0f, -1.0f, false, -1);
+        PostStatus({.point = DetectionPoint, .online = true, .noise = l->noise});
         return;
     }
     if (!Running)
@@ -51,9 +51,13 @@ void TThSerTranX::HandleLine(const QByteArray &line)
     const int64_t t = int64_t(l->time) - reference;
     if (t <= 0)
         return;
-    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(t));
-    PostPassing(DetectionPoint, l->transponder, at.hours, at.minutes, at.seconds, at.millis, 0, l->hits, l->strength,
-                l->battlow(), 0, -1.0f, -1.0f, 0, false);
+    PostPassing({.point = DetectionPoint,
+                 .transp = l->transponder,
+                 .timeMs = t,
+                 .passingNo = 0,
+                 .hits = l->hits,
+                 .strength = l->strength,
+                 .battlow = l->battlow()});
 }
 
 std::unique_ptr<TThSeriale> CreateTranXReader(const DecoderPort &port)

@@ -190,20 +190,16 @@ void TSerDeco::TakePassings(x2::Handle event, int kind, const x2::PassingRecord 
                             << "ms before the session's zero point";
             continue;
         }
-        const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(t));
-        DecoderEvent e;
+        Passing e;
         e.transp = transponder->number;
-        e.hours = at.hours;
-        e.minutes = at.minutes;
-        e.seconds = at.seconds;
-        e.millis = at.millis;
+        e.timeMs = t;
         e.hits = r.hits;
         e.strength = StrengthScale(r.strength / 100.0);
         e.battlow = transponder->batteryLow;
         std::lock_guard lock(EntriesLock);
         if (Entry *entry = EntryOf(loop->name)) {
             e.point = entry->point;
-            entry->reader->Take(PassingEvent, e);
+            entry->reader->Take(e);
         }
     }
 }
@@ -215,7 +211,7 @@ void TSerDeco::TakeStatus(x2::Handle event, int kind, const x2::DecoderStatusRec
     const auto loop = Sdk->mta_loop_find(Sdk->mta_eventdata_get_appliance_handle(event), status.loopId);
     if (!loop)
         return;
-    DecoderEvent e;
+    Status e;
     e.online = true;
     e.noise = StrengthScale(status.noiseChannel1);
     e.temperature = status.temperature;
@@ -225,7 +221,7 @@ void TSerDeco::TakeStatus(x2::Handle event, int kind, const x2::DecoderStatusRec
     std::lock_guard lock(EntriesLock);
     if (Entry *entry = EntryOf(loop->name)) {
         e.point = entry->point;
-        entry->reader->Take(StatusEvent, e);
+        entry->reader->Take(e);
     }
 }
 
@@ -254,11 +250,11 @@ TThSerX2::~TThSerX2()
         Table->Unregister(this);
 }
 
-void TThSerX2::Take(int kind, const DecoderEvent &event)
+void TThSerX2::Take(const std::variant<Passing, Status> &event)
 {
     {
         std::lock_guard lock(InboxLock);
-        Inbox.append({kind, event});
+        Inbox.append(event);
     }
     InboxFilled.notify_one();
 }
@@ -288,19 +284,19 @@ void TThSerX2::run()
 
 void TThSerX2::DeliverTaken()
 {
-    QList<QPair<int, DecoderEvent>> taken;
+    QList<std::variant<Passing, Status>> taken;
     {
         std::lock_guard lock(InboxLock);
         taken.swap(Inbox);
     }
-    for (const auto &[kind, e] : taken) {
+    for (const auto &event : taken) {
         AwaitingFirstEvent = false;
         Online = true;
         LastDataTime = Now();
-        if (kind == PassingEvent)
-            PostPassing(e);
+        if (const Passing *passing = std::get_if<Passing>(&event))
+            PostPassing(*passing);
         else
-            PostStatus(e.point, e.online, e.noise, e.temperature, e.inputVolt, e.gpsSync, e.satellites);
+            PostStatus(std::get<Status>(event));
     }
 }
 
@@ -316,16 +312,16 @@ void TThSerX2::Duties()
         MarkerId = 0;
         return;
     }
-    const codec::ClockSplit now = SessionClock();
-    if (now.seconds != LastSecond) {
-        LastSecond = now.seconds;
-        PostClock(DetectionPoint, now.hours, now.minutes, now.seconds, now.millis);
+    const int64_t now = SessionTimeMs();
+    if (const int32_t second = int32_t(now / 1000); second != LastSecond) {
+        LastSecond = second;
+        PostClock(now);
     }
     // Markers count on the server clock, like the passings they are
     // compared with.
     if (const int marker = MarkerId.exchange(0)) {
         const int64_t t = (Table->ServerTime() - Table->PrimaryTimeRef) / 1000;
-        PostPlainPassing(DetectionPoint, marker, codec::SplitMilliseconds(uint64_t(std::max<int64_t>(t, 0))));
+        PostPlainPassing(marker, std::max<int64_t>(t, 0));
     }
 }
 

@@ -10,7 +10,7 @@
 #include "decoders/x2/X2Sdk.h"
 
 #include <QList>
-#include <QPair>
+#include <variant>
 
 #include <condition_variable>
 #include <mutex>
@@ -102,7 +102,7 @@ public:
 
     // The SDK's thread hands this reader an event of its loop; the reader
     // delivers it from its own thread.
-    void Take(int kind, const DecoderEvent &event);
+    void Take(const std::variant<Passing, Status> &event);
 
 protected:
     void run() override;
@@ -115,7 +115,7 @@ private:
     const std::shared_ptr<TSerDeco> Table;
     std::mutex InboxLock;
     std::condition_variable InboxFilled;
-    QList<QPair<int, DecoderEvent>> Inbox;
+    QList<std::variant<Passing, Status>> Inbox;
 };
 
 // The X2 signal and noise scale from a dB value; never below 0.

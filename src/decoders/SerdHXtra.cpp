@@ -39,9 +39,12 @@ void TThSerdHXtra::HandleLine(const QByteArray &line)
     const int64_t d = int64_t(p.time) - reference;
     if (d <= 0)
         return;
-    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(d));
-    PostPassing(DetectionPoint, p.transponder, at.hours, at.minutes, at.seconds, at.millis, 0, p.hits, p.strength,
-                false, 0, -1.0f, -1.0f, 0, false);
+    PostPassing({.point = DetectionPoint,
+                 .transp = p.transponder,
+                 .timeMs = d,
+                 .passingNo = 0,
+                 .hits = p.hits,
+                 .strength = p.strength});
 }
 
 std::unique_ptr<TThSeriale> CreateXtraReader(const DecoderPort &port)

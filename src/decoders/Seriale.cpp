@@ -230,11 +230,11 @@ void TThSeriale::StartPcSession()
 
 void TThSeriale::ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis)
 {
-    const codec::ClockSplit now = SessionClock();
+    const int64_t now = SessionTimeMs();
     if (Running) {
-        if (now.seconds != LastSecond) {
-            LastSecond = now.seconds;
-            PostClock(DetectionPoint, now.hours, now.minutes, now.seconds, tickWithMillis ? now.millis : 0);
+        if (const int32_t second = int32_t(now / 1000); second != LastSecond) {
+            LastSecond = second;
+            PostClock(tickWithMillis ? now : now - now % 1000);
         }
         PostMarkerAt(now);
     } else {
@@ -246,11 +246,11 @@ void TThSeriale::ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis)
     }
 }
 
-void TThSeriale::PostMarkerAt(const codec::ClockSplit &at)
+void TThSeriale::PostMarkerAt(int64_t timeMs)
 {
     const int marker = MarkerId.exchange(0);
     if (marker != 0 && Running)
-        PostPlainPassing(DetectionPoint, marker, at);
+        PostPlainPassing(marker, timeMs);
 }
 
 void TThSeriale::MarkDataSeen()
@@ -284,19 +284,18 @@ private:
 // The reader waits until the target has handled the event, which gives the
 // natural back-pressure of a synchronous send; the event is still handled
 // when the reader stops waiting: nothing is lost.
-template <typename Record> void TThSeriale::Deliver(int kind, const Record &record)
+template <typename Record>
+void TThSeriale::Deliver(const Record &record, void (DecoderEventTarget::*handler)(const Record &))
 {
     DecoderEventTarget *target = TargetWindow;
     if (!target)
         return;
     QObject *context = target->DecoderContext();
     if (!context || QThread::currentThread() == context->thread()) {
-        target->OnDecoderMessage(kind, &record);
+        (target->*handler)(record);
         return;
     }
-    auto copy = std::make_shared<const Record>(record);
-    auto delivery =
-        std::make_shared<PendingDelivery>([target, kind, copy] { target->OnDecoderMessage(kind, copy.get()); });
+    auto delivery = std::make_shared<PendingDelivery>([target, handler, copy = record] { (target->*handler)(copy); });
     {
         std::lock_guard lock(DeliveryLock);
         Delivering = delivery;
@@ -340,61 +339,16 @@ bool TThSeriale::WaitForDecoder(int limitMs, const std::function<bool()> &done)
     }
 }
 
-void TThSeriale::PostPassing(int point, int transp, uint16_t hours, uint16_t minutes, uint16_t seconds,
-                             uint16_t millis, int passingNo, int hits, int strength, bool battlow, int flags,
-                             float trVolt, float trTemp, int extra, bool resendDone)
+void TThSeriale::PostPassing(const Passing &passing) { Deliver(passing, &DecoderEventTarget::OnPassing); }
+
+void TThSeriale::PostPlainPassing(int transp, int64_t timeMs)
 {
-    DecoderEvent e;
-    e.point = point;
-    e.transp = transp;
-    e.hours = hours;
-    e.minutes = minutes;
-    e.seconds = seconds;
-    e.millis = millis;
-    e.passingNo = passingNo;
-    e.hits = hits;
-    e.strength = strength;
-    e.battlow = battlow;
-    e.flags = flags;
-    e.trVolt = trVolt;
-    e.trTemp = trTemp;
-    e.extra = extra;
-    e.resendDone = resendDone;
-    Deliver(PassingEvent, e);
+    PostPassing({.point = DetectionPoint, .transp = transp, .timeMs = timeMs});
 }
 
-void TThSeriale::PostPassing(const DecoderEvent &event) { Deliver(PassingEvent, event); }
+void TThSeriale::PostStatus(const Status &status) { Deliver(status, &DecoderEventTarget::OnStatus); }
 
-void TThSeriale::PostPlainPassing(int point, int transp, const codec::ClockSplit &at)
-{
-    PostPassing(point, transp, at.hours, at.minutes, at.seconds, at.millis, -1, -1, -1, false, 0, -1.0f, -1.0f, 0,
-                false);
-}
-
-void TThSeriale::PostStatus(int point, bool online, int noise, float temperature, float inputVolt, bool gpsSync,
-                            int satellites)
-{
-    DecoderEvent e;
-    e.point = point;
-    e.online = online;
-    e.noise = noise;
-    e.temperature = temperature;
-    e.inputVolt = inputVolt;
-    e.gpsSync = gpsSync;
-    e.satellites = satellites;
-    Deliver(StatusEvent, e);
-}
-
-void TThSeriale::PostClock(int point, uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t millis)
-{
-    DecoderEvent e;
-    e.point = point;
-    e.hours = hours;
-    e.minutes = minutes;
-    e.seconds = seconds;
-    e.millis = millis;
-    Deliver(ClockEvent, e);
-}
+void TThSeriale::PostClock(int64_t timeMs) { Deliver(ClockTick{DetectionPoint, timeMs}, &DecoderEventTarget::OnClockTick); }
 
 void TThSeriale::PostDebug(int point, int recordType, const QByteArray &text, const QByteArray &data, int length)
 {
@@ -404,7 +358,7 @@ void TThSeriale::PostDebug(int point, int recordType, const QByteArray &text, co
     d.length = length;
     d.text = text;
     d.data = data.left(TDatiDecoderDBG::DataSize);
-    Deliver(DebugEvent, d);
+    Deliver(d, &DecoderEventTarget::OnDebugDump);
 }
 
-void TThSeriale::PostDiscovery(int /*point*/, const DiscoveryList &list) { Deliver(DiscoveryEvent, list); }
+void TThSeriale::PostDiscovery(const DiscoveryList &list) { Deliver(list, &DecoderEventTarget::OnDiscovery); }

@@ -4,7 +4,6 @@
 
 #include "codec/Crc16.h"
 #include "codec/ResumePoint.h"
-#include "codec/SessionClock.h"
 #include "decoders/DecoderEvent.h"
 #include "decoders/MillisecondClock.h"
 
@@ -131,7 +130,8 @@ protected:
     void StopThread();
 
     uint32_t Now() const { return Clock(); }
-    codec::ClockSplit SessionClock() const { return codec::SplitMilliseconds(uint32_t(Now() - SessionStart)); }
+    // Milliseconds since the session's zero point on the PC clock.
+    int64_t SessionTimeMs() const { return uint32_t(Now() - SessionStart); }
     // Begins a session on the PC clock: zero point now, no tick posted yet.
     void StartPcSession();
 
@@ -140,7 +140,7 @@ protected:
     // is dropped), and the silence status once the decoder has said nothing
     // for longer than silenceLimitMs (0: the family has no silence watch).
     void ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis = true);
-    void PostMarkerAt(const codec::ClockSplit &at);
+    void PostMarkerAt(int64_t timeMs);
     // A valid frame or line arrived.
     void MarkDataSeen();
     // Blocks a caller of the operations above until `done` holds or limitMs
@@ -177,17 +177,14 @@ protected:
     // user-interface thread only asks for it.
     void RequestRts(bool raised) { PendingRts = raised ? 1 : 0; }
 
-    void PostPassing(int point, int transp, uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t millis,
-                     int passingNo, int hits, int strength, bool battlow, int flags, float trVolt, float trTemp,
-                     int extra, bool resendDone);
-    void PostPassing(const DecoderEvent &event);
-    void PostPlainPassing(int point, int transp, const codec::ClockSplit &at);
-    void PostStatus(int point, bool online, int noise, float temperature, float inputVolt, bool gpsSync,
-                    int satellites);
-    void PostSilence() { PostStatus(DetectionPoint, false, -1, -1.0f, -1.0f, false, -1); }
-    void PostClock(int point, uint16_t hours, uint16_t minutes, uint16_t seconds, uint16_t millis);
+    void PostPassing(const Passing &passing);
+    // A passing with nothing but its transponder and time, at this reader's point.
+    void PostPlainPassing(int transp, int64_t timeMs);
+    void PostStatus(const Status &status);
+    void PostSilence() { PostStatus({.point = DetectionPoint}); }
+    void PostClock(int64_t timeMs);
     void PostDebug(int point, int recordType, const QByteArray &text, const QByteArray &data, int length);
-    void PostDiscovery(int point, const DiscoveryList &list);
+    void PostDiscovery(const DiscoveryList &list);
 
     MillisecondClock Clock = SystemMilliseconds;
 
@@ -211,5 +208,5 @@ private:
     QDeadlineTimer ComRetry; // the reader's thread only
     std::atomic<int> PendingRts{-1};
     QElapsedTimer SinceIdleTurn; // the reader's thread only
-    template <typename Record> void Deliver(int kind, const Record &record);
+    template <typename Record> void Deliver(const Record &record, void (DecoderEventTarget::*handler)(const Record &));
 };

@@ -11,7 +11,7 @@ TThTastiera::~TThTastiera() { StopThread(); }
 void TThTastiera::InitDecoder()
 {
     // The receiver panel shows the input as alive.
-    PostStatus(DetectionPoint, Online, -1, -1.0f, -1.0f, false, -1);
+    PostStatus({.point = DetectionPoint, .online = Online});
 }
 
 qint64 TThTastiera::StartSession()

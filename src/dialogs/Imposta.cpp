@@ -2,7 +2,6 @@
 
 #include "decoders/ComPorts.h"
 #include "decoders/Decoder.h"
-#include "decoders/SerMyWer.h"
 #include "dialogs/OperatorPrompts.h"
 #include "station/StationRuntime.h"
 
@@ -29,17 +28,6 @@
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcImposta, "kestrino.settings")
-
-const std::array<TFormImposta::DecoderRow, 8> TFormImposta::LST_decoder{{
-    {QT_TRANSLATE_NOOP("TFormImposta", "Compatibile no timer"), DecoderType::CompNT},
-    {"AMB20", DecoderType::AMB20},
-    {"AMBrc", DecoderType::AMBrc},
-    {"AMB TranX", DecoderType::TranX},
-    {"AMBrc3/4 Tcp/Com (P3)", DecoderType::P3},
-    {"MyLAPS X2", DecoderType::X2},
-    {"DeHaardt XTra", DecoderType::XTra},
-    {"MyWer MCI 330", DecoderType::MyWer},
-}};
 
 const std::array<const char *, DetectionPoints> TFormImposta::X2Defaults{"SF", "I1", "I2", "PI", "PO"};
 
@@ -69,18 +57,6 @@ QString NumberText(int value)
     return value == 0 ? QString() : QString::number(value);
 }
 
-std::unique_ptr<TThSeriale> BroadcastSearch(int decoderType, DecoderEventTarget *target)
-{
-    if (decoderType == int(DecoderType::MyWer)) {
-        // Only the search: a reader without an address asks no decoder for its time.
-        auto reader = std::make_unique<TThSerMyWer>(decoderType, 0, QString());
-        reader->Launch();
-        reader->SetTargetWindow(target);
-        return reader;
-    }
-    return std::make_unique<TDecoder>(target, QString(), -1, decoderType, 0, QString(), QString(), QString());
-}
-
 } // namespace
 
 TFormImposta::TFormImposta(StationRuntime &runtime, OperatorPrompts &prompts, ImpostaOptions options,
@@ -89,7 +65,7 @@ TFormImposta::TFormImposta(StationRuntime &runtime, OperatorPrompts &prompts, Im
       store(runtime.store().folders.config, this->options.useKeychain)
 {
     if (!this->options.searchReader)
-        this->options.searchReader = BroadcastSearch;
+        this->options.searchReader = CreateSearchReader;
     BuildWindow();
 }
 
@@ -145,8 +121,8 @@ void TFormImposta::BuildWindow()
     CBX_transponder->setObjectName(QStringLiteral("CBX_transponder"));
     CBX_transponder->setFont(bold);
     CBX_transponder->setGeometry(6, 20, 234, 21);
-    for (const DecoderRow &row : LST_decoder)
-        CBX_transponder->addItem(tr(row.name), int(row.type));
+    for (const DecoderFamily &family : DecoderFamilies())
+        CBX_transponder->addItem(tr(family.name), int(family.decoderType));
     connect(CBX_transponder, &QComboBox::currentIndexChanged, this, &TFormImposta::CBX_transponderChange);
 
     for (int i = 0; i < DetectionPoints; ++i) {
@@ -369,7 +345,7 @@ void TFormImposta::FillPortBoxes()
 
 void TFormImposta::SelectStoredDecoder()
 {
-    const int stored = store.ReadInt(QStringLiteral("tipoTransp"), 3);
+    const int stored = store.ReadInt(QStringLiteral("tipoTransp"), int(DefaultDecoderType));
     CBX_transponder->setCurrentIndex(CBX_transponder->findData(stored));
     CBX_transponderChange();
 }
@@ -381,11 +357,13 @@ int TFormImposta::SelectedDecoderType() const
 
 void TFormImposta::CBX_transponderChange()
 {
-    const bool x2 = SelectedDecoderType() == int(DecoderType::X2);
+    // A family reached through the vendor SDK names a loop per point and
+    // signs in to its server.
+    const bool sdk = FamilyFor(SelectedDecoderType()).transports.has(DecoderTransport::Sdk);
     for (QLineEdit *e : EDI_X2)
-        e->setVisible(x2);
-    EDI_x2Password->setVisible(x2);
-    captions[EDI_x2Password].first->setVisible(x2);
+        e->setVisible(sdk);
+    EDI_x2Password->setVisible(sdk);
+    captions[EDI_x2Password].first->setVisible(sdk);
     StationModeRule();
 }
 
@@ -501,7 +479,7 @@ bool TFormImposta::eventFilter(QObject *watched, QEvent *event)
 void TFormImposta::CBX_portaDblClick(int index)
 {
     const int type = SelectedDecoderType();
-    if (type != int(DecoderType::P3) && type != int(DecoderType::MyWer))
+    if (!FamilyFor(type).search)
         return;
     TRV_trova->Clear();
     TRV_trova->show();
@@ -517,12 +495,7 @@ void TFormImposta::CBX_portaDblClick(int index)
     }
 }
 
-void TFormImposta::OnDecoderMessage(int kind, const void *record)
-{
-    if (kind != DiscoveryEvent)
-        return;
-    TRV_trova->AddDiscoveryList(*static_cast<const DiscoveryList *>(record), options.adapters());
-}
+void TFormImposta::OnDiscovery(const DiscoveryList &lines) { TRV_trova->AddDiscoveryList(lines, options.adapters()); }
 
 void TFormImposta::TRV_trovaDblClick()
 {
@@ -606,7 +579,7 @@ void TFormImposta::BBT_okClick()
         (remote && EDI_addrServer->text().trimmed() != db.settings.addrServer))
         prompts.information(this, tr("Riavviare il programma per attivare il nuovo percorso"));
 
-    const bool restart = !client && DecodersMustRestart(store.ReadInt(QStringLiteral("tipoTransp"), 3), storedPorts,
+    const bool restart = !client && DecodersMustRestart(store.ReadInt(QStringLiteral("tipoTransp"), int(DefaultDecoderType)), storedPorts,
                                                         decoderType, ports);
 
     StationSettings s = store.Load();

@@ -51,15 +51,9 @@ public:
                  QWidget *parent = nullptr);
     ~TFormImposta() override;
 
-    void OnDecoderMessage(int kind, const void *record) override;
+    void OnDiscovery(const DiscoveryList &lines) override;
     QObject *DecoderContext() override { return this; }
 
-    // The rows of LST_decoder: shown name and DecoderType, in list order.
-    struct DecoderRow {
-        const char *name;
-        DecoderType type;
-    };
-    static const std::array<DecoderRow, 8> LST_decoder;
     static const std::array<const char *, DetectionPoints> X2Defaults;
 
     // --- controls, by their design names ---

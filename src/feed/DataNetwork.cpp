@@ -5,6 +5,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -70,6 +71,21 @@ quint16 TDataNet::ListeningPort() const { return server->serverPort(); }
 void TDataNet::ClientConnect()
 {
     while (QTcpSocket *client = server->nextPendingConnection()) {
+        // A connection that is gone before it is taken, or one turned away,
+        // never joins: the scoreboards already connected hear nothing of it.
+        if (client->state() != QAbstractSocket::ConnectedState || client->peerAddress().isNull()) {
+            client->deleteLater();
+            continue;
+        }
+        if (ClientCount() >= MaxClients) {
+            Refuse(client);
+            continue;
+        }
+        if (ClientsFrom(client->peerAddress()) >= maxPerAddress) {
+            qCWarning(lcFeed).noquote() << "lap feed refused a further client from" << client->peerAddress().toString();
+            Refuse(client);
+            continue;
+        }
         // Clients have nothing to tell a feed.
         connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
         connect(client, &QTcpSocket::errorOccurred, client, [client](QAbstractSocket::SocketError e) {
@@ -77,34 +93,26 @@ void TDataNet::ClientConnect()
                 qCWarning(lcFeed) << "lap feed client" << client->peerAddress().toString() << "failed:" << e;
             client->abort();
         });
-        const bool sameHostFull = ClientsFrom(client->peerAddress()) >= maxPerAddress;
         connect(client, &QTcpSocket::disconnected, this, [this, client] { ClientDisconnected(client); });
         clients.push_back(client);
         PostNetStatus(ClientCount(), 1);
         // Everyone, the newcomer included, gets the records before the newcomer
         // gets its banner.
         SendRecords(records, -1);
-        if (ClientCount() > MaxClients || sameHostFull) {
-            if (sameHostFull)
-                qCWarning(lcFeed).noquote() << "lap feed refused a further client from" << client->peerAddress().toString();
-            Refuse(client);
-        } else {
-            Send(client, FeedGreeting());
-        }
+        Send(client, FeedGreeting());
     }
 }
 
 void TDataNet::Refuse(QTcpSocket *client)
 {
-    Send(client, FeedBusy());
-    // The newcomer itself, wherever it stands now: a failed write may
-    // already have taken it off the list.
-    const auto it = std::find(clients.begin(), clients.end(), client);
-    if (it != clients.end()) {
-        clients.erase(it);
-        PostNetStatus(ClientCount(), 2);
-    }
-    client->disconnectFromHost(); // after the banner has gone out
+    // Only the banner, then the connection closes once it has gone out; a
+    // peer that never reads it is cut off after a bound.
+    connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
+    connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    connect(client, &QTcpSocket::errorOccurred, client, [client] { client->abort(); });
+    QTimer::singleShot(RefusalCloseMs, client, [client] { client->abort(); });
+    client->write(FeedBusy());
+    client->disconnectFromHost();
 }
 
 int TDataNet::ClientsFrom(const QHostAddress &peer) const

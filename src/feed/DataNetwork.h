@@ -37,6 +37,8 @@ public:
     // 8000 lap messages, hours of a busy session, so only a client that is
     // really stuck goes, and it cannot make the station grow without bound.
     static constexpr qint64 DefaultClientBacklog = 1 << 20;
+    // A refused connection has this long to take its busy banner.
+    static constexpr int RefusalCloseMs = 5000;
 
     // address/port: where to listen; every interface on 6648 for a
     // station, loopback for tests.

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -12,6 +13,9 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +39,20 @@ void SetUpPage(QPrinter &printer, ReportKind kind)
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     }
+}
+
+// Paints the sheet on a thread of its own: a long sheet takes a while to
+// lay out, and the passings handed to this thread meanwhile must not wait
+// for it. Only the operator's clicks wait for the sheet.
+void PaintAside(QPrinter &printer, const std::function<void(QPrinter *)> &paint)
+{
+    QEventLoop loop;
+    const std::unique_ptr<QThread> painter(QThread::create([&printer, &paint] { paint(&printer); }));
+    QObject::connect(painter.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    painter->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the station quits; the sheet is finished first.
+    painter->wait();
 }
 
 } // namespace
@@ -104,7 +122,7 @@ PrintOutcome PrintSheet(const QString &html, ReportKind kind, const PrintTarget 
         return {previewer.Preview(printer, paint, parent) ? PrintOutcome::Printed : PrintOutcome::Previewed, {}};
     if (!printer.isValid())
         return {PrintOutcome::Failed, Text::tr("Stampante non valida: %1").arg(printer.printerName())};
-    paint(&printer);
+    PaintAside(printer, paint);
     if (printer.printerState() == QPrinter::Error) {
         qCWarning(lcPrint) << "printing" << target.jobName << "failed on" << printer.printerName() << target.pdfFile;
         return {PrintOutcome::Failed, Text::tr("Errore della stampante %1").arg(printer.printerName() + target.pdfFile)};

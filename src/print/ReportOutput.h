@@ -47,6 +47,8 @@ struct PrintTarget {
 // Lays the HTML out for the printer's page and paints it.
 void PaintSheet(const QString &html, ReportKind kind, QPrinter *printer);
 
-// Prints, or previews when preview is set.
+// Prints, or previews when preview is set. The sheet is painted on a thread
+// of its own while this thread goes on handling its events (but the
+// operator's input), so that timing never waits for a sheet.
 PrintOutcome PrintSheet(const QString &html, ReportKind kind, const PrintTarget &target, bool preview,
                         ReportPreview &previewer, QWidget *parent);

@@ -38,7 +38,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
         bool number = false;
         masterDecoderType = db.values.ReadStationValue(QStringLiteral("typeD"), QStringLiteral("0")).toInt(&number);
         if (!number)
-            masterDecoderType = int(DecoderType::AMBrc);
+            masterDecoderType = int(DefaultDecoderType);
     }
     master->ConnectMaster(clientStation(), db.settings.addrMaster);
 }
@@ -73,9 +73,9 @@ bool StationRuntime::pointPresent(int point) const
     return decoder(point) != nullptr || masterPorts[size_t(point - 1)];
 }
 
-DecoderType StationRuntime::decoderType() const
+const DecoderFamily &StationRuntime::decoderFamily() const
 {
-    return DecoderType(clientStation() ? masterDecoderType : db.settings.tipoTransp);
+    return FamilyFor(clientStation() ? masterDecoderType : db.settings.tipoTransp);
 }
 
 QStringList StationRuntime::CreateDecoders()
@@ -167,7 +167,8 @@ void StationRuntime::StartSessions()
         if (TDecoder *d = decoder(k)) {
             // Decoders that keep their passings send what the lap table
             // does not hold yet.
-            d->SetResumePoints(core.freeLaps.ResumePoints());
+            if (d->family().resendAndResume)
+                d->SetResumePoints(core.freeLaps.ResumePoints());
             d->StartSession();
         }
     }
@@ -245,25 +246,30 @@ void StationRuntime::RestartUnready(int point)
     }, Qt::QueuedConnection);
 }
 
-void StationRuntime::OnDecoderMessage(int kind, const void *record)
+// One bad event never stops the station: the reader's hand-over returns
+// normally whatever happens here.
+void StationRuntime::OnPassing(const Passing &passing)
 {
-    // One bad event never stops the station: the reader's hand-over returns
-    // normally whatever happens here.
     try {
-        if (kind == PassingEvent) {
-            const auto &passing = *static_cast<const DecoderEvent *>(record);
-            const PassingOutcome outcome = core.OnPassing(passing, EffectiveRaceControls());
-            AfterPassing(outcome);
-            emit passingHandled(passing, outcome);
-        } else if (kind == StatusEvent) {
-            const auto &status = *static_cast<const DecoderEvent *>(record);
-            emit decoderStatus(status);
-            RestartUnready(status.point);
-        }
+        const PassingOutcome outcome = core.OnPassing(passing, EffectiveRaceControls());
+        AfterPassing(outcome);
+        emit passingHandled(passing, outcome);
     } catch (const std::exception &e) {
-        qCWarning(lcStation) << "decoder event" << kind << "dropped:" << e.what();
+        qCWarning(lcStation) << "passing of" << passing.transp << "at point" << passing.point << "dropped:" << e.what();
     } catch (...) {
-        qCWarning(lcStation) << "decoder event" << kind << "dropped";
+        qCWarning(lcStation) << "passing of" << passing.transp << "at point" << passing.point << "dropped";
+    }
+}
+
+void StationRuntime::OnStatus(const Status &status)
+{
+    try {
+        emit decoderStatus(status);
+        RestartUnready(status.point);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "status of point" << status.point << "dropped:" << e.what();
+    } catch (...) {
+        qCWarning(lcStation) << "status of point" << status.point << "dropped";
     }
 }
 

@@ -72,19 +72,20 @@ public:
     int passingsKept() const { return db.journal.Waiting(); }
     TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
     bool pointPresent(int point) const; // a decoder here, or on the master of a client station
-    DecoderType decoderType() const;    // this station's, or its master's
+    const DecoderFamily &decoderFamily() const; // this station's, or its master's
     TimingCore &timing() { return core; }
     TDataB &store() { return db; }
     TDataNet &feed() { return net; }
     MasterLink *masterLink() const { return master; }
 
-    void OnDecoderMessage(int kind, const void *record) override;
+    void OnPassing(const Passing &passing) override;
+    void OnStatus(const Status &status) override;
     QObject *DecoderContext() override { return this; }
 
 signals:
     // Every passing, after the core has handled it.
-    void passingHandled(const DecoderEvent &passing, const PassingOutcome &outcome);
-    void decoderStatus(const DecoderEvent &status);
+    void passingHandled(const Passing &passing, const PassingOutcome &outcome);
+    void decoderStatus(const Status &status);
     // The race started, ended or changed phase.
     void raceStateChanged();
     // The race is to be printed, with a preview first when asked.

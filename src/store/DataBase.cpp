@@ -94,6 +94,7 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         if (!engine_->OpenServer(where, database, ServerUser, settings.dbPassword, &error))
             throw StoreError(error.toStdString());
         serverName = engine_->ServerName();
+        serverDatabase_ = database;
         if (serverName != StationServerName) {
             // "girifree-1" would reach the server as a subtraction; the
             // user must mend the setting, not give up the server.
@@ -233,6 +234,19 @@ void TDataB::SetStoreAvailabilityListener(std::function<void(bool available)> li
     availabilityConnection_ = QObject::connect(&journal, &LapJournal::serverAvailabilityChanged, &journal, tell);
 }
 
+
+StoreAccess TDataB::Access() const
+{
+    StoreAccess a;
+    a.server = settings.ArchRemoto;
+    a.file = dbFolder + QLatin1String(DatabaseFileName);
+    a.addrServer = settings.addrServer;
+    a.database = serverDatabase_;
+    a.user = ServerUser;
+    a.password = settings.dbPassword;
+    a.lapTable = lapTableName;
+    return a;
+}
 
 TDataB::Transaction TDataB::Begin()
 {

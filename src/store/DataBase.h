@@ -28,6 +28,7 @@
 #include "store/ResumeStore.h"
 #include "store/StationSettings.h"
 #include "store/StationValues.h"
+#include "store/StoreReader.h"
 #include "store/StoreTransaction.h"
 
 #include <QDateTime>
@@ -117,6 +118,11 @@ public:
     Transaction Begin();
 
     QDateTime Now() const { return clock_(); }
+    // The clock itself, for a part that keeps time on another thread.
+    std::function<QDateTime()> Clock() const { return clock_; }
+
+    // Where this station's tables are, for a second connection (StoreReader).
+    StoreAccess Access() const;
 
     // The sibling program's database file looked for in namesFolder.
     static constexpr const char *ArchiveFileName = "Vortak5.db";
@@ -151,4 +157,5 @@ private:
     std::function<void(bool)> availabilityListener_;
     QMetaObject::Connection availabilityConnection_;
     QString lapTableName = QStringLiteral("girifree");
+    QString serverDatabase_; // the database on the server, when there is one
 };

@@ -106,6 +106,18 @@ void AddMissingColumns(StoreEngine &engine, const QString &table, const QList<Co
     }
 }
 
+// The search by family name (the window's and the web pages') finds the
+// newest row of that name in any letter case: on this index it reads a few
+// rows instead of the season. Added to an existing lap table at its next start.
+void AddNameSearchIndex(StoreEngine &engine, const QString &lapTable)
+{
+    QString error;
+    if (!engine.TryRun(QStringLiteral("CREATE INDEX IF NOT EXISTS %1_cognome ON %1 (LOWER(cognome), data DESC, idx DESC)")
+                           .arg(lapTable),
+                       &error))
+        qCWarning(lcStore) << "index creation stopped:" << lapTable << "cognome" << error;
+}
+
 void StampVersion(StoreEngine &engine, const QString &table)
 {
     engine.Run(QStringLiteral("INSERT INTO tableVersions (tableName, major, minor) VALUES (:Ptable, :Pmajor, :Pminor) "
@@ -155,6 +167,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
             break;
         }
     }
+    AddNameSearchIndex(engine, lapTable);
 }
 
 void CreateSpoolSchema(StoreEngine &engine)

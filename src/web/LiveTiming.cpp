@@ -1,8 +1,7 @@
 #include "web/LiveTiming.h"
 
-#include "codec/FeedMessages.h"
 #include "core/LapTimeText.h"
-#include "station/StationRuntime.h"
+#include "web/WebApi.h"
 #include "web/WebLog.h"
 #include "web/WebRows.h"
 
@@ -36,18 +35,12 @@ QJsonArray RecordsJson(const QList<TDatiRecord> &records)
 
 } // namespace
 
-LiveTiming::LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog, QObject *parent)
-    : QObject(parent), runtime(runtime), maxViewers(maxViewers), viewerBacklog(viewerBacklog),
-      epoch(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)), alive(new QTimer(this))
+LiveTiming::LiveTiming(LapStore &laps, DriverStore &drivers, const WebContext &context,
+                       const QList<TDatiRecord> &records, int maxViewers, qint64 viewerBacklog, int greetWithinMs,
+                       QObject *parent)
+    : QObject(parent), laps(laps), drivers(drivers), context(context), maxViewers(maxViewers),
+      viewerBacklog(viewerBacklog), greetWithinMs(greetWithinMs), records(records), epoch(QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)), alive(new QTimer(this))
 {
-    FreeLaps &laps = runtime.timing().freeLaps;
-    connect(&laps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) { Later([this, row] { LapRowWritten(row); }); });
-    connect(&laps, &FreeLaps::dayRecordChanged, this, [this](const QList<TDatiRecord> &records, int) {
-        Later([this, records] { RecordsChanged(records); });
-    });
-    const auto raceChanged = [this] { Later([this] { Publish(QStringLiteral("race"), {}, {}); }); };
-    connect(&runtime, &StationRuntime::raceStateChanged, this, raceChanged);
-    connect(&runtime.timing().race, &RaceMode::standingsChanged, this, raceChanged);
     alive->setInterval(AliveEveryMs);
     connect(alive, &QTimer::timeout, this, [this] {
         const QString message = Compact({{QStringLiteral("type"), QStringLiteral("alive")}});
@@ -56,6 +49,34 @@ LiveTiming::LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBac
                 Send(s, message);
     });
     alive->start();
+}
+
+void LiveTiming::LapRowWritten(const LapRow &row)
+{
+    Later([this, row] {
+        try {
+            Publish(QStringLiteral("lap"), QStringLiteral("lap"), LapJson(row, context.minimumLapMs, IsBest(row)));
+        } catch (const std::exception &e) {
+            qCWarning(lcWeb) << "lap not shown on the web:" << e.what();
+        }
+    });
+}
+
+void LiveTiming::RecordsChanged(const QList<TDatiRecord> &day)
+{
+    records = day;
+    Later([this, day] { Publish(QStringLiteral("records"), QStringLiteral("records"), RecordsJson(day)); });
+}
+
+void LiveTiming::RaceChanged()
+{
+    Later([this] { Publish(QStringLiteral("race"), {}, {}); });
+}
+
+void LiveTiming::Counted()
+{
+    viewerCount = int(viewers.size());
+    emit viewerCountChanged(viewerCount);
 }
 
 LiveTiming::~LiveTiming() = default;
@@ -77,8 +98,15 @@ void LiveTiming::AddViewer(std::unique_ptr<QWebSocket> socket)
     connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString &text) { Greet(s, text); });
     connect(s, &QWebSocket::binaryMessageReceived, this, [this, s] { Drop(s); });
     connect(s, &QWebSocket::disconnected, this, [this, s] { Drop(s); });
+    QTimer::singleShot(greetWithinMs, s, [this, s] {
+        if (const Viewer *v = Find(s); v && !v->greeted) {
+            qCInfo(lcWeb) << "viewer dropped: it never said where it stands" << s->peerAddress().toString();
+            s->abort();
+            Drop(s);
+        }
+    });
     viewers.push_back({std::move(socket), false});
-    emit viewerCountChanged(ViewerCount());
+    Counted();
 }
 
 LiveTiming::Viewer *LiveTiming::Find(QWebSocket *socket)
@@ -123,8 +151,7 @@ void LiveTiming::Flush()
     const std::vector<std::function<void()>> now = std::exchange(pending, {});
     for (const auto &publish : now)
         publish();
-    const quint64 from = sent;
-    sent = sequence;
+    const quint64 from = sent.exchange(sequence);
     const auto first = std::find_if(kept.begin(), kept.end(), [from](const auto &m) { return m.first > from; });
     if (first == kept.end())
         return;
@@ -136,40 +163,24 @@ void LiveTiming::Flush()
 
 void LiveTiming::SendSnapshot(QWebSocket *socket)
 {
-    TDataB &db = runtime.store();
-    QJsonArray laps;
+    QJsonArray shown;
     try {
-        const QList<LapRow> rows = db.laps.Q_selGiri(-1, db.Now().date());
+        const QList<int32_t> disabled = drivers.BlacklistRows();
+        const QList<LapRow> rows = laps.Q_selGiri(-1, context.now().date());
         for (const LapRow &r : rows) {
-            if (laps.size() >= SnapshotLaps)
+            if (shown.size() >= SnapshotLaps)
                 break;
-            if (Shown(r))
-                laps.append(Lap(r));
+            if (WebShows(r, disabled.contains(r.transp), context.onlyRegistered))
+                shown.append(LapJson(r, context.minimumLapMs, IsBest(r)));
         }
     } catch (const std::exception &e) {
         qCWarning(lcWeb) << "snapshot without laps:" << e.what();
     }
-    const QList<TDatiRecord> records = *runtime.timing().state.dayRecords.Lock();
     Send(socket, Compact({{QStringLiteral("type"), QStringLiteral("snapshot")},
                           {QStringLiteral("seq"), qint64(sent)},
                           {QStringLiteral("epoch"), epoch},
-                          {QStringLiteral("laps"), laps},
+                          {QStringLiteral("laps"), shown},
                           {QStringLiteral("records"), RecordsJson(records)}}));
-}
-
-void LiveTiming::LapRowWritten(const LapRow &row)
-{
-    try {
-        if (Shown(row))
-            Publish(QStringLiteral("lap"), QStringLiteral("lap"), Lap(row));
-    } catch (const std::exception &e) {
-        qCWarning(lcWeb) << "lap not shown on the web:" << e.what();
-    }
-}
-
-void LiveTiming::RecordsChanged(const QList<TDatiRecord> &records)
-{
-    Publish(QStringLiteral("records"), QStringLiteral("records"), RecordsJson(records));
 }
 
 void LiveTiming::Publish(const QString &type, const QString &key, const QJsonValue &value)
@@ -221,40 +232,16 @@ void LiveTiming::Drop(QWebSocket *socket)
     viewers.erase(it);
     s->disconnect(this);
     s->deleteLater(); // it may be inside one of its own signals
-    emit viewerCountChanged(ViewerCount());
-}
-
-bool LiveTiming::Shown(const LapRow &row)
-{
-    // What the lap grids leave out (a run's opening row, without a time) and
-    // what the lap feed leaves out stays off the web too.
-    if (row.tipo == 0 && row.tempo.value_or(0) <= 0)
-        return false;
-    if (runtime.store().drivers.IsBlacklisted(row.transp))
-        return false;
-    return row.tipo != 0 || row.pagato || !runtime.timing().freeLaps.onlyRegistered;
-}
-
-QJsonObject LiveTiming::Lap(const LapRow &row)
-{
-    LapRow named = row;
-    TDataB &db = runtime.store();
-    if (named.cognome.isEmpty() && named.nome.isEmpty() && db.drivers.NamesOpen()) {
-        const DriverInfo driver = db.drivers.LookupDriver(row.transp); // pit rows carry no name
-        named.cognome = driver.cognome;
-        named.nome = driver.nome;
-        named.categ = driver.categoria;
-    }
-    return LapJson(named, db.settings.tMinimo * 1000, IsBest(row));
+    Counted();
 }
 
 bool LiveTiming::IsBest(const LapRow &row)
 {
     const std::optional<int32_t> t = ShownTime(row.tempo);
-    const int minimumMs = runtime.store().settings.tMinimo * 1000;
+    const int minimumMs = context.minimumLapMs;
     if (row.tipo != 0 || !t || *t < minimumMs)
         return false;
-    const QDate today = runtime.store().Now().date();
+    const QDate today = context.now().date();
     if (bestDay != today) {
         bestDay = today;
         bestOfDay.clear();
@@ -262,7 +249,7 @@ bool LiveTiming::IsBest(const LapRow &row)
     auto known = bestOfDay.find(row.transp);
     if (known == bestOfDay.end()) {
         int32_t best = *t;
-        for (const LapRow &r : runtime.store().laps.Q_selGiriOggi(row.transp, today))
+        for (const LapRow &r : laps.Q_selGiriOggi(row.transp, today))
             if (const std::optional<int32_t> other = ShownTime(r.tempo); r.tipo == 0 && other && *other >= minimumMs) {
                 best = std::min(best, *other);
                 break; // sorted by time

@@ -11,13 +11,19 @@
 //                     types: lap, records, race; snapshot (seq = the newest)
 //                     and alive (no seq, every few seconds, so a page can
 //                     tell a dead connection from a quiet track).
+//
+// It lives on the web server's thread: the timing side hands it what
+// happened as values (queued), and it asks its own connection the rest.
 
+#include "codec/FeedMessages.h"
+#include "store/DriverStore.h"
 #include "store/LapStore.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,8 +31,7 @@
 
 class QWebSocket;
 class QTimer;
-class StationRuntime;
-struct TDatiRecord;
+struct WebContext;
 
 class LiveTiming : public QObject {
     Q_OBJECT
@@ -38,14 +43,25 @@ public:
     // it when the next round of messages is due.
     static constexpr qint64 DefaultViewerBacklog = 256 * 1024;
 
-    LiveTiming(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog = DefaultViewerBacklog,
+    // laps and drivers: the web's own connection; context: what the timing
+    // side told; records: the day's at the start.
+    LiveTiming(LapStore &laps, DriverStore &drivers, const WebContext &context, const QList<TDatiRecord> &records,
+               int maxViewers, qint64 viewerBacklog = DefaultViewerBacklog, int greetWithinMs = 10000,
                QObject *parent = nullptr);
     ~LiveTiming() override;
 
     // Takes the connection; beyond maxViewers it is closed with a reason.
     void AddViewer(std::unique_ptr<QWebSocket> socket);
-    int ViewerCount() const { return int(viewers.size()); }
+    // Both may be read from any thread.
+    int ViewerCount() const { return viewerCount; }
     quint64 LastSequence() const { return sent; }
+
+    // What the timing side tells, each on this object's thread: a lap row
+    // the pages show (named, never of a disabled transponder), the day's
+    // records, a change of the race.
+    void LapRowWritten(const LapRow &row);
+    void RecordsChanged(const QList<TDatiRecord> &records);
+    void RaceChanged();
 
 signals:
     // A viewer was taken or dropped; the count after it.
@@ -59,8 +75,6 @@ private:
 
     void Later(std::function<void()> publish);
     void Flush();
-    void LapRowWritten(const LapRow &row);
-    void RecordsChanged(const QList<TDatiRecord> &records);
     void Publish(const QString &type, const QString &key, const QJsonValue &value);
     void Greet(QWebSocket *socket, const QString &text);
     void SendSnapshot(QWebSocket *socket);
@@ -70,16 +84,22 @@ private:
     void Drop(QWebSocket *socket);
     Viewer *Find(QWebSocket *socket);
     std::vector<QWebSocket *> Greeted() const;
-    QJsonObject Lap(const LapRow &row);
     bool IsBest(const LapRow &row);
-    bool Shown(const LapRow &row);
+    void Counted();
 
-    StationRuntime &runtime;
+    LapStore &laps;
+    DriverStore &drivers;
+    const WebContext &context;
     int maxViewers;
     qint64 viewerBacklog;
+    // A viewer says where it stands at once; one that stays silent this
+    // long gives its place back.
+    int greetWithinMs;
+    QList<TDatiRecord> records; // the day's, as last told
     QString epoch; // changes at every start: sequence numbers of another run mean nothing
     quint64 sequence = 0; // of the newest message
-    quint64 sent = 0;     // of the newest message the viewers have been sent
+    std::atomic<quint64> sent{0}; // of the newest message the viewers have been sent
+    std::atomic<int> viewerCount{0};
     std::vector<std::function<void()>> pending;
     std::deque<std::pair<quint64, QString>> kept;
     std::vector<Viewer> viewers;

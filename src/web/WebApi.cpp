@@ -1,6 +1,8 @@
 #include "web/WebApi.h"
 
 #include "station/StationRuntime.h"
+#include "store/LapStore.h"
+#include "store/RaceStore.h"
 #include "store/StoreError.h"
 #include "web/WebLog.h"
 #include "web/WebRows.h"
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QTime>
 
+#include <chrono>
 #include <optional>
 #include <variant>
 
@@ -47,7 +50,7 @@ Checked<QDate> Day(const QUrlQuery &query, const QDate &today)
 
 // A transponder number, or the driver's last name looked up; -1 for every
 // transponder.
-Checked<int32_t> Transponder(const QUrlQuery &query, TDataB &db)
+Checked<int32_t> Transponder(const QUrlQuery &query, LapStore &laps)
 {
     const bool byNumber = query.hasQueryItem(QStringLiteral("transp"));
     const bool byName = query.hasQueryItem(QStringLiteral("name"));
@@ -67,7 +70,7 @@ Checked<int32_t> Transponder(const QUrlQuery &query, TDataB &db)
         const QString name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).trimmed();
         if (name.isEmpty() || name.size() > WebApi::MaxNameLength)
             return BadParameter{QStringLiteral("bad name: 1 to %1 characters").arg(WebApi::MaxNameLength)};
-        if (const std::optional<LapRow> found = db.laps.Q_findNome(name))
+        if (const std::optional<LapRow> found = laps.Q_findNome(name))
             return found->transp;
         return BadParameter{QStringLiteral("no laps of a driver named \"%1\"").arg(name)};
     }
@@ -80,6 +83,35 @@ QString ClockText(int64_t ms)
 }
 
 } // namespace
+
+int64_t WebRace::SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t WebRace::ElapsedNow() const
+{
+    if (state == RaceMode::State::Stopped || !clockStarted)
+        return elapsedMs;
+    return elapsedMs + (SteadyMs() - takenAtMs);
+}
+
+WebContext StationWebContext(StationRuntime &runtime)
+{
+    const RaceMode &race = runtime.timing().race;
+    WebContext c;
+    c.now = runtime.store().Clock();
+    c.minimumLapMs = runtime.store().settings.tMinimo * 1000;
+    c.onlyRegistered = runtime.timing().freeLaps.onlyRegistered;
+    c.race.state = race.RaceState();
+    c.race.clockStarted = race.raceClockStarted;
+    c.race.elapsedMs = race.ElapsedMs();
+    c.race.takenAtMs = WebRace::SteadyMs();
+    c.race.controls = runtime.EffectiveRaceControls();
+    c.race.leaderLaps = race.leaderLaps;
+    return c;
+}
 
 WebReply WebReply::Json(const QJsonObject &o, int status)
 {
@@ -116,16 +148,15 @@ WebReply WebApi::Laps(const QUrlQuery &query, bool csv)
 {
     if (const BadParameter bad = UnknownParameters(query, {"date", "transp", "name"}); !bad.message.isEmpty())
         return WebReply::Error(400, bad.message);
-    TDataB &db = runtime.store();
-    const Checked<QDate> day = Day(query, db.Now().date());
+    const Checked<QDate> day = Day(query, context.now().date());
     if (const auto *bad = std::get_if<BadParameter>(&day))
         return WebReply::Error(400, bad->message);
-    const Checked<int32_t> transp = Transponder(query, db);
+    const Checked<int32_t> transp = Transponder(query, laps);
     if (const auto *bad = std::get_if<BadParameter>(&transp))
         return WebReply::Error(400, bad->message);
     const QDate date = std::get<QDate>(day);
     const int32_t who = std::get<int32_t>(transp);
-    const QList<LapRow> rows = db.laps.Q_selGiri(who, date);
+    const QList<LapRow> rows = laps.Q_selGiri(who, date);
     if (csv) {
         QString file = QStringLiteral("laps-%1").arg(date.toString(Qt::ISODate));
         if (who > 0)
@@ -143,23 +174,22 @@ WebReply WebApi::Best(const QUrlQuery &query, bool csv)
 {
     if (const BadParameter bad = UnknownParameters(query, {"date"}); !bad.message.isEmpty())
         return WebReply::Error(400, bad.message);
-    TDataB &db = runtime.store();
-    const Checked<QDate> day = Day(query, db.Now().date());
+    const Checked<QDate> day = Day(query, context.now().date());
     if (const auto *bad = std::get_if<BadParameter>(&day))
         return WebReply::Error(400, bad->message);
     const QDate date = std::get<QDate>(day);
-    const QList<LapRow> best = db.laps.Q_migliori(db.settings.tMinimo, date);
+    const QList<LapRow> best = laps.Q_migliori(MinimumLapMs() / 1000, date);
     if (csv)
         return {200, CsvType, LapsCsv(best, MinimumLapMs()),
                 QStringLiteral("best-%1.csv").arg(date.toString(Qt::ISODate))};
-    QJsonArray laps;
+    QJsonArray bestLaps;
     for (const LapRow &r : best)
-        laps.append(LapJson(r, MinimumLapMs(), true));
+        bestLaps.append(LapJson(r, MinimumLapMs(), true));
     QJsonArray categories;
-    for (const LapRow &r : db.laps.Q_loadRecord(date))
+    for (const LapRow &r : laps.Q_loadRecord(date))
         categories.append(LapJson(r, MinimumLapMs(), true));
     return WebReply::Json({{QStringLiteral("date"), date.toString(Qt::ISODate)},
-                           {QStringLiteral("best"), laps},
+                           {QStringLiteral("best"), bestLaps},
                            {QStringLiteral("categories"), categories}});
 }
 
@@ -167,23 +197,23 @@ WebReply WebApi::RaceReply(bool csv)
 {
     if (csv)
         return {200, CsvType,
-                RaceCsv(RaceStandings(runtime.store().races.RaceRows(RaceOrder::ByLaps)), MinimumLapMs()),
+                RaceCsv(RaceStandings(races.RaceRows(RaceOrder::ByLaps)), MinimumLapMs()),
                 QStringLiteral("race.csv")};
     return WebReply::Json(Race());
 }
 
 QJsonObject WebApi::Race()
 {
-    const RaceMode &race = runtime.timing().race;
-    const QList<RaceStanding> standings = RaceStandings(runtime.store().races.RaceRows(RaceOrder::ByLaps));
+    const WebRace &race = context.race;
+    const QList<RaceStanding> standings = RaceStandings(races.RaceRows(RaceOrder::ByLaps));
     QJsonArray rows;
     for (const RaceStanding &s : standings)
         rows.append(RaceStandingJson(s, MinimumLapMs()));
 
-    const RaceControls controls = runtime.EffectiveRaceControls();
-    const int64_t elapsed = race.ElapsedMs();
+    const RaceControls &controls = race.controls;
+    const int64_t elapsed = race.ElapsedNow();
     QString state, text;
-    switch (race.RaceState()) {
+    switch (race.state) {
     case RaceMode::State::Running: state = QStringLiteral("running"); text = ClockText(elapsed); break;
     case RaceMode::State::Ending: state = QStringLiteral("ending"); text = QStringLiteral("In Stop"); break;
     case RaceMode::State::Stopped:
@@ -192,7 +222,7 @@ QJsonObject WebApi::Race()
         break;
     }
     QString remaining;
-    if (race.RaceState() == RaceMode::State::Running && race.raceClockStarted) {
+    if (race.state == RaceMode::State::Running && race.clockStarted) {
         if (controls.laps > 0)
             remaining = QStringLiteral("%1 L").arg(std::max(0, controls.laps - race.leaderLaps));
         else if (controls.minutes > 0)
@@ -206,9 +236,4 @@ QJsonObject WebApi::Race()
             {QStringLiteral("laps"), controls.laps},
             {QStringLiteral("leaderLaps"), race.leaderLaps},
             {QStringLiteral("standings"), rows}};
-}
-
-int WebApi::MinimumLapMs() const
-{
-    return runtime.store().settings.tMinimo * 1000;
 }

@@ -8,12 +8,44 @@
 //     GET /api/best[.csv]?date=2026-05-17
 //     GET /api/race[.csv]
 
+#include "core/RaceMode.h"
+#include "core/TimingCore.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
+
+class LapStore;
+class RaceStore;
 class StationRuntime;
+
+// The race as the timing side last told it: a value, so the web never
+// reaches into the timing core from its own thread.
+struct WebRace {
+    RaceMode::State state = RaceMode::State::Stopped;
+    bool clockStarted = false;
+    int64_t elapsedMs = 0; // when it was taken
+    int64_t takenAtMs = 0; // SteadyMs() then
+    RaceControls controls;
+    int32_t leaderLaps = 0;
+    // Race time now: a running clock goes on from when it was taken.
+    int64_t ElapsedNow() const;
+    static int64_t SteadyMs();
+};
+
+// What the web knows of the station besides its tables.
+struct WebContext {
+    std::function<QDateTime()> now;
+    int minimumLapMs = 0;
+    bool onlyRegistered = false;
+    WebRace race;
+};
+// Taken on the station's own thread.
+WebContext StationWebContext(StationRuntime &runtime);
 
 struct WebReply {
     int status = 200;
@@ -29,7 +61,9 @@ public:
     static constexpr int MaxNameLength = 64;
     static constexpr int32_t MaxTransponder = 99999999;
 
-    explicit WebApi(StationRuntime &runtime) : runtime(runtime) {}
+    // Reads laps and races (of whatever connection they are on) with what
+    // context says at the time of each request.
+    WebApi(LapStore &laps, RaceStore &races, const WebContext &context) : laps(laps), races(races), context(context) {}
 
     // path starts with "/api/"; a path the API does not know is a 404.
     WebReply Get(const QString &path, const QUrlQuery &query);
@@ -41,7 +75,9 @@ private:
     WebReply Laps(const QUrlQuery &query, bool csv);
     WebReply Best(const QUrlQuery &query, bool csv);
     WebReply RaceReply(bool csv);
-    int MinimumLapMs() const;
+    int MinimumLapMs() const { return context.minimumLapMs; }
 
-    StationRuntime &runtime;
+    LapStore &laps;
+    RaceStore &races;
+    const WebContext &context;
 };

@@ -60,6 +60,13 @@ QString LapKind(int16_t tipo)
     }
 }
 
+bool WebShows(const LapRow &row, bool disabled, bool onlyRegistered)
+{
+    if ((row.tipo == 0 && row.tempo.value_or(0) <= 0) || disabled)
+        return false;
+    return row.tipo != 0 || row.pagato || !onlyRegistered;
+}
+
 std::optional<int32_t> ShownTime(const std::optional<int32_t> &ms)
 {
     if (!ms || *ms <= 0 || *ms == NoLapYetMs)

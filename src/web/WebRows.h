@@ -21,6 +21,11 @@ QString WebDriverName(const QString &cognome, const QString &nome, int32_t trans
 // "lap", "pitIn" or "pitOut".
 QString LapKind(int16_t tipo);
 
+// A row the pages show: what the lap grids show (not a run's opening row,
+// without a time), and what the lap feed shows (not a disabled transponder,
+// not an unregistered driver's lap when only registered ones count).
+bool WebShows(const LapRow &row, bool disabled, bool onlyRegistered);
+
 // A stored time worth showing: not empty, not zero, not a lap under way.
 std::optional<int32_t> ShownTime(const std::optional<int32_t> &ms);
 

@@ -2,11 +2,16 @@
 
 #include "codec/HostPort.h"
 #include "station/StationRuntime.h"
+#include "store/SqlEngine.h"
 #include "web/WebLog.h"
+
+#include "web/WebRows.h"
 
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 namespace {
@@ -55,13 +60,40 @@ WebListenAddress::WebListenAddress(const QString &addrWeb)
     on = where.ok() && !address.isNull();
 }
 
-WebServer::WebServer(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog, QObject *parent)
-    : QAbstractHttpServer(parent), api(runtime), timing(runtime, maxViewers, viewerBacklog)
+WebServer::WebServer(const WebContext &context, const QList<TDatiRecord> &records, int maxViewers,
+                     qint64 viewerBacklog, const WebLimits &limits, QObject *parent)
+    : QAbstractHttpServer(parent), context(context), api(reader.laps, reader.races, this->context),
+      timing(reader.laps, reader.drivers, this->context, records, maxViewers, viewerBacklog, limits.greetWithinMs),
+      gate(new WebGate(limits, this))
 {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())
             timing.AddViewer(nextPendingWebSocketConnection());
     });
+}
+
+quint16 WebServer::Listen(const QHostAddress &address, quint16 port)
+{
+    if (!gate->listen(address, port))
+        return 0;
+    bind(gate);
+    return gate->serverPort();
+}
+
+void WebServer::OpenStore(const StoreAccess &access)
+{
+    QString error;
+    if (reader.Open(access, &error)) {
+        if (storeMissing)
+            qCInfo(lcWeb) << "web pages have their laps again";
+        storeMissing = false;
+        return;
+    }
+    // A database server that is not up yet (the PC booted first): the pages
+    // answer 503 and the web tries again, as the store does.
+    if (!std::exchange(storeMissing, true))
+        qCWarning(lcWeb) << "web pages without laps: the database cannot be opened:" << error;
+    QTimer::singleShot(StoreEngine::ReconnectPauseMs, this, [this, access] { OpenStore(access); });
 }
 
 WebReply WebServer::Answer(const QHttpServerRequest &request)
@@ -109,7 +141,106 @@ void WebServer::missingHandler(const QHttpServerRequest &, QTcpSocket *)
     // Never reached: handleRequest answers every request itself.
 }
 
-std::unique_ptr<WebServer> StartWebServer(StationRuntime &runtime)
+WebService::WebService(StationRuntime &runtime, int maxViewers, qint64 viewerBacklog, const WebLimits &limits,
+                       QObject *parent)
+    : QObject(parent), runtime(runtime), thread(new QThread), home(new QObject)
+{
+    thread->setObjectName(QStringLiteral("web"));
+    home->moveToThread(thread);
+    thread->start();
+    // Made on its thread, so that everything it holds (the HTTP server's
+    // own WebSocket server among them) lives there.
+    const WebContext context = StationWebContext(runtime);
+    const QList<TDatiRecord> records = *runtime.timing().state.dayRecords.Lock();
+    QMetaObject::invokeMethod(
+        home, [&] { server = new WebServer(context, records, maxViewers, viewerBacklog, limits, home); },
+        Qt::BlockingQueuedConnection);
+    FreeLaps &laps = runtime.timing().freeLaps;
+    // What the web needs to know of a lap row (its driver, whether the
+    // transponder is disabled) is asked after the passing, once its lap
+    // message has gone to the scoreboards.
+    connect(&laps, &FreeLaps::lapRowWritten, this, [this](const LapRow &row) {
+        QMetaObject::invokeMethod(this, [this, row] { LapRowWritten(row); }, Qt::QueuedConnection);
+    });
+    connect(&laps, &FreeLaps::dayRecordChanged, this, [this](const QList<TDatiRecord> &records, int) {
+        // In order with the lap rows, behind them.
+        QMetaObject::invokeMethod(
+            this, [this, records] { Post([records](WebServer &s) { s.live().RecordsChanged(records); }); },
+            Qt::QueuedConnection);
+    });
+    connect(&runtime, &StationRuntime::raceStateChanged, this, &WebService::RaceChanged);
+    connect(&runtime.timing().race, &RaceMode::standingsChanged, this, &WebService::RaceChanged);
+    connect(&runtime.timing().race, &RaceMode::phaseChanged, this, &WebService::RaceChanged);
+}
+
+WebService::~WebService()
+{
+    home->deleteLater(); // the server with it, on its thread, as the thread ends
+    thread->quit();
+    if (!thread->wait(StopWithinMs)) {
+        // Never terminated: the process is ending, and the thread with it.
+        qCWarning(lcWeb) << "the web thread did not stop in time";
+        return;
+    }
+    delete thread;
+}
+
+quint16 WebService::Listen(const QHostAddress &address, quint16 port)
+{
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(server, [&] { bound = server->Listen(address, port); }, Qt::BlockingQueuedConnection);
+    if (bound != 0) {
+        const StoreAccess access = runtime.store().Access();
+        Post([access](WebServer &s) { s.OpenStore(access); });
+    }
+    return bound;
+}
+
+void WebService::Post(std::function<void(WebServer &)> job)
+{
+    WebServer *s = server;
+    QMetaObject::invokeMethod(s, [s, job = std::move(job)] { job(*s); }, Qt::QueuedConnection);
+}
+
+void WebService::LapRowWritten(const LapRow &row)
+{
+    TDataB &db = runtime.store();
+    LapRow named = row;
+    if (named.cognome.isEmpty() && named.nome.isEmpty() && db.drivers.NamesOpen()) {
+        const DriverInfo driver = db.drivers.LookupDriver(row.transp); // pit rows carry no name
+        named.cognome = driver.cognome;
+        named.nome = driver.nome;
+        named.categ = driver.categoria;
+    }
+    const WebContext context = StationWebContext(runtime);
+    if (!WebShows(named, db.drivers.IsBlacklisted(row.transp), context.onlyRegistered))
+        return;
+    Post([context, named](WebServer &s) {
+        s.SetContext(context);
+        s.live().LapRowWritten(named);
+    });
+}
+
+void WebService::RaceChanged()
+{
+    // Taken once the change is whole (a race start resets the tables first),
+    // and once for a burst of changes.
+    if (std::exchange(raceDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            raceDue = false;
+            const WebContext context = StationWebContext(runtime);
+            Post([context](WebServer &s) {
+                s.SetContext(context);
+                s.live().RaceChanged();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+std::unique_ptr<WebService> StartWebServer(StationRuntime &runtime)
 {
     const TDataB &db = runtime.store();
     const WebListenAddress at(db.settings.addrWeb);
@@ -118,11 +249,13 @@ std::unique_ptr<WebServer> StartWebServer(StationRuntime &runtime)
             qCWarning(lcWeb) << "no web pages: addrWeb" << db.settings.addrWeb << "is not an address";
         return nullptr;
     }
-    auto server = std::make_unique<WebServer>(runtime, db.settings.webViewers);
-    if (server->listen(at.address, at.port) == 0) {
+    WebLimits limits;
+    limits.connections = db.settings.webViewers + 100;
+    auto service = std::make_unique<WebService>(runtime, db.settings.webViewers, LiveTiming::DefaultViewerBacklog, limits);
+    if (service->Listen(at.address, at.port) == 0) {
         qCWarning(lcWeb).noquote() << QStringLiteral("no web pages: cannot listen on %1:%2").arg(at.address.toString()).arg(at.port);
         return nullptr;
     }
     qCInfo(lcWeb).noquote() << QStringLiteral("web pages on %1:%2").arg(at.address.toString()).arg(at.port);
-    return server;
+    return service;
 }

@@ -77,7 +77,7 @@ private slots:
         QList<int> handled;
         TFormMain main(*s.runtime, s.prompts);
         connect(&main.station(), &StationRuntime::passingHandled, this,
-                [&handled](const DecoderEvent &passing) { handled << passing.passingNo; });
+                [&handled](const Passing &passing) { handled << passing.passingNo; });
         main.show();
         QVERIFY(s.prompts.errors.isEmpty());
         QVERIFY(main.station().decoder(1)->IsReady());

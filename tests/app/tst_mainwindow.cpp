@@ -73,15 +73,15 @@ private slots:
         QTRY_COMPARE(passings.size(), 1);
         split.write("@34\r\n");
         QTRY_COMPARE(passings.size(), 2);
-        const auto first = passings.at(0).at(0).value<DecoderEvent>();
-        const auto second = passings.at(1).at(0).value<DecoderEvent>();
+        const auto first = passings.at(0).at(0).value<Passing>();
+        const auto second = passings.at(1).at(0).value<Passing>();
         QCOMPARE(first.transp, 12);
         QCOMPARE(first.point, 1);
         QCOMPARE(second.transp, 34);
         QCOMPARE(second.point, 2);
         // FormShow started the sessions: the clock counts from their start,
         // not from the PC's.
-        QVERIFY(first.hours == 0 && first.minutes == 0);
+        QVERIFY(first.timeMs < 60000);
     }
 
     // A box raised by a passing is shown from the message loop, after the

@@ -25,15 +25,9 @@
 
 namespace {
 
-DecoderEvent Status(int point, int noise, float temperature = -1.0f, float volts = -1.0f)
+Status OnlineStatus(int point, int noise, float temperature = -1.0f, float volts = -1.0f)
 {
-    DecoderEvent e;
-    e.point = point;
-    e.online = true;
-    e.noise = noise;
-    e.temperature = temperature;
-    e.inputVolt = volts;
-    return e;
+    return Status{.point = point, .online = true, .noise = noise, .inputVolt = volts, .temperature = temperature};
 }
 
 // A frame of an MCI 330 of the given type and length, its checksum left 0
@@ -96,8 +90,8 @@ private slots:
         ReceiverPanel *panel = main.receiverPanel(1);
         QTRY_COMPARE(panel->LAB_transp->text(), QString("12"));
         // A high noise first: the colour must also go away again.
-        panel->ShowDecoderStatus(Status(1, 500));
-        panel->ShowDecoderStatus(Status(1, noise, temperature, volts));
+        panel->ShowDecoderStatus(OnlineStatus(1, 500));
+        panel->ShowDecoderStatus(OnlineStatus(1, noise, temperature, volts));
         QCOMPARE(panel->LAB_noise->text(), noiseText);
         QCOMPARE(panel->LAB_noise->autoFillBackground(), !colour.isEmpty());
         if (!colour.isEmpty())
@@ -120,10 +114,10 @@ private slots:
         QCOMPARE(main.receiverPanel(4)->LAB_addr->text(), QString("Com: %1").arg(pitIn.comNumber()));
         pitIn.write("@7\r\n");
         QTRY_VERIFY(s.runtime->decoder(4)->IsOnline());
-        main.receiverPanel(4)->ShowDecoderStatus(Status(4, 3));
+        main.receiverPanel(4)->ShowDecoderStatus(OnlineStatus(4, 3));
         QVERIFY(main.receiverPanel(4)->isVisible());
         // A point without a decoder never shows.
-        main.receiverPanel(2)->ShowDecoderStatus(Status(2, 3));
+        main.receiverPanel(2)->ShowDecoderStatus(OnlineStatus(2, 3));
         QVERIFY(!main.receiverPanel(2)->isVisible());
     }
 
@@ -138,13 +132,13 @@ private slots:
         QTRY_VERIFY(s.runtime->decoder(1)->IsOnline());
         ReceiverPanel *panel = main.receiverPanel(1);
         QVERIFY(!panel->Image->isVisible());
-        DecoderEvent gps = Status(1, 3);
+        Status gps = OnlineStatus(1, 3);
         gps.gpsSync = true;
         gps.satellites = 7;
         panel->ShowDecoderStatus(gps);
         QVERIFY(panel->Image->isVisible());
         QCOMPARE(panel->Image->toolTip(), QString("Sat: 7"));
-        panel->ShowDecoderStatus(Status(1, 3));
+        panel->ShowDecoderStatus(OnlineStatus(1, 3));
         QVERIFY(!panel->Image->isVisible());
 
         main.ResetReceiverPanels();

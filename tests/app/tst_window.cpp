@@ -230,6 +230,46 @@ private slots:
         QVERIFY(!Button3->isEnabled());
     }
 
+    // A long lap sheet is painted while the laps go on: a passing that
+    // comes during the print is timed and stored before the print ends.
+    void printingDoesNotHoldUpTiming()
+    {
+        PseudoTerminal finish;
+        Station s({{1, finish.slavePath()}});
+        QVERIFY(s.db);
+        int32_t chosen = 0;
+        {
+            auto t = s.db->Begin();
+            for (int i = 0; i < 4000; ++i)
+                chosen = s.db->laps.AppendLap(Lap(12, 1 + i, 60000 + i % 997, Now.addSecs(-4000 + i), "Rossi"));
+            t.Commit();
+        }
+        TFormMain main(*s.runtime, s.prompts);
+        QTemporaryDir printed;
+        main.printForm()->jobs().SetPdfFolder(printed.path());
+        main.show();
+        QVERIFY(ClickLap(main, LapPages::PageTutti, chosen));
+        bool printing = false;
+        int handledWhilePrinting = 0;
+        connect(&main.station(), &StationRuntime::passingHandled, this, [&] {
+            if (printing)
+                ++handledWhilePrinting;
+        });
+        TFormStampa *form = main.printForm();
+        QTimer::singleShot(0, form, [&] {
+            form->RAB_tutti->setChecked(true);
+            finish.write("@99\r\n");
+            printing = true;
+            QTest::mouseClick(form->BBT_stampa, Qt::LeftButton);
+            printing = false;
+        });
+        QTest::mouseClick(Child<QPushButton>(main, "Button3"), Qt::LeftButton);
+        QCOMPARE(handledWhilePrinting, 1);
+        QCOMPARE(s.db->laps.Q_findTransp(99).value_or(LapRow{}).transp, 99);
+        QCOMPARE(PdfFiles(printed), QStringList{"Rgiri-1.pdf"});
+        QVERIFY(PdfText(printed.filePath("Rgiri-1.pdf")).contains("4000"));
+    }
+
     // Laps that reach the table without passing through this window (another
     // station's, the spool's) show at F5 and at a change of page.
     void f5AndPageChangesReadTheLapTable()
@@ -253,6 +293,16 @@ private slots:
         QCOMPARE(main.lapModel()->rowCount(), 3);
         QCOMPARE(main.lapModel()->RowAt(0).transp, 56);
         QCOMPARE(main.statusPanel(0)->text(), QString("Laps: 3"));
+
+        // The race page likewise.
+        ClickTab(main, LapPages::PageGara);
+        RaceRow racer;
+        racer.transp = 78;
+        racer.nGiro = 1;
+        s.db->races.SaveRaceRow(racer);
+        QCOMPARE(main.racePage()->XDBGrid6->model()->rowCount(), 0);
+        QTest::keyClick(main.racePage()->XDBGrid6, Qt::Key_F5);
+        QCOMPARE(main.racePage()->XDBGrid6->model()->rowCount(), 1);
     }
 
     // Cerca finds a lap far below the rows read so far: "Tutti" reads down

@@ -207,7 +207,7 @@ private slots:
             QCOMPARE(p.flags, e.flags);
             const P3EventTime t = P3PassingTime(p.timeUs, reference);
             QCOMPARE(int(t.where), int(P3EventTime::Within));
-            QCOMPARE(EventTimeText(t.at), e.eventTime);
+            QCOMPARE(EventTimeText(t.ms), e.eventTime);
         }
     }
 
@@ -342,7 +342,7 @@ private slots:
         const P3EventTime t = P3PassingTime(passing, reference);
         QCOMPARE(int(t.where), where);
         if (where == P3EventTime::Within)
-            QCOMPARE(EventTimeText(t.at), text);
+            QCOMPARE(EventTimeText(t.ms), text);
     }
 
     void buildDate_data()

@@ -35,21 +35,12 @@ QStringList FeedTexts(const QList<FeedLap> &published)
     return out;
 }
 
-// "point:transponder@time": the time in milliseconds of the session clock,
-// or as the fields "h:m:s.ms" a frame carried, in range or not.
-DecoderEvent ScriptPassing(const QString &text)
+// "point:transponder@time": the time in milliseconds of the reader's clock.
+Passing ScriptPassing(const QString &text)
 {
     const QStringList at = text.split('@');
     const QStringList pt = at[0].split(':');
-    const QStringList fields = at[1].split(QRegularExpression(QStringLiteral("[:.]")));
-    if (fields.size() == 1)
-        return Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong());
-    DecoderEvent e = Passing(pt[0].toInt(), pt[1].toInt(), 0);
-    e.hours = fields[0].toUShort();
-    e.minutes = fields[1].toUShort();
-    e.seconds = fields[2].toUShort();
-    e.millis = fields[3].toUShort();
-    return e;
+    return PassingAt(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong());
 }
 
 } // namespace
@@ -126,11 +117,10 @@ private slots:
             << "14" << QStringList{"4:12@1000+0", "4:12@2000+5001"}
             << QStringList{"12 1 0 - - - -", "12 1 0 - - - -"} << QStringList{"12/0/0", "12/0/0"};
         // Each damaged passing would make a row of its own if it were taken:
-        // seconds, milliseconds, minutes out of range, number 0 or negative.
-        QTest::newRow("a damaged time or number makes no lap")
-            << "1"
-            << QStringList{"1:12@1000", "1:12@0:00:61.000", "1:12@0:01:00.1500", "1:12@0:60:00.000", "1:0@30000",
-                           "1:-7@40000", "1:12@61000"}
+        // number 0 or negative. (A time out of range is caught where a wire
+        // format carries its fields: the AMB20 reader.)
+        QTest::newRow("a damaged number makes no lap")
+            << "1" << QStringList{"1:12@1000", "1:0@30000", "1:-7@40000", "1:12@61000"}
             << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
 
         // A passing whose rows the store refused is set aside for the
@@ -209,7 +199,7 @@ private slots:
         CoreStation s;
         QVERIFY(s.Open());
         auto numbered = [](int point, int transp, int64_t atMs, int number) {
-            DecoderEvent e = Passing(point, transp, atMs);
+            Passing e = PassingAt(point, transp, atMs);
             e.passingNo = number;
             e.decoderId = 0xAC0DE;
             return e;
@@ -228,7 +218,7 @@ private slots:
         s.core->OnPassing(numbered(3, 99, 2000, 6), {});
         QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
         // A decoder that has not said who it is cannot be resumed.
-        DecoderEvent anonymous = numbered(1, 12, 3000, 7);
+        Passing anonymous = numbered(1, 12, 3000, 7);
         anonymous.decoderId = 0;
         s.core->OnPassing(anonymous, {});
         QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
@@ -261,7 +251,7 @@ private slots:
         CoreStation s;
         QVERIFY(s.Open());
         auto numbered = [](int transp, int64_t atMs, int number) {
-            DecoderEvent e = Passing(1, transp, atMs);
+            Passing e = PassingAt(1, transp, atMs);
             e.passingNo = number;
             e.decoderId = 0xAC0DE;
             return e;
@@ -284,7 +274,7 @@ private slots:
         again.freeLaps.clockOutlivesRestart = true;
         again.RefreshLapCounts(-1);
         again.freeLaps.LoadResumePoints();
-        for (const DecoderEvent &resent : {numbered(12, 61000, 6), numbered(13, 62000, 7), numbered(13, 122000, 8)})
+        for (const Passing &resent : {numbered(12, 61000, 6), numbered(13, 62000, 7), numbered(13, 122000, 8)})
             again.OnPassing(resent, {});
         QCOMPARE(RowTexts(s.LapRows()), stored);
         QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, 122000}}));
@@ -294,7 +284,7 @@ private slots:
     {
         CoreStation s;
         QVERIFY(s.Open());
-        DecoderEvent pit = Passing(5, 12, 1000);
+        Passing pit = PassingAt(5, 12, 1000);
         pit.hits = 7;
         pit.strength = 88;
         pit.battlow = true;
@@ -318,12 +308,12 @@ private slots:
         CoreStation s;
         QVERIFY(s.Open([](SettingsStore &settings) { settings.WriteInt("lunghezza", 1000); }));
         QVERIFY(s.AddDriver(12, "Rossi", "Mario", "KZ2", true));
-        s.core->OnPassing(Passing(1, 12, 1000), {});
+        s.core->OnPassing(PassingAt(1, 12, 1000), {});
         *s.pcOffsetMs = 2500;
-        s.core->OnPassing(Passing(1, 12, 63345), {});
+        s.core->OnPassing(PassingAt(1, 12, 63345), {});
         const QDateTime lapStored = s.Now();
         *s.pcOffsetMs = 30000;
-        s.core->OnPassing(Passing(4, 12, 90000), {});
+        s.core->OnPassing(PassingAt(4, 12, 90000), {});
 
         QCOMPARE(int(s.published.size()), 3);
         const FeedLap &lap = s.published[1];
@@ -370,8 +360,8 @@ private slots:
         if (blacklisted)
             s.db->drivers.AddToBlacklist(12);
         s.core->freeLaps.onlyRegistered = onlyRegistered;
-        s.core->OnPassing(Passing(1, 12, 1000), {});
-        s.core->OnPassing(Passing(1, 12, 61000), {});
+        s.core->OnPassing(PassingAt(1, 12, 1000), {});
+        s.core->OnPassing(PassingAt(1, 12, 61000), {});
         QCOMPARE(RowTexts(s.LapRows()), (QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"}));
         QCOMPARE(int(s.published.size()), published ? 2 : 0);
         QCOMPARE(s.core->state.dayRecords.Lock()->size(), published ? 1 : 0);
@@ -381,13 +371,13 @@ private slots:
     {
         CoreStation s;
         QVERIFY(s.Open());
-        s.core->OnPassing(Passing(1, 12, 1000), {});
+        s.core->OnPassing(PassingAt(1, 12, 1000), {});
         // Entered at another station: not in this station's list yet.
         QVERIFY(s.Sql("INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) VALUES (12, 0, 'Mario', 'Rossi', 0, 0)"));
         *s.tick += FreeLaps::NamesRefreshMs;
-        s.core->OnPassing(Passing(1, 12, 61000), {});
+        s.core->OnPassing(PassingAt(1, 12, 61000), {});
         *s.tick += 1;
-        s.core->OnPassing(Passing(1, 12, 121000), {});
+        s.core->OnPassing(PassingAt(1, 12, 121000), {});
         const QList<LapRow> rows = s.LapRows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].cognome, QString());
@@ -402,12 +392,12 @@ private slots:
         for (int i = 0; i < TransponderSlots; ++i)
             s.core->state.transponderTable[size_t(i)] = TransponderSlot{i + 1, 0, 0, 0, 0};
         QSignalSpy full(&s.core->freeLaps, &FreeLaps::transponderMemoryFull);
-        s.core->OnPassing(Passing(1, 5000, 1000), {});
+        s.core->OnPassing(PassingAt(1, 5000, 1000), {});
         QCOMPARE(full.size(), 1);
         QVERIFY(s.LapRows().isEmpty());
         // The known ones go on lapping.
-        s.core->OnPassing(Passing(1, 2000, 1000), {});
-        s.core->OnPassing(Passing(1, 2000, 61000), {});
+        s.core->OnPassing(PassingAt(1, 2000, 1000), {});
+        s.core->OnPassing(PassingAt(1, 2000, 61000), {});
         QCOMPARE(RowTexts(s.LapRows()), (QStringList{"2000 0 0 0 - - -", "2000 0 1 60000 - - -"}));
         QCOMPARE(full.size(), 1);
     }
@@ -416,14 +406,14 @@ private slots:
     {
         CoreStation s;
         QVERIFY(s.Open());
-        s.core->OnPassing(Passing(1, 12, 1000), {});
-        s.core->OnPassing(Passing(1, 12, 61000), {});
-        s.core->OnPassing(Passing(1, 12, 121000), {});
+        s.core->OnPassing(PassingAt(1, 12, 1000), {});
+        s.core->OnPassing(PassingAt(1, 12, 61000), {});
+        s.core->OnPassing(PassingAt(1, 12, 121000), {});
         // A new start of the station: the counters come back from the table
         // and the next lap goes on from them.
         s.core->RefreshLapCounts(-1);
-        s.core->OnPassing(Passing(1, 12, 2000), {});
-        s.core->OnPassing(Passing(1, 12, 62000), {});
+        s.core->OnPassing(PassingAt(1, 12, 2000), {});
+        s.core->OnPassing(PassingAt(1, 12, 62000), {});
         QCOMPARE(RowTexts(s.LapRows()).mid(3), (QStringList{"12 0 0 0 - - -", "12 0 3 60000 - - -"}));
     }
 

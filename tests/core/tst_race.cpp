@@ -31,7 +31,7 @@ QStringList Standings(TDataB &db)
 void StartByHand(CoreStation &s, int64_t startMs)
 {
     s.core->race.Start();
-    const PassingOutcome out = s.core->OnPassing(Passing(1, -1, startMs), {});
+    const PassingOutcome out = s.core->OnPassing(PassingAt(1, -1, startMs), {});
     QVERIFY(out.clockStarted);
 }
 
@@ -101,7 +101,7 @@ private slots:
             {22, 200000, false}, {33, 210000, true},
         };
         for (const auto &c : crossings) {
-            const PassingOutcome out = s.core->OnPassing(Passing(1, c.transp, c.at), laps3);
+            const PassingOutcome out = s.core->OnPassing(PassingAt(1, c.transp, c.at), laps3);
             QCOMPARE(out.raceFinished, c.finished);
             QCOMPARE(out.raceActivity, !c.finished);
         }
@@ -255,7 +255,7 @@ private slots:
                 const QStringList at = passing.split('@');
                 const QStringList pt = at[0].split(':');
                 const PassingOutcome out =
-                    s.core->OnPassing(Passing(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
+                    s.core->OnPassing(PassingAt(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
                 s.db->journal.WaitWritten();
                 if (!refused.isEmpty())
                     QVERIFY(s.Allow(refused));
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(s.Open());
         StartByHand(s, 20000);
         for (int i = 0; i < crossings.size(); ++i) {
-            const PassingOutcome out = s.core->OnPassing(Passing(1, 11, 20000 + crossings[i]), {minutes, laps, false});
+            const PassingOutcome out = s.core->OnPassing(PassingAt(1, 11, 20000 + crossings[i]), {minutes, laps, false});
             QCOMPARE(out.raceFinished, i == endsAt);
             QCOMPARE(s.core->race.raceRunning, endsAt < 0 || i < endsAt);
         }
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(s.Open());
         const RaceControls autostart{5, 0, true};
         *s.tick = 50000;
-        const PassingOutcome first = s.core->OnPassing(Passing(1, 11, 3723000), autostart);
+        const PassingOutcome first = s.core->OnPassing(PassingAt(1, 11, 3723000), autostart);
         QVERIFY(first.raceStarted && first.clockStarted && first.raceActivity);
         QVERIFY(s.core->race.raceRunning);
         // The passing lies 1 ms after the start, on both clocks.
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(s.core->race.raceStartTick, 49999u);
         QCOMPARE(s.core->race.ElapsedMs(), 1u);
         // Running: later passings do not start it again.
-        const PassingOutcome second = s.core->OnPassing(Passing(1, 11, 3783000), autostart);
+        const PassingOutcome second = s.core->OnPassing(PassingAt(1, 11, 3783000), autostart);
         QVERIFY(!second.raceStarted && !second.clockStarted);
         QCOMPARE(Standings(*s.db), QStringList{"11 1 60001 60000 60000"});
         // Free practice saw both as laps.
@@ -324,8 +324,8 @@ private slots:
         CoreStation s;
         QVERIFY(s.Open());
         StartByHand(s, 0);
-        s.core->OnPassing(Passing(1, 11, 1000), {});
-        s.core->OnPassing(Passing(1, 11, 61000), {});
+        s.core->OnPassing(PassingAt(1, 11, 1000), {});
+        s.core->OnPassing(PassingAt(1, 11, 61000), {});
         QCOMPARE(s.core->race.leaderLaps, 1);
         s.core->race.ResetRace();
         QVERIFY(Standings(*s.db).isEmpty());
@@ -342,7 +342,7 @@ private slots:
         StartByHand(s, 0);
         for (int i = 0; i < TransponderSlots; ++i)
             s.core->state.raceTable[size_t(i)].transponder = 10000 + i;
-        const PassingOutcome out = s.core->OnPassing(Passing(1, 11, 1000), {});
+        const PassingOutcome out = s.core->OnPassing(PassingAt(1, 11, 1000), {});
         QVERIFY(!out.raceFinished && out.raceActivity);
         QVERIFY(Standings(*s.db).isEmpty());
     }
@@ -373,16 +373,16 @@ private slots:
         // Two racers: the leader reaches the one-lap limit (when asked to)
         // and finishes, the other never comes back.
         const RaceControls controls{0, limitReached ? 1 : 0, false};
-        s.core->OnPassing(Passing(1, 22, 500), controls);
-        s.core->OnPassing(Passing(1, 11, 1000), controls);
-        s.core->OnPassing(Passing(1, 11, 61000), controls);
+        s.core->OnPassing(PassingAt(1, 22, 500), controls);
+        s.core->OnPassing(PassingAt(1, 11, 1000), controls);
+        s.core->OnPassing(PassingAt(1, 11, 61000), controls);
         QCOMPARE(s.core->race.raceEnding, limitReached);
         QVERIFY(s.core->race.raceRunning);
         const uint32_t last = s.core->race.lastRacePassingTick;
         *s.tick = last + uint32_t(quietMs);
         QCOMPARE(s.core->race.AutoCloseDue(closeAfter, onlyWhenEnding), due);
         // A split passing is race activity too: the wait starts again.
-        s.core->OnPassing(Passing(2, 22, 70000), controls);
+        s.core->OnPassing(PassingAt(2, 22, 70000), controls);
         QVERIFY(!s.core->race.AutoCloseDue(closeAfter, onlyWhenEnding));
     }
 };

@@ -3,6 +3,7 @@
 
 #include "decoders/Decoder.h"
 #include "decoders/SerAMB20.h"
+#include "support/Passings.h"
 #include "support/ReaderBench.h"
 
 #include <QDeadlineTimer>
@@ -11,8 +12,6 @@
 #include <thread>
 
 namespace {
-
-QList<int> TimeOf(const DecoderEvent &e) { return {e.hours, e.minutes, e.seconds, e.millis}; }
 
 using Bench = ReaderBench<TThSerAMB20>;
 
@@ -36,9 +35,9 @@ private slots:
         decoder.join();
         QVERIFY(!b.reader->Probing);
         QCOMPARE(b.target.entries.size(), 1);
-        QCOMPARE(b.target.entries[0].kind, int(StatusEvent));
-        QCOMPARE(b.target.entries[0].event.online, true);
-        QCOMPARE(b.target.entries[0].event.noise, -1);
+        QCOMPARE(b.target.entries[0].kind, StatusEvent);
+        QCOMPARE(b.target.entries[0].status.online, true);
+        QCOMPARE(b.target.entries[0].status.noise, -1);
         // After the probe, records are events again, session or not.
         b.pty.write("@00123456\r\n");
         QVERIFY(b.target.waitFor(ClockEvent, 1));
@@ -52,9 +51,9 @@ private slots:
         TDecoder manager(&target, QString::number(pty.comNumber()), pty.comNumber(), 2, 3, "I1", {}, {});
         QCOMPARE(manager.GetPortText(), QStringLiteral("Com: %1").arg(pty.comNumber()));
         QVERIFY(manager.IsReady());
-        QCOMPARE(target.of(StatusEvent).size(), 1);
-        QCOMPARE(target.of(StatusEvent).first().online, false);
-        QCOMPARE(target.of(StatusEvent).first().point, 3);
+        QCOMPARE(target.statuses().size(), 1);
+        QCOMPARE(target.statuses().first().online, false);
+        QCOMPARE(target.statuses().first().point, 3);
         // A decoder that wakes up later is read all the same.
         pty.write("@071234567802\r\n");
         QVERIFY(target.waitFor(PassingEvent, 1));
@@ -66,34 +65,42 @@ private slots:
         // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<int>>("kinds");
-        QTest::addColumn<QList<QList<int>>>("times");
+        QTest::addColumn<QList<qint64>>("times");
         using K = QList<int>;
-        using T = QList<QList<int>>;
-        QTest::newRow("passing") << QByteArray("@151234567802\r\n") << K{PassingEvent} << T{{12, 34, 56, 780}};
-        QTest::newRow("time record") << QByteArray("@00123456\r\n") << K{ClockEvent} << T{{12, 34, 56, 0}};
+        using T = QList<qint64>;
+        QTest::newRow("passing") << QByteArray("@151234567802\r\n") << K{PassingEvent} << T{ClockMs(12, 34, 56, 780)};
+        QTest::newRow("time record") << QByteArray("@00123456\r\n") << K{ClockEvent} << T{ClockMs(12, 34, 56, 0)};
         QTest::newRow("over the decoder's midnight")
             << QByteArray("@152359599901\r\n@150000100001\r\n") << K{PassingEvent, PassingEvent}
-            << T{{23, 59, 59, 990}, {0, 0, 10, 0}};
+            << T{ClockMs(23, 59, 59, 990), ClockMs(0, 0, 10, 0)};
+        // Only a damaged line has 60 minutes or seconds: it is no passing
+        // and no tick.
+        QTest::newRow("minutes out of range") << QByteArray("@151260567802\r\n") << K{} << T{};
+        QTest::newRow("seconds out of range") << QByteArray("@151234607802\r\n") << K{} << T{};
+        QTest::newRow("time record out of range") << QByteArray("@00129956\r\n") << K{} << T{};
     }
     void records()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QList<int>, kinds);
-        QFETCH(QList<QList<int>>, times);
+        QFETCH(QList<qint64>, times);
         Bench b(2);
         b.pty.write(bytes + "@00000001\r\n"); // a last time record closes the row
         QVERIFY(b.target.waitFor(ClockEvent, int(kinds.count(ClockEvent)) + 1));
         QCOMPARE(b.target.entries.size(), kinds.size() + 1);
         for (qsizetype i = 0; i < kinds.size(); ++i) {
             const RecordingTarget::Entry &e = b.target.entries[i];
-            QCOMPARE(e.kind, kinds[i]);
-            QCOMPARE(TimeOf(e.event), times[i]);
-            QCOMPARE(e.event.point, 1);
+            QCOMPARE(int(e.kind), kinds[i]);
             if (e.kind == PassingEvent) {
-                QCOMPARE(e.event.transp, 15);
-                QCOMPARE(e.event.passingNo, -1);
-                QCOMPARE(e.event.strength, -1);
-                QVERIFY(e.event.hits == 1 || e.event.hits == 2);
+                QCOMPARE(e.passing.timeMs, times[i]);
+                QCOMPARE(e.passing.point, 1);
+                QCOMPARE(e.passing.transp, 15);
+                QCOMPARE(e.passing.passingNo, -1);
+                QCOMPARE(e.passing.strength, -1);
+                QVERIFY(e.passing.hits == 1 || e.passing.hits == 2);
+            } else {
+                QCOMPARE(e.tick.timeMs, times[i]);
+                QCOMPARE(e.tick.point, 1);
             }
         }
     }
@@ -111,12 +118,12 @@ private slots:
         b.now = 2000 + 65432;
         b.reader->RequestMarker(-1);
         QVERIFY(b.target.waitFor(PassingEvent, 1));
-        const DecoderEvent m = b.target.passings().first();
+        const Passing m = b.target.passings().first();
         QCOMPARE(m.transp, -1);
-        QCOMPARE(TimeOf(m), (QList<int>{0, 1, 5, 432}));
+        QCOMPARE(m.timeMs, ClockMs(0, 1, 5, 432));
         QCOMPARE(m.hits, -1);
         // The PC clock posts no ticks of its own here.
-        QCOMPARE(b.target.of(ClockEvent).size(), 1);
+        QCOMPARE(b.target.ticks().size(), 1);
         b.reader->StopSession();
         QVERIFY(!b.reader->Running);
     }

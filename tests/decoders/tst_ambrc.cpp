@@ -6,6 +6,7 @@
 #include "codec/Crc16.h"
 #include "decoders/Decoder.h"
 #include "decoders/SerAMBrc.h"
+#include "support/Passings.h"
 #include "support/LogCapture.h"
 #include "support/ReaderBench.h"
 #include "support/ScriptedDecoder.h"
@@ -74,17 +75,17 @@ private slots:
             pty.write(StatusRecord);
             QVERIFY(target.waitFor(StatusEvent, 1));
         }
-        const DecoderEvent p = target.passings().first();
+        const Passing p = target.passings().first();
         QCOMPARE(p.point, 1);
         QCOMPARE(p.transp, 1234);
-        QCOMPARE((QList<int>{p.hours, p.minutes, p.seconds, p.millis}), (QList<int>{0, 0, 2, 345}));
+        QCOMPARE(p.timeMs, ClockMs(0, 0, 2, 345));
         QCOMPARE(p.passingNo, 15);
         QCOMPARE(p.hits, 5);
         QCOMPARE(p.strength, 120);
         QCOMPARE(p.flags, 0);
         QCOMPARE(p.battlow, false);
         QCOMPARE(p.trVolt, -1.0f);
-        const DecoderEvent s = target.of(StatusEvent).first();
+        const Status s = target.statuses().first();
         QCOMPARE(s.noise, 25);
         QCOMPARE(s.online, true);
         QCOMPARE(s.temperature, -1.0f);
@@ -146,7 +147,7 @@ private slots:
         b.pty.write(bytes);
         QVERIFY(b.fence(1));
         // Only the fence came through, and the reader goes on.
-        QCOMPARE(b.target.of(StatusEvent).first().noise, 99);
+        QCOMPARE(b.target.statuses().first().noise, 99);
         QCOMPARE(b.reader->ErrorCode.load(), int(TThSeriale::ErrBadCrc));
         QVERIFY(b.fence(2));
         QCOMPARE(b.target.entries.size(), 2);
@@ -184,14 +185,12 @@ private slots:
         }
         b.pty.write(Record("@\t1\t16\t77\t" + time + "\t3\t80\t" + QByteArray::number(flags) + "\t"));
         QVERIFY(b.fence(1));
-        const QList<DecoderEvent> passings = b.target.passings();
+        const QList<Passing> passings = b.target.passings();
         QCOMPARE(passings.size(), expected < 0 ? 0 : 1);
         if (expected < 0)
             return;
         QCOMPARE(passings[0].transp, 77);
-        QCOMPARE(codec::JoinMilliseconds({passings[0].hours, passings[0].minutes, passings[0].seconds,
-                                          passings[0].millis}),
-                 uint64_t(expected));
+        QCOMPARE(passings[0].timeMs, int64_t(expected));
         QCOMPARE(passings[0].battlow, flags == 1);
         QCOMPARE(passings[0].flags, flags);
     }
@@ -224,9 +223,9 @@ private slots:
         QVERIFY(b.reader->Ready);
         b.pty.write(PassingRecord);
         QVERIFY(b.target.waitFor(PassingEvent, 1));
-        const DecoderEvent p = b.target.passings().first();
+        const Passing p = b.target.passings().first();
         QCOMPARE(p.transp, 1234);
-        QCOMPARE((QList<int>{p.hours, p.minutes, p.seconds, p.millis}), (QList<int>{0, 0, 2, 345}));
+        QCOMPARE(p.timeMs, ClockMs(0, 0, 2, 345));
         // Answered: no more requests however long the session runs.
         b.now += 10 * LineReader::TimeRequestRetryMs;
         QTest::qWait(200);
@@ -244,7 +243,7 @@ private slots:
         // Clock ticks now count from the answer.
         b.now = 53500;
         QVERIFY(b.target.waitFor(ClockEvent, 1));
-        QTRY_COMPARE(b.target.of(ClockEvent).last().seconds, uint16_t(3));
+        QTRY_COMPARE(b.target.ticks().last().timeMs / 1000, 3);
     }
 
     void silenceIsReportedOnce()
@@ -255,20 +254,20 @@ private slots:
         QVERIFY(b.target.waitFor(StatusEvent, 1));
         b.now += 7001;
         QVERIFY(b.target.waitFor(StatusEvent, 2));
-        QCOMPARE(b.target.of(StatusEvent)[1].online, false);
-        QCOMPARE(b.target.of(StatusEvent)[1].noise, -1);
+        QCOMPARE(b.target.statuses()[1].online, false);
+        QCOMPARE(b.target.statuses()[1].noise, -1);
         QVERIFY(!b.reader->IsOnline());
         // Long after: the clock ticks on, no second silence.
         b.now += 61000;
-        QTRY_COMPARE(b.target.of(ClockEvent).last().minutes, uint16_t(1));
-        QCOMPARE(b.target.of(StatusEvent).size(), 2);
+        QTRY_COMPARE(b.target.ticks().last().timeMs / 60000, 1);
+        QCOMPARE(b.target.statuses().size(), 2);
         // A record brings it back; the next silence is reported again.
         b.pty.write(StatusRecord);
         QVERIFY(b.target.waitFor(StatusEvent, 3));
         QVERIFY(b.reader->IsOnline());
         b.now += 7001;
         QVERIFY(b.target.waitFor(StatusEvent, 4));
-        QCOMPARE(b.target.of(StatusEvent)[3].online, false);
+        QCOMPARE(b.target.statuses()[3].online, false);
     }
 
     void usbNodeIsFoundByMaker()
@@ -297,8 +296,8 @@ private slots:
             QCOMPARE(pty.read(), Command(0, "37;0"));
             pty.write(StatusRecord);
             QVERIFY(target.waitFor(StatusEvent, 1));
-            QCOMPARE(target.of(StatusEvent).first().point, 2);
-            QCOMPARE(target.of(StatusEvent).first().noise, 25);
+            QCOMPARE(target.statuses().first().point, 2);
+            QCOMPARE(target.statuses().first().noise, 25);
         }
         QCOMPARE(pty.read(), Command(0, "0"));
     }

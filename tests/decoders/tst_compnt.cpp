@@ -3,6 +3,7 @@
 
 #include "decoders/SerCompNT.h"
 #include "decoders/Tastiera.h"
+#include "support/Passings.h"
 #include "support/AbsentComPort.h"
 #include "support/ReaderBench.h"
 
@@ -60,17 +61,17 @@ private slots:
         pty.write("@99\r\n");
         QVERIFY(target.waitFor(PassingEvent, transponders.size() + 1));
         QList<int> got;
-        for (const DecoderEvent &p : target.passings())
+        for (const Passing &p : target.passings())
             got << p.transp;
         QCOMPARE(got, transponders + QList<int>{99});
-        const DecoderEvent first = target.passings().first();
+        const Passing first = target.passings().first();
         QCOMPARE(first.point, 1);
         QCOMPARE(first.hits, -1);
         QCOMPARE(first.trVolt, -1.0f);
         // No session yet: the clock counts from a zero point of 0.
-        QCOMPARE(first.seconds, 5);
+        QCOMPARE(first.timeMs / 1000, 5);
         QVERIFY(bench.reader->IsOnline());
-        QVERIFY(target.of(StatusEvent).isEmpty());
+        QVERIFY(target.statuses().isEmpty());
     }
 
     void sessionClockStampsPassingsAndTicks()
@@ -83,16 +84,12 @@ private slots:
         QVERIFY(target.waitFor(ClockEvent, 2));
         bench.pty.write("@31\r\n");
         QVERIFY(target.waitFor(PassingEvent, 1));
-        const DecoderEvent p = target.passings().first();
+        const Passing p = target.passings().first();
         QCOMPARE(p.point, 2);
         QCOMPARE(p.transp, 31);
-        QCOMPARE(p.hours, uint16_t(25));
-        QCOMPARE(p.minutes, uint16_t(3));
-        QCOMPARE(p.seconds, uint16_t(4));
-        QCOMPARE(p.millis, uint16_t(567));
-        const DecoderEvent tick = target.of(ClockEvent).last();
-        QCOMPARE(tick.hours, uint16_t(25));
-        QCOMPARE(tick.millis, uint16_t(567));
+        QCOMPARE(p.timeMs, ClockMs(25, 3, 4, 567));
+        const ClockTick tick = target.ticks().last();
+        QCOMPARE(tick.timeMs, ClockMs(25, 3, 4, 567));
     }
 
     void readerWithoutPortDoesNothing()
@@ -117,8 +114,8 @@ private slots:
         TThTastiera reader(0);
         launch(reader, target, clock);
         QCOMPARE(reader.GetPortText(), QString("Kbd"));
-        QCOMPARE(target.of(StatusEvent).size(), 1);
-        QCOMPARE(target.of(StatusEvent).first().online, true);
+        QCOMPARE(target.statuses().size(), 1);
+        QCOMPARE(target.statuses().first().online, true);
 
         // Asked for while stopped: dropped, and not posted after a later start.
         reader.RequestMarker(-1);
@@ -132,15 +129,12 @@ private slots:
         QVERIFY(target.waitFor(ClockEvent, 2));
         reader.RequestMarker(-1);
         QVERIFY(target.waitFor(PassingEvent, 1));
-        const DecoderEvent marker = target.passings().first();
+        const Passing marker = target.passings().first();
         QCOMPARE(marker.transp, -1);
         QCOMPARE(marker.point, 0);
-        QCOMPARE(marker.hours, uint16_t(25));
-        QCOMPARE(marker.millis, uint16_t(321)); // markers carry the real milliseconds
-        const DecoderEvent tick = target.of(ClockEvent).last();
-        QCOMPARE(tick.hours, uint16_t(25));
-        QCOMPARE(tick.seconds, uint16_t(9));
-        QCOMPARE(tick.millis, uint16_t(0)); // ticks never do
+        QCOMPARE(marker.timeMs, ClockMs(25, 2, 9, 321)); // markers carry the real milliseconds
+        const ClockTick tick = target.ticks().last();
+        QCOMPARE(tick.timeMs, ClockMs(25, 2, 9, 0)); // ticks never do
         QTest::qWait(100);
         QCOMPARE(target.passings().size(), 1); // exactly one
     }

@@ -7,6 +7,7 @@
 #include "decoders/Decoder.h"
 #include "decoders/SerCompNT.h"
 #include "support/AbsentComPort.h"
+#include "support/Passings.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
 
@@ -41,11 +42,19 @@ protected:
     void run() override
     {
         auto count = [this] { return target.entries.size(); };
-        PostPassing(3, 77, 1, 2, 3, 4, 9, 5, 120, true, 0, 3.5f, 21.0f, 0, false);
+        PostPassing({.point = 3,
+                     .transp = 77,
+                     .timeMs = ClockMs(1, 2, 3, 4),
+                     .passingNo = 9,
+                     .hits = 5,
+                     .strength = 120,
+                     .trVolt = 3.5f,
+                     .trTemp = 21.0f,
+                     .battlow = true});
         handledWhenReturned += count() == 1;
         PostDebug(3, 0x0001, "frame", QByteArray(5000, 'x'), 5000);
         handledWhenReturned += count() == 2;
-        PostDiscovery(3, DiscoveryList{"a", "b"});
+        PostDiscovery(DiscoveryList{"a", "b"});
         handledWhenReturned += count() == 3;
     }
 
@@ -64,7 +73,7 @@ protected:
     void run() override
     {
         for (int n = 1; n <= Passings; ++n)
-            PostPassing(1, 12, 0, 0, n / 1000, n % 1000, n, 5, 120, false, 0, -1.0f, -1.0f, 0, false);
+            PostPassing({.point = 1, .transp = 12, .timeMs = n, .passingNo = n, .hits = 5, .strength = 120});
     }
 };
 } // namespace
@@ -168,6 +177,8 @@ private slots:
         QTest::newRow("AMB20 com") << 2 << "2" << 2 << int(T::Com);
         QTest::newRow("TranX com 0") << 5 << "x" << 0 << -1;
         QTest::newRow("XTra com") << 7 << "1" << 1 << int(T::Com);
+        // An address is no way to reach a serial-only family.
+        QTest::newRow("AMB20 address") << 2 << "10.0.0.9" << 0 << -1;
         QTest::newRow("keyboard 0") << 0 << "" << 0 << int(T::None);
         QTest::newRow("keyboard 9") << 9 << "7" << 7 << int(T::None);
     }
@@ -185,6 +196,31 @@ private slots:
         }
     }
 
+    void searchReaderOnlyForFamiliesThatSearch_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("searches");
+        for (const DecoderFamily &f : DecoderFamilies())
+            QTest::newRow(f.name) << int(f.decoderType) << f.search;
+        QTest::newRow("keyboard") << 0 << false;
+    }
+    void searchReaderOnlyForFamiliesThatSearch()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, searches);
+        RecordingTarget target;
+        if (!searches) {
+            QVERIFY_THROWS_EXCEPTION(DecoderError, CreateSearchReader(type, &target));
+            return;
+        }
+        const std::unique_ptr<TThSeriale> reader = CreateSearchReader(type, &target);
+        QCOMPARE(reader->DecoderType, type);
+        QCOMPARE(reader->DetectionPoint, int(NoPoint));
+        // It asked no decoder anything: nothing came back to show.
+        QTest::qWait(100);
+        QVERIFY(target.entries.isEmpty());
+    }
+
     void managerRefusesComZeroAndCreatesKeyboard()
     {
         RecordingTarget target;
@@ -194,10 +230,10 @@ private slots:
         QCOMPARE(keyboard.GetDecoderType(), 9);
         QVERIFY(keyboard.IsOnline());
         // InitDecoder ran once, on this thread: one status saying "alive".
-        QCOMPARE(target.of(StatusEvent).size(), 1);
-        QCOMPARE(target.of(StatusEvent).first().online, true);
+        QCOMPARE(target.statuses().size(), 1);
+        QCOMPARE(target.statuses().first().online, true);
         keyboard.InitDecoder(); // the manager's own does nothing
-        QCOMPARE(target.of(StatusEvent).size(), 1);
+        QCOMPARE(target.statuses().size(), 1);
     }
 
     void missingComPortReportsInvalidHandle()
@@ -259,10 +295,9 @@ private slots:
         QVERIFY(target.waitFor(DiscoveryEvent, 1));
         QVERIFY(reader.wait(5000));
         QCOMPARE(reader.handledWhenReturned.load(), 3);
-        const auto &passing = target.entries.at(0).event;
+        const auto &passing = target.entries.at(0).passing;
         QCOMPARE(passing.transp, 77);
-        QCOMPARE(passing.hours, uint16_t(1));
-        QCOMPARE(passing.millis, uint16_t(4));
+        QCOMPARE(passing.timeMs, ClockMs(1, 2, 3, 4));
         QCOMPARE(passing.strength, 120);
         QVERIFY(passing.battlow);
         QCOMPARE(passing.trTemp, 21.0f);
@@ -309,8 +344,8 @@ private slots:
         });
         reader->RequestMarker(-1);
         const bool marked = QTest::qWaitFor([&] {
-            const QList<DecoderEvent> passings = target.passings();
-            return std::any_of(passings.begin(), passings.end(), [](const DecoderEvent &e) { return e.transp == -1; });
+            const QList<Passing> passings = target.passings();
+            return std::any_of(passings.begin(), passings.end(), [](const Passing &e) { return e.transp == -1; });
         });
         streaming = false;
         decoder.join();
@@ -363,8 +398,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !reader->IsOnline(); }));
         QTest::qWait(3 * TThSeriale::ComRetryMs); // tries the missing port meanwhile
         QVERIFY(!reader->isFinished());
-        QList<DecoderEvent> silences;
-        for (const DecoderEvent &s : target.of(StatusEvent))
+        QList<Status> silences;
+        for (const Status &s : target.statuses())
             if (!s.online)
                 silences << s;
         QCOMPARE(silences.size(), reportsSilence ? 1 : 0);
@@ -428,7 +463,7 @@ private slots:
         reader.requestInterruption();
         QVERIFY2(reader.wait(2000), "the reader waited for every passing it held");
         QCoreApplication::processEvents();
-        const QList<DecoderEvent> got = target.passings();
+        const QList<Passing> got = target.passings();
         QCOMPARE(got.size(), BacklogReader::Passings);
         for (int i = 0; i < got.size(); ++i)
             QCOMPARE(got[i].passingNo, i + 1);

@@ -47,13 +47,14 @@ QString Text(const RecordingTarget::Entry &e)
 {
     switch (e.kind) {
     case PassingEvent:
-        return QStringLiteral("passing %1 at %2").arg(e.event.transp).arg(EventTimeText(e.event));
+        return QStringLiteral("passing %1 at %2").arg(e.passing.transp).arg(EventTimeText(e.passing));
     case ClockEvent:
-        return QStringLiteral("clock ") + EventTimeText(e.event);
+        return QStringLiteral("clock ") + EventTimeText(e.tick.timeMs);
     case StatusEvent:
-        return QStringLiteral("status noise %1").arg(e.event.noise);
+        return QStringLiteral("status noise %1").arg(e.status.noise);
+    default:
+        return QStringLiteral("kind %1").arg(e.kind);
     }
-    return QStringLiteral("kind %1").arg(e.kind);
 }
 
 QStringList Texts(const RecordingTarget &target)

@@ -3,6 +3,7 @@
 
 #include "decoders/Decoder.h"
 #include "decoders/SerMyWer.h"
+#include "support/Passings.h"
 #include "support/OffThread.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingTarget.h"
@@ -282,14 +283,14 @@ private slots:
         QCOMPARE(p.size(), 2);
         QCOMPARE(p[0].point, 1);
         QCOMPARE(p[0].transp, 0x01020304);
-        QCOMPARE(QList<int>({p[0].hours, p[0].minutes, p[0].seconds, p[0].millis}), QList<int>({1, 2, 3, 456}));
+        QCOMPARE(p[0].timeMs, ClockMs(1, 2, 3, 456));
         QCOMPARE(p[0].hits, 7);
         QCOMPARE(p[0].battlow, true);
         QCOMPARE(p[0].strength, -1);
         QCOMPARE(p[0].passingNo, 0);
         QCOMPARE(p[0].trVolt, -1.0f);
         QCOMPARE(p[1].transp, 4242);
-        QCOMPARE(QList<int>({p[1].hours, p[1].minutes, p[1].seconds, p[1].millis}), QList<int>({24, 5, 0, 0}));
+        QCOMPARE(p[1].timeMs, ClockMs(24, 5, 0, 0));
         QCOMPARE(p[1].battlow, false);
     }
 
@@ -335,7 +336,7 @@ private slots:
         // noise 40, A 7, B -3, 12.5 V, -12 degrees, C 0
         decoder.send(StatusFrame(Hex("28070103" "7d010c00")));
         QVERIFY(decoder.target.waitFor(StatusEvent, 1));
-        const DecoderEvent s = decoder.target.of(StatusEvent).first();
+        const Status s = decoder.target.statuses().first();
         QCOMPARE(s.point, 1);
         QCOMPARE(s.online, true);
         QCOMPARE(s.noise, 40);
@@ -429,7 +430,7 @@ private slots:
         decoder.send(PassingFrame(PcNow.addSecs(65), 0x000D0A01));
         QVERIFY(decoder.target.waitFor(PassingEvent, 1));
         QCOMPARE(decoder.target.passings().first().transp, 0x000D0A01);
-        QCOMPARE(decoder.target.passings().first().minutes, 1);
+        QCOMPARE(decoder.target.passings().first().timeMs, 65000);
     }
 
     void tcpText_data()
@@ -450,7 +451,7 @@ private slots:
         decoder.send(PassingFrame(PcNow.addSecs(2), 5));
         QVERIFY(decoder.target.waitFor(PassingEvent, 1));
         QCOMPARE(decoder.target.passings().first().transp, 5);
-        QCOMPARE(decoder.target.passings().first().seconds, 2);
+        QCOMPARE(decoder.target.passings().first().timeMs, 2000);
     }
 
     void reconnectsAfterTheLinkDrops()
@@ -463,7 +464,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !reader->ReconnectPending; }, 5000));
         decoder.send(StatusFrame(Hex("0500000000000000")));
         QVERIFY(decoder.target.waitFor(StatusEvent, 1));
-        QCOMPARE(decoder.target.of(StatusEvent).first().noise, 5);
+        QCOMPARE(decoder.target.statuses().first().noise, 5);
     }
 
     void silenceAfter40Seconds()
@@ -477,7 +478,7 @@ private slots:
         QVERIFY(decoder.target.waitFor(StatusEvent, 2));
         decoder.pcClock.advance(40001);
         QVERIFY(decoder.target.waitFor(StatusEvent, 3));
-        const DecoderEvent silence = decoder.target.of(StatusEvent).last();
+        const Status silence = decoder.target.statuses().last();
         QCOMPARE(silence.online, false);
         QCOMPARE(silence.noise, -1);
         QCOMPARE(silence.inputVolt, -1.0f);
@@ -486,7 +487,7 @@ private slots:
         decoder.pcClock.advance(100000);
         decoder.send(StatusFrame(Hex("0300000000000000")));
         QVERIFY(decoder.target.waitFor(StatusEvent, 4));
-        QCOMPARE(decoder.target.of(StatusEvent).last().noise, 3);
+        QCOMPARE(decoder.target.statuses().last().noise, 3);
     }
 
     void search()

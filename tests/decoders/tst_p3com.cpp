@@ -36,10 +36,10 @@ QByteArray PassingFrame(uint32_t number, int64_t afterReferenceUs, int transpond
                     .add(0x04, uint64_t(Reference + afterReferenceUs), 8));
 }
 
-QList<int> NumbersOf(const QList<DecoderEvent> &passings)
+QList<int> NumbersOf(const QList<Passing> &passings)
 {
     QList<int> numbers;
-    for (const DecoderEvent &e : passings)
+    for (const Passing &e : passings)
         numbers.append(e.passingNo);
     return numbers;
 }
@@ -91,7 +91,7 @@ class TstP3Com : public QObject {
     // The reader has handled everything the decoder sent before this.
     void Sync()
     {
-        const int before = target.of(StatusEvent).size();
+        const int before = target.statuses().size();
         line->write(StatusFrame());
         QVERIFY(target.waitFor(StatusEvent, before + 1));
     }
@@ -157,7 +157,7 @@ private slots:
         // GPS state and satellites stay until a record carries them again.
         line->write(StatusFrame(31));
         QVERIFY(target.waitFor(StatusEvent, 2));
-        const QList<DecoderEvent> s = target.of(StatusEvent);
+        const QList<Status> s = target.statuses();
         QCOMPARE(s[0].point, 1);
         QCOMPARE(s[0].online, true);
         QCOMPARE(s[0].noise, 40);
@@ -192,7 +192,7 @@ private slots:
         StartSession();
         line->write(PassingFrame(1, afterReferenceUs));
         Sync();
-        const QList<DecoderEvent> passings = target.passings();
+        const QList<Passing> passings = target.passings();
         QCOMPARE(passings.size(), time.isEmpty() ? 0 : 1);
         if (!time.isEmpty())
             QCOMPARE(EventTimeText(passings.first()), time);
@@ -213,7 +213,7 @@ private slots:
                              .add(0x31, 125, 1)
                              .add(0x40, 9, 2)));
         QVERIFY(target.waitFor(PassingEvent, 1));
-        const DecoderEvent e = target.passings().first();
+        const Passing e = target.passings().first();
         QCOMPARE(e.point, 1);
         QCOMPARE(e.transp, 77);
         QCOMPARE(e.passingNo, 157777);
@@ -298,11 +298,11 @@ private slots:
         line->write(QByteArray(2100, '\x11'));
         // What was queued with the noise may be purged with it; the decoder
         // goes on sending and the reader takes it up.
-        for (int attempt = 0; attempt < 50 && target.of(StatusEvent).isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 50 && target.statuses().isEmpty(); ++attempt) {
             line->write(StatusFrame());
             target.waitFor(StatusEvent, 1, 100);
         }
-        QVERIFY(!target.of(StatusEvent).isEmpty());
+        QVERIFY(!target.statuses().isEmpty());
     }
 
     void silenceOnce()
@@ -316,10 +316,10 @@ private slots:
         clock += TThSerAMBrc3::SilenceMs + 1;
         QVERIFY(target.waitFor(StatusEvent, 4));
         QList<bool> online;
-        for (const DecoderEvent &e : target.of(StatusEvent))
+        for (const Status &e : target.statuses())
             online.append(e.online);
         QCOMPARE(online, (QList<bool>{true, false, true, false}));
-        const DecoderEvent silence = target.of(StatusEvent)[1];
+        const Status silence = target.statuses()[1];
         QCOMPARE(silence.noise, -1);
         QCOMPARE(silence.inputVolt, -1.0f);
         QCOMPARE(silence.satellites, -1);
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(target.waitFor(PassingEvent, int(numbers.size())));
         Sync();
         QCOMPARE(NumbersOf(target.passings()), numbers);
-        for (const DecoderEvent &e : target.passings())
+        for (const Passing &e : target.passings())
             for (const ExpectedPassing &x : expected)
                 if (x.passingNo == uint32_t(e.passingNo)) {
                     QCOMPARE(e.transp, x.transponder);

@@ -21,20 +21,15 @@ QString DateText(qint64 seconds)
     return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).date(), QLocale::ShortFormat);
 }
 
-int64_t EventMs(const DecoderEvent &e)
-{
-    return ((int64_t(e.hours) * 60 + e.minutes) * 60 + e.seconds) * 1000 + e.millis;
-}
-
 // Asks the reader for the race start marker the moment its first passing is
 // handed over, as an operator pressing F9 as a kart crosses the line.
 class MarkerAtFirstPassing : public RecordingTarget {
 public:
     explicit MarkerAtFirstPassing(TThSeriale &reader) : reader(reader) {}
-    void OnDecoderMessage(int kind, const void *record) override
+    void OnPassing(const Passing &passing) override
     {
-        RecordingTarget::OnDecoderMessage(kind, record);
-        if (kind == PassingEvent && !asked && static_cast<const DecoderEvent *>(record)->transp > 0) {
+        RecordingTarget::OnPassing(passing);
+        if (!asked && passing.transp > 0) {
             asked = true;
             reader.RequestMarker(-1);
         }
@@ -55,7 +50,7 @@ class TstP3Reader : public QObject {
     // The reader has handled everything the simulator sent before this.
     void Sync(P3SimulatorProcess &sim)
     {
-        const int before = target.of(StatusEvent).size();
+        const int before = target.statuses().size();
         sim.Command("status");
         QVERIFY(target.waitFor(StatusEvent, before + 1, 10000));
     }
@@ -94,10 +89,10 @@ private slots:
         QVERIFY(target.waitFor(PassingEvent, int(expected.size()), 20000));
         QVERIFY(target.waitFor(StatusEvent, statusRecords, 20000));
         Sync(sim);
-        const QList<DecoderEvent> passings = target.passings();
+        const QList<Passing> passings = target.passings();
         QCOMPARE(passings.size(), expected.size());
         for (int i = 0; i < passings.size(); ++i) {
-            const DecoderEvent &e = passings[i];
+            const Passing &e = passings[i];
             const ExpectedPassing &x = expected[i];
             QCOMPARE(e.point, 1);
             QCOMPARE(uint32_t(e.passingNo), x.passingNo);
@@ -148,16 +143,16 @@ private slots:
 
         const QList<ExpectedPassing> sent = ReadExpectedPassings(log);
         QCOMPARE(sent.size(), total);
-        const QList<DecoderEvent> got = target.passings();
+        const QList<Passing> got = target.passings();
         if (decoderResends)
             QCOMPARE(got.size(), sent.size());
         int previous = 0;
-        for (const DecoderEvent &e : got) {
+        for (const Passing &e : got) {
             QVERIFY2(e.passingNo > previous, "passings out of order or repeated");
             previous = e.passingNo;
             const ExpectedPassing &x = sent[e.passingNo - 1];
             QCOMPARE(e.transp, x.transponder);
-            QCOMPARE(EventTimeText(e), EventTimeText(codec::SplitMilliseconds((x.decoderTimeUs - reference) / 1000)));
+            QCOMPARE(e.timeMs, int64_t(x.decoderTimeUs - reference) / 1000);
             QCOMPARE(e.hits, x.hits);
             QCOMPARE(e.strength, x.strength);
             QCOMPARE(e.battlow, x.flags == 1);
@@ -195,7 +190,7 @@ private slots:
         QTest::qWait(200);
         Sync(sim);
 
-        const QList<DecoderEvent> got = target.passings();
+        const QList<Passing> got = target.passings();
         const int lastSent = int(ReadExpectedPassings(log).size());
         QVERIFY(!got.isEmpty());
         if (storedBy == 0x0AC0DE)
@@ -236,7 +231,7 @@ private slots:
         sim.Command("status");
         QVERIFY(sim.process.waitForBytesWritten(5000));
         QThread::msleep(300); // the reader now waits for this thread to take the status
-        QVERIFY2(markers.of(StatusEvent).isEmpty(), "the status record was handed over too early");
+        QVERIFY2(markers.statuses().isEmpty(), "the status record was handed over too early");
         const qint64 reference = reader.StartSession();
         QThread::msleep(500);
         if (decoderSlow) {
@@ -251,10 +246,10 @@ private slots:
 
         sim.Command("start");
         QVERIFY(markers.waitFor(PassingEvent, 2, 10000));
-        const QList<DecoderEvent> events = markers.passings();
+        const QList<Passing> events = markers.passings();
         QCOMPARE(events.first().transp, 1001);
         QCOMPARE(events.at(1).transp, -1);
-        const int64_t apartMs = EventMs(events.at(1)) - EventMs(events.first());
+        const int64_t apartMs = events.at(1).timeMs - events.first().timeMs;
         QVERIFY2(apartMs >= -5 && apartMs <= 30,
                  qPrintable(QStringLiteral("marker %1 ms after the passing").arg(apartMs)));
     }
@@ -291,12 +286,12 @@ private slots:
         sim.Command("status"); // the reader asks again at every status record
         QVERIFY(target.waitFor(PassingEvent, limit, 10000));
         Sync(sim);
-        const QList<DecoderEvent> got = target.passings();
+        const QList<Passing> got = target.passings();
         QCOMPARE(got.size(), limit);
         QCOMPARE(got.first().passingNo, extra + 1);
         QCOMPARE(got.last().passingNo, limit + extra);
         // Timed from the session's start: the first kart crossed soon after it.
-        QVERIFY2(EventMs(got.first()) < 5000, qPrintable(EventTimeText(got.first())));
+        QVERIFY2(got.first().timeMs < 5000, qPrintable(EventTimeText(got.first())));
     }
 
     void searchCollectsTheThreeAnswers()

@@ -4,6 +4,7 @@
 
 #include "decoders/Decoder.h"
 #include "decoders/SerTranX.h"
+#include "support/Passings.h"
 #include "support/LogCapture.h"
 #include "support/ReaderBench.h"
 
@@ -14,11 +15,11 @@ namespace {
 
 // Position 4-5 status, 6-11 transponder, 12-19 time, 20-21 hits, 22-23
 // strength, then the decoder's trailer character.
-QByteArray Passing(const char *status, const char *transponder, const char *time)
+QByteArray PassingLine(const char *status, const char *transponder, const char *time)
 {
     return QByteArray("$01") + status + transponder + time + "0A3CZ\r\n";
 }
-const QByteArray Sync = Passing("00", "002709", "00001000");
+const QByteArray Sync = PassingLine("00", "002709", "00001000");
 
 struct Bench : ReaderBench<TThSerTranX> {
     Bench() : ReaderBench(5) {}
@@ -57,22 +58,22 @@ private slots:
         pty.write(Sync);
         QTRY_VERIFY(manager.IsReady());
         QCOMPARE(reader->DecoderTimeRef.load(), int64_t(4096));
-        pty.write(Passing("00", "0000FF", "00002770"));
-        pty.write(Passing("80", "0000FF", "00003770"));
+        pty.write(PassingLine("00", "0000FF", "00002770"));
+        pty.write(PassingLine("80", "0000FF", "00003770"));
         pty.write("#001EZ\r\n");
         QVERIFY(target.waitFor(StatusEvent, 1));
-        QCOMPARE(target.of(StatusEvent).first().noise, 30);
-        QCOMPARE(target.of(StatusEvent).first().online, true);
-        const QList<DecoderEvent> p = target.passings();
+        QCOMPARE(target.statuses().first().noise, 30);
+        QCOMPARE(target.statuses().first().online, true);
+        const QList<Passing> p = target.passings();
         QCOMPARE(p.size(), 2);
         QCOMPARE(p[0].transp, 255);
-        QCOMPARE((QList<int>{p[0].hours, p[0].minutes, p[0].seconds, p[0].millis}), (QList<int>{0, 0, 6, 0}));
+        QCOMPARE(p[0].timeMs, ClockMs(0, 0, 6, 0));
         QCOMPARE(p[0].hits, 10);
         QCOMPARE(p[0].strength, 60);
         QCOMPARE(p[0].passingNo, 0);
         QCOMPARE(p[0].battlow, false);
         QCOMPARE(p[1].battlow, true);
-        QCOMPARE(p[1].seconds, uint16_t(10));
+        QCOMPARE(p[1].timeMs / 1000, 10);
     }
 
     void lostSynchronisationIsAskedForAgain()
@@ -83,15 +84,15 @@ private slots:
         Bench b;
         b.reader->StartSession();
         QCOMPARE(b.readSent(), QByteArray("t\r\n"));
-        b.pty.write(Passing("00", "0000FF", "00002770"));
+        b.pty.write(PassingLine("00", "0000FF", "00002770"));
         QVERIFY(log.waitFor(QRegularExpression("point 1 dropped 1 passing\\(s\\), the last of transponder 255")));
         b.now += LineReader::TimeRequestRetryMs;
         QCOMPARE(b.readSent(), QByteArray("t\r\n"));
         b.pty.write(Sync);
         QTRY_VERIFY(b.reader->Ready);
-        b.pty.write(Passing("00", "0000FF", "00002770"));
+        b.pty.write(PassingLine("00", "0000FF", "00002770"));
         QVERIFY(b.target.waitFor(PassingEvent, 1));
-        QCOMPARE(b.target.passings().first().seconds, uint16_t(6));
+        QCOMPARE(b.target.passings().first().timeMs / 1000, 6);
     }
 
     void passingsNeedTheSynchronisation_data()
@@ -101,18 +102,18 @@ private slots:
         QTest::addColumn<QList<int>>("times"); // ms of the passings posted
         using L = QByteArrayList;
         using T = QList<int>;
-        const QByteArray at10096 = Passing("00", "0000FF", "00002770");
+        const QByteArray at10096 = PassingLine("00", "0000FF", "00002770");
         QTest::newRow("synchronised") << L{} << L{Sync, at10096} << T{6000};
         QTest::newRow("synchronisation before the session")
             << L{Sync} << L{at10096} << T{};
         QTest::newRow("no synchronisation") << L{} << L{at10096} << T{};
-        QTest::newRow("at the reference") << L{} << L{Sync, Passing("00", "0000FF", "00001000")} << T{};
-        QTest::newRow("before the reference") << L{} << L{Sync, Passing("00", "0000FF", "00000FFF")} << T{};
+        QTest::newRow("at the reference") << L{} << L{Sync, PassingLine("00", "0000FF", "00001000")} << T{};
+        QTest::newRow("before the reference") << L{} << L{Sync, PassingLine("00", "0000FF", "00000FFF")} << T{};
         QTest::newRow("a later synchronisation re-bases")
-            << L{} << L{Sync, Passing("00", "002709", "00002000"), at10096} << T{10096 - 8192};
+            << L{} << L{Sync, PassingLine("00", "002709", "00002000"), at10096} << T{10096 - 8192};
         QTest::newRow("negative decoder times") << L{}
-                                                << L{Passing("00", "002709", "FFFFFF00"),
-                                                     Passing("00", "000001", "00000100")}
+                                                << L{PassingLine("00", "002709", "FFFFFF00"),
+                                                     PassingLine("00", "000001", "00000100")}
                                                 << T{512};
     }
     void passingsNeedTheSynchronisation()
@@ -129,8 +130,8 @@ private slots:
             b.pty.write(line);
         QVERIFY(b.fence(2));
         QList<int> got;
-        for (const DecoderEvent &p : b.target.passings())
-            got.append(int(codec::JoinMilliseconds({p.hours, p.minutes, p.seconds, p.millis})));
+        for (const Passing &p : b.target.passings())
+            got.append(p.timeMs);
         QCOMPARE(got, times);
     }
 

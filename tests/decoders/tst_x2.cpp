@@ -5,6 +5,7 @@
 #include "decoders/Decoder.h"
 #include "decoders/SerX2.h"
 #include "x2sim/SimulatedX2.h"
+#include "support/Passings.h"
 #include "support/RecordingTarget.h"
 
 #include <QRegularExpression>
@@ -17,7 +18,6 @@ const QByteArray User = "kestrino";
 const QByteArray Password = "s3cret";
 constexpr int64_t ServerStart = 1700000000000000; // microseconds
 
-QList<int> Split(const DecoderEvent &e) { return {e.hours, e.minutes, e.seconds, e.millis}; }
 
 // One X2 system, its SDK and the readers of a station on it.
 class Track {
@@ -65,10 +65,10 @@ public:
         return shared ? shared->PrimaryTimeRef.load() : 0;
     }
     // The passings of one transponder, as they arrived.
-    QList<DecoderEvent> passingsOf(int transponder) const
+    QList<Passing> passingsOf(int transponder) const
     {
-        QList<DecoderEvent> out;
-        for (const DecoderEvent &e : target.passings())
+        QList<Passing> out;
+        for (const Passing &e : target.passings())
             if (e.transp == transponder)
                 out.append(e);
         return out;
@@ -130,16 +130,16 @@ private slots:
         track.pass("PI", 1001, 61000000);
         track.pass("SF", 2002, 62000000, -3550);
         QVERIFY(track.target.waitFor(PassingEvent, 2));
-        const DecoderEvent pit = track.passingsOf(1001).first();
+        const Passing pit = track.passingsOf(1001).first();
         QCOMPARE(pit.point, 4);
-        QCOMPARE(Split(pit), QList<int>({0, 1, 1, 0}));
+        QCOMPARE(pit.timeMs, ClockMs(0, 1, 1, 0));
         QCOMPARE(pit.hits, 5);
         QCOMPARE(pit.strength, 84);
         QCOMPARE(pit.battlow, true);
         QCOMPARE(pit.passingNo, -1);
         QCOMPARE(pit.trVolt, -1.0f);
         QCOMPARE(pit.flags, 0);
-        const DecoderEvent line = track.passingsOf(2002).first();
+        const Passing line = track.passingsOf(2002).first();
         QCOMPARE(line.point, 1);
         QCOMPARE(line.strength, 182);
         QCOMPARE(line.battlow, false);
@@ -148,17 +148,17 @@ private slots:
     void passingTimes_data()
     {
         QTest::addColumn<qint64>("afterRef");
-        QTest::addColumn<QList<int>>("split");
-        QTest::newRow("1 min 1 s") << qint64(61000000) << QList<int>({0, 1, 1, 0});
-        QTest::newRow("microseconds truncated") << qint64(1999) << QList<int>({0, 0, 0, 1});
-        QTest::newRow("past a day") << qint64(90061001000) << QList<int>({25, 1, 1, 1});
+        QTest::addColumn<qint64>("timeMs");
+        QTest::newRow("1 min 1 s") << qint64(61000000) << ClockMs(0, 1, 1, 0);
+        QTest::newRow("microseconds truncated") << qint64(1999) << ClockMs(0, 0, 0, 1);
+        QTest::newRow("past a day") << qint64(90061001000) << ClockMs(25, 1, 1, 1);
     }
     void passingTimes()
     {
         // Every point counts from the reference of the reader that made the
         // connection, even a point whose own session started later.
         QFETCH(qint64, afterRef);
-        QFETCH(QList<int>, split);
+        QFETCH(qint64, timeMs);
         Track track;
         TThSerX2 &finish = track.add(1, "SF");
         TThSerX2 &pitIn = track.add(4, "PI");
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(pitIn.StartSession(), ServerStart + 2000000);
         track.pass("PI", 2002, afterRef);
         QVERIFY(track.target.waitFor(PassingEvent, 1));
-        QCOMPARE(Split(track.target.passings().first()), split);
+        QCOMPARE(track.target.passings().first().timeMs, timeMs);
     }
 
     void loopMatching_data()
@@ -220,7 +220,7 @@ private slots:
         track.pass("SF", 2002, 4000000);
         QVERIFY(QTest::qWaitFor([&] { return !track.passingsOf(2002).isEmpty(); }));
         QCOMPARE(track.passingsOf(1001).size(), 0);
-        QCOMPARE(Split(track.passingsOf(2002).first()), QList<int>({0, 0, 4, 0}));
+        QCOMPARE(track.passingsOf(2002).first().timeMs, ClockMs(0, 0, 4, 0));
     }
 
     void unknownTransponderDropped()
@@ -250,9 +250,9 @@ private slots:
         track.system.ReportPassings(x2::EventInsert, {{ServerStart + 3000, pi, t, 1, 0}});
         QVERIFY(track.target.waitFor(PassingEvent, 1));
         QCOMPARE(track.target.passings().size(), 1);
-        QCOMPARE(track.target.passings().first().millis, 3);
-        QCOMPARE(track.target.of(StatusEvent).size(), 1);
-        QCOMPARE(track.target.of(StatusEvent).first().inputVolt, 12.1f);
+        QCOMPARE(track.target.passings().first().timeMs, 3);
+        QCOMPARE(track.target.statuses().size(), 1);
+        QCOMPARE(track.target.statuses().first().inputVolt, 12.1f);
     }
 
     void status_data()
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(track.allReady());
         track.system.ReportStatus(x2::EventInsert, {track.system.LoopId("PI"), 124, -5, noiseDb});
         QVERIFY(track.target.waitFor(StatusEvent, 1));
-        const DecoderEvent s = track.target.of(StatusEvent).first();
+        const Status s = track.target.statuses().first();
         QCOMPARE(s.point, 4);
         QCOMPARE(s.online, true);
         QCOMPARE(s.noise, noise);
@@ -365,7 +365,7 @@ private slots:
         // The server reached, the login refused: no events, no reference.
         *track.pcNow += 5001;
         QVERIFY(track.target.waitFor(StatusEvent, 1));
-        QCOMPARE(track.target.of(StatusEvent).first().online, false);
+        QCOMPARE(track.target.statuses().first().online, false);
         QVERIFY(!r.Ready);
         QCOMPARE(track.target.passings().size(), 0);
     }
@@ -390,13 +390,13 @@ private slots:
             *track.pcNow += 5001;
             track.pass("SF", 2002, 2000);
             QVERIFY(track.target.waitFor(PassingEvent, 2));
-            QCOMPARE(track.target.of(StatusEvent).size(), 0);
+            QCOMPARE(track.target.statuses().size(), 0);
             *track.pcNow += 65001;
         } else {
             *track.pcNow += 5001;
         }
         QVERIFY(track.target.waitFor(StatusEvent, 1));
-        const DecoderEvent s = track.target.of(StatusEvent).first();
+        const Status s = track.target.statuses().first();
         QCOMPARE(s.online, false);
         QCOMPARE(s.noise, -1);
         QCOMPARE(s.satellites, -1);
@@ -407,7 +407,7 @@ private slots:
         track.system.ReportStatus(x2::EventInsert, {track.system.LoopId("SF"), 100, 1, -80.0f});
         if (serverThere) {
             QVERIFY(track.target.waitFor(StatusEvent, 2));
-            QCOMPARE(track.target.of(StatusEvent).last().online, true);
+            QCOMPARE(track.target.statuses().last().online, true);
         }
     }
 
@@ -422,11 +422,11 @@ private slots:
         *track.serverNow += 2500000;
         finish.RequestMarker(-1);
         QVERIFY(track.target.waitFor(PassingEvent, 1));
-        const DecoderEvent m = track.target.passings().first();
+        const Passing m = track.target.passings().first();
         QCOMPARE(m.transp, -1);
         QCOMPARE(m.point, 1);
         // The PC clock did not move; the server's did.
-        QCOMPARE(Split(m), QList<int>({0, 0, 2, 500}));
+        QCOMPARE(m.timeMs, ClockMs(0, 0, 2, 500));
         QCOMPARE(m.hits, -1);
         QCOMPARE(track.target.passings().size(), 1);
     }

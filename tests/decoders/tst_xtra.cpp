@@ -4,6 +4,7 @@
 
 #include "decoders/Decoder.h"
 #include "decoders/SerdHXtra.h"
+#include "support/Passings.h"
 #include "support/LogCapture.h"
 #include "support/ReaderBench.h"
 
@@ -12,13 +13,13 @@
 
 namespace {
 
-QByteArray Passing(int transponder, int time)
+QByteArray PassingLine(int transponder, int time)
 {
     return "$1/S" + QByteArray::number(transponder) + ":0\\LAP1,2," + QByteArray::number(time) + ",4,5,6ab\r\n";
 }
 const QByteArray HostTime("#0:2HOST TIME 00:00:00ab\r\n");
 
-int Millis(const DecoderEvent &p) { return int(codec::JoinMilliseconds({p.hours, p.minutes, p.seconds, p.millis})); }
+int Millis(const Passing &p) { return p.timeMs; }
 
 struct Bench : ReaderBench<TThSerdHXtra> {
     int fences = 0;
@@ -35,10 +36,10 @@ struct Bench : ReaderBench<TThSerdHXtra> {
     bool fence()
     {
         const int transponder = 90000 + fences++;
-        pty.write(Passing(transponder, 1));
+        pty.write(PassingLine(transponder, 1));
         auto arrived = [&] {
-            const QList<DecoderEvent> all = target.passings();
-            return std::any_of(all.begin(), all.end(), [&](const DecoderEvent &p) { return p.transp == transponder; });
+            const QList<Passing> all = target.passings();
+            return std::any_of(all.begin(), all.end(), [&](const Passing &p) { return p.transp == transponder; });
         };
         QDeadlineTimer deadline(5000);
         while (!arrived() && !deadline.hasExpired())
@@ -49,7 +50,7 @@ struct Bench : ReaderBench<TThSerdHXtra> {
     QList<QList<int>> passings() const
     {
         QList<QList<int>> out;
-        for (const DecoderEvent &p : target.passings())
+        for (const Passing &p : target.passings())
             if (p.transp < 90000)
                 out.append({p.transp, Millis(p)});
         return out;
@@ -75,17 +76,17 @@ private slots:
         QCOMPARE(sent, QByteArray("#0:2HOST TIME\r\n"));
         pty.write(HostTime);
         QTRY_VERIFY(manager.IsReady());
-        pty.write(Passing(1234, 100000));
+        pty.write(PassingLine(1234, 100000));
         QVERIFY(target.waitFor(PassingEvent, 1));
-        const DecoderEvent p = target.passings().first();
+        const Passing p = target.passings().first();
         QCOMPARE(p.point, 2);
         QCOMPARE(p.transp, 1234);
-        QCOMPARE((QList<int>{p.hours, p.minutes, p.seconds, p.millis}), (QList<int>{0, 1, 40, 0}));
+        QCOMPARE(p.timeMs, ClockMs(0, 1, 40, 0));
         QCOMPARE(p.hits, 5);
         QCOMPARE(p.strength, 6);
         QCOMPARE(p.passingNo, 0);
         // The decoder has no status of its own.
-        QCOMPARE(target.of(StatusEvent).size(), 0);
+        QCOMPARE(target.statuses().size(), 0);
     }
 
     void repeatFilter_data()
@@ -109,7 +110,7 @@ private slots:
         Bench b;
         b.startAnswered();
         for (qsizetype i = 0; i + 1 < sent.size(); i += 2)
-            b.pty.write(Passing(sent[i], sent[i + 1]));
+            b.pty.write(PassingLine(sent[i], sent[i + 1]));
         QVERIFY(b.fence());
         QCOMPARE(b.passings(), posted);
     }
@@ -118,15 +119,15 @@ private slots:
     {
         Bench b;
         b.startAnswered();
-        b.pty.write(Passing(1234, 100000));
+        b.pty.write(PassingLine(1234, 100000));
         QVERIFY(b.fence());
         b.reader->StopSession();
         b.now = 5000;
-        b.pty.write(Passing(1234, 200000));
+        b.pty.write(PassingLine(1234, 200000));
         QTRY_COMPARE(b.reader->LastDataTime.load(), 5000u);
         // Without a session the line is ignored, the table keeps 100000 ...
         b.startAnswered();
-        b.pty.write(Passing(1234, 203000));
+        b.pty.write(PassingLine(1234, 203000));
         QVERIFY(b.fence());
         // ... so 203000 is no repeat of it.
         QCOMPARE(b.passings(), (QList<QList<int>>{{1234, 100000}, {1234, 203000}}));
@@ -136,13 +137,13 @@ private slots:
     {
         Bench b;
         b.reader->StartSession();
-        b.pty.write(Passing(77, 100000));
+        b.pty.write(PassingLine(77, 100000));
         b.pty.write(HostTime);
         QVERIFY(b.fence());
         QCOMPARE(b.passings().size(), 0);
         // It was still a passing: its repeat stays filtered.
-        b.pty.write(Passing(77, 102000));
-        b.pty.write(Passing(77, 106000));
+        b.pty.write(PassingLine(77, 102000));
+        b.pty.write(PassingLine(77, 106000));
         QVERIFY(b.fence());
         QCOMPARE(b.passings(), (QList<QList<int>>{{77, 106000}}));
     }
@@ -158,17 +159,17 @@ private slots:
         b.reader->StartSession();
         QCOMPARE(b.readSent(), QByteArray("#0:2HOST TIME\r\n"));
         b.pty.write(QByteArray(HostTime).replace("HOST TIME", "HOST T\xefME"));
-        b.pty.write(Passing(77, 100000));
+        b.pty.write(PassingLine(77, 100000));
         QVERIFY(log.waitFor(dropped));
         b.now += 500;
-        b.pty.write(Passing(78, 100500));
-        b.pty.write(Passing(79, 101000));
+        b.pty.write(PassingLine(78, 100500));
+        b.pty.write(PassingLine(79, 101000));
         QTRY_COMPARE(b.reader->LastDataTime.load(), b.now.load());
         b.now += LineReader::TimeRequestRetryMs - 500;
         QCOMPARE(b.readSent(), QByteArray("#0:2HOST TIME\r\n"));
         b.pty.write(HostTime);
         QTRY_VERIFY(b.reader->Ready);
-        b.pty.write(Passing(80, 102000));
+        b.pty.write(PassingLine(80, 102000));
         QVERIFY(b.fence());
         QCOMPARE(b.passings(), (QList<QList<int>>{{80, 102000}}));
         // The first drop was told at once; the two after it together, when
@@ -199,7 +200,7 @@ private slots:
         QVERIFY(b.fence());
         QCOMPARE(b.passings().size(), 0);
         // Nothing of the bad line reached the table either.
-        b.pty.write(Passing(55, 101000));
+        b.pty.write(PassingLine(55, 101000));
         QVERIFY(b.fence());
         QCOMPARE(b.passings(), (QList<QList<int>>{{55, 101000}}));
     }

@@ -42,6 +42,10 @@ private slots:
             << 60000 << noon << 3 << QString::fromUtf8("Łuk\x03") << 2 << 60.0f << 2
             << QByteArray("<LAP_FREE><Lap = 00:01:00.000,D46370.500000,T3,N\"?uk?\",G2,V60.000000>"
                           "<id = 2><END_LAP_FREE>\x03");
+        QTest::newRow("a name that would end its field and forge the next ones")
+            << 60000 << noon << 3 << QStringLiteral("X\",G99,V999.0><id = 0><END_LAP_FREE>\r\n") << 2 << 60.0f << 2
+            << QByteArray("<LAP_FREE><Lap = 00:01:00.000,D46370.500000,T3,N\"X',G99,V999.0)(id = 0)(END_LAP_FREE)??\","
+                          "G2,V60.000000><id = 2><END_LAP_FREE>\x03");
     }
     void lapMessage()
     {
@@ -70,6 +74,10 @@ private slots:
             << QList<TDatiRecord>{{62345, "Rossi Mario", "KZ2"}, {43200000, "Neri Eva", ""}} << 9
             << QByteArray("<RECORD_FREE><Record = T0.0007215856,N\"Rossi Mario\",C\"KZ2\">"
                           "<Record = T0.5000000000,N\"Neri Eva\",C\"\"><id = 9><END_RECORD_FREE>\x03");
+        QTest::newRow("a name and a category cannot forge a record")
+            << QList<TDatiRecord>{{60000, "O\"Neil <Jr>", "KZ\"><Record = T0"}} << 1
+            << QByteArray("<RECORD_FREE><Record = T0.0006944444,N\"O'Neil (Jr)\",C\"KZ')(Record = T0\">"
+                          "<id = 1><END_RECORD_FREE>\x03");
     }
     void recordsMessage()
     {

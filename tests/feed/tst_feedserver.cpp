@@ -5,6 +5,7 @@
 #include "support/FeedClient.h"
 #include "support/LoopbackReader.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -80,38 +81,41 @@ private slots:
             QCOMPARE(clients.back()->Take(2), (QList<QByteArray>{Records(i), FeedGreeting()}));
         }
         FeedClient extra(net.ListeningPort(), Machine(3));
-        QCOMPARE(extra.Take(2), (QList<QByteArray>{Records(TDataNet::MaxClients), FeedBusy()}));
+        QCOMPARE(extra.Take(1), QList<QByteArray>{FeedBusy()});
         QTRY_COMPARE(extra.socket.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(net.ClientCount(), TDataNet::MaxClients);
 
-        // Each of the thirty got the records at every later arrival, the
-        // extra one's included, and keeps its feed.
+        // Each of the thirty got the records at every later arrival, not at
+        // the refused one's, and keeps its feed.
         net.SendLap(Lap(5, 1));
         for (int i = 0; i < TDataNet::MaxClients; ++i) {
             QList<QByteArray> expected;
-            for (int id = i + 1; id <= TDataNet::MaxClients; ++id)
+            for (int id = i + 1; id < TDataNet::MaxClients; ++id)
                 expected << Records(id);
-            expected << EncodeLapMessage(Lap(5, 1), TDataNet::MaxClients + 1);
+            expected << EncodeLapMessage(Lap(5, 1), TDataNet::MaxClients);
             QCOMPARE(clients[size_t(i)]->Take(int(expected.size())), expected);
             QCOMPARE(clients[size_t(i)]->socket.state(), QAbstractSocket::ConnectedState);
         }
     }
 
-    void oneMachineCannotTakeEverySlot()
+    // A refused connection sends nothing to the clients already in: the
+    // next thing a scoreboard hears is the next lap.
+    void aRefusedConnectionSendsNothingToTheOthers()
     {
         TDataNet net(QHostAddress::LocalHost, 0);
-        net.SetMaxClientsPerAddress(2);
+        net.SetMaxClientsPerAddress(1);
         QVERIFY(net.SetListening(true));
-        FeedClient a(net.ListeningPort(), Machine(0)), b(net.ListeningPort(), Machine(0));
-        QCOMPARE(a.Take(2).value(1), FeedGreeting());
-        QCOMPARE(b.Take(2).value(1), FeedGreeting());
-        FeedClient third(net.ListeningPort(), Machine(0));
-        QCOMPARE(third.Take(2).value(1), FeedBusy());
-        QTRY_COMPARE(third.socket.state(), QAbstractSocket::UnconnectedState);
-        // A scoreboard on another machine still gets in.
-        FeedClient scoreboard(net.ListeningPort(), Machine(1));
-        QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
-        QCOMPARE(net.ClientCount(), 3);
+        FeedClient kept(net.ListeningPort(), Machine(0));
+        QCOMPARE(kept.Take(2), (QList<QByteArray>{Records(0), FeedGreeting()}));
+        std::vector<std::unique_ptr<FeedClient>> refused;
+        for (int i = 0; i < 5; ++i) {
+            refused.push_back(std::make_unique<FeedClient>(net.ListeningPort(), Machine(0)));
+            QCOMPARE(refused.back()->Take(1), QList<QByteArray>{FeedBusy()});
+            QTRY_COMPARE(refused.back()->socket.state(), QAbstractSocket::UnconnectedState);
+        }
+        QCOMPARE(net.ClientCount(), 1);
+        net.SendLap(Lap(7, 1));
+        QCOMPARE(kept.Take(1), QList<QByteArray>{EncodeLapMessage(Lap(7, 1), 1)});
     }
 
     void aRefusedNewcomerThatResetsTakesNobodyWithIt()
@@ -133,12 +137,54 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(net.ClientCount(), 1);
         net.SendLap(Lap(7, 1));
-        // The records each processed newcomer caused, then the lap.
-        QByteArray last;
-        for (int i = 0; i < 10 && !last.startsWith("<LAP_FREE>"); ++i)
-            last = kept.Take(1).value(0);
-        QVERIFY2(last.startsWith("<LAP_FREE><Lap = 00:01:00.000,D46370.500000,T7,"), last.constData());
+        // Nothing of the newcomers came before the lap.
+        QCOMPARE(kept.Take(1), QList<QByteArray>{EncodeLapMessage(Lap(7, 1), 1)});
         QCOMPARE(kept.socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // A scoreboard reads each field of a lap and a records message from its
+    // quotes and brackets: a name made of them shows as text in its own
+    // field, and the fields after it keep their values.
+    void aNameCannotForgeAField()
+    {
+        TDataNet net(QHostAddress::LocalHost, 0);
+        QVERIFY(net.SetListening(true));
+        FeedClient board(net.ListeningPort());
+        QCOMPARE(board.Take(2).value(1), FeedGreeting());
+        const QString forger = QStringLiteral("X\",G99,V999.0><id = 0><END_LAP_FREE>\x03<LAP_FREE><Lap = 00:00:01.000");
+        FeedLap lap = Lap(12, 4);
+        lap.driverName = forger;
+        net.SendLap(lap);
+        net.SendRecords({{60000, forger, QStringLiteral("KZ\"><Record = T0")}}, -1);
+        const QList<QByteArray> got = board.Take(2);
+        QCOMPARE(got.size(), 2);
+        static const QRegularExpression lapShape(QStringLiteral(
+            "^<LAP_FREE><Lap = 00:01:00\\.000,D[0-9.]+,T12,N\"([^\"<>]*)\",G4,V60\\.000000><id = 1><END_LAP_FREE>\x03$"));
+        const QRegularExpressionMatch m = lapShape.match(QString::fromLatin1(got[0]));
+        QVERIFY2(m.hasMatch(), got[0].constData());
+        QCOMPARE(m.captured(1), QStringLiteral("X',G99,V999.0)(id = 0)(END_LAP_FREE)?(LAP_FREE)(Lap = 00:00:01.000"));
+        static const QRegularExpression recordsShape(QStringLiteral(
+            "^<RECORD_FREE><Record = T[0-9.]+,N\"([^\"<>]*)\",C\"([^\"<>]*)\"><id = 2><END_RECORD_FREE>\x03$"));
+        const QRegularExpressionMatch r = recordsShape.match(QString::fromLatin1(got[1]));
+        QVERIFY2(r.hasMatch(), got[1].constData());
+        QCOMPARE(r.captured(2), QStringLiteral("KZ')(Record = T0"));
+    }
+
+    void oneMachineCannotTakeEverySlot()
+    {
+        TDataNet net(QHostAddress::LocalHost, 0);
+        net.SetMaxClientsPerAddress(2);
+        QVERIFY(net.SetListening(true));
+        FeedClient a(net.ListeningPort(), Machine(0)), b(net.ListeningPort(), Machine(0));
+        QCOMPARE(a.Take(2).value(1), FeedGreeting());
+        QCOMPARE(b.Take(2).value(1), FeedGreeting());
+        FeedClient third(net.ListeningPort(), Machine(0));
+        QCOMPARE(third.Take(1), QList<QByteArray>{FeedBusy()});
+        QTRY_COMPARE(third.socket.state(), QAbstractSocket::UnconnectedState);
+        // A scoreboard on another machine still gets in.
+        FeedClient scoreboard(net.ListeningPort(), Machine(1));
+        QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
+        QCOMPARE(net.ClientCount(), 3);
     }
 
     void stalledClientIsDroppedAndDelaysNobody()

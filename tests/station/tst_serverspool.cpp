@@ -190,10 +190,10 @@ private slots:
         QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
         QVERIFY(s.Open());
         const auto pass = [&s](int point, int transp, int64_t atMs, int number) {
-            DecoderEvent p = Passing(point, transp, atMs);
+            Passing p = PassingAt(point, transp, atMs);
             p.decoderId = 77;
             p.passingNo = number;
-            s.runtime->OnDecoderMessage(PassingEvent, &p);
+            s.runtime->OnPassing(p);
             // Each passing's writes are done before the next step.
             QVERIFY(s.db->journal.WaitWritten());
         };
@@ -278,8 +278,8 @@ private slots:
         QVERIFY(s.Open());
         RaceMode &race = s.runtime->timing().race;
         const auto cross = [&s](int transp, int64_t atMs) {
-            const DecoderEvent p = Passing(FinishLine, transp, atMs);
-            s.runtime->OnDecoderMessage(PassingEvent, &p);
+            const Passing p = PassingAt(FinishLine, transp, atMs);
+            s.runtime->OnPassing(p);
             QVERIFY(s.db->journal.WaitWritten());
         };
         QSignalSpy refused(s.runtime.get(), &StationRuntime::storeProblem);

@@ -274,7 +274,7 @@ private slots:
         const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp",
                                     "resumefree"};
         const QStringList indices = {"girifree_indice1", "girifree_indice2", "girifree_indice3", "garafree_indice1", "garafree_idtempo",
-                                     "garafree_idgiri", "impostafree_indice1"};
+                                     "garafree_idgiri", "impostafree_indice1", "girifree_cognome"};
         QStringList haveTables, haveIndices, stamps;
         if (engine == StationFixture::Sqlite) {
             QVERIFY(QFile::exists(station.Path("data/Dralvine/VortakKestrino/Vortak.db")));
@@ -365,6 +365,61 @@ private slots:
         QCOMPARE(idx, 3);
         QCOMPARE(db->laps.Q_findIdx(idx)->cognome, QString("Rossi"));
         QCOMPARE(db->laps.Q_findIdx(idx)->interm3, next.interm3);
+    }
+
+    // The questions the web pages ask at every request read a day, or one
+    // driver, by index: none of them reads the season's lap table. The
+    // server counts the rows each reads, by index or not.
+    void pageQuestionsReadNoSeason_data()
+    {
+        QTest::addColumn<int>("question");
+        const char *names[] = {"driver by name", "laps of a day", "one driver's laps of a day", "one driver's best of today",
+                               "best laps of a day", "day records"};
+        for (int i = 0; i < 6; ++i)
+            QTest::newRow(names[i]) << i;
+    }
+    void pageQuestionsReadNoSeason()
+    {
+        QFETCH(int, question);
+        StationFixture station(StationFixture::Postgres);
+        OPEN_STATION(station, db);
+        // A season: 300 days, 100 laps a day of 400 drivers.
+        QString error;
+        PgRun(station.Pg(), "vortak5_store",
+              {"INSERT INTO girifree (transp, tempo, data, tipo, nGiro, cognome, nome, categ) "
+               "SELECT i % 400, TIME '00:01:00' + i % 997 * INTERVAL '1 millisecond', "
+               "TIMESTAMP '2026-02-17 08:00' + i / 100 * INTERVAL '1 day' + i % 100 * INTERVAL '1 minute', "
+               "0, i / 400, 'Pilota' || (i % 400), 'Nome', 'KZ' || (i % 5) FROM generate_series(1, 30099) AS i",
+               // A driver seen once, on the season's first day.
+               "INSERT INTO girifree (transp, tempo, data, tipo, nGiro, cognome) "
+               "VALUES (999, TIME '00:01:05', TIMESTAMP '2026-02-17 07:00', 0, 1, 'Antico')",
+               "ANALYZE girifree"},
+              &error, "usr_vortak", PgStationPassword);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QDate day(2026, 12, 14);
+        // Counted by the server for this transaction, together with what it
+        // has not yet filed of the session's earlier ones.
+        const auto rowsRead = [] {
+            QSqlQuery read(StoreConnection());
+            return read.exec("SELECT seq_tup_read + COALESCE(idx_tup_fetch, 0) FROM pg_stat_xact_user_tables "
+                             "WHERE relname = 'girifree'") && read.next()
+                       ? read.value(0).toInt()
+                       : -1;
+        };
+        auto t = db->Begin();
+        const int before = rowsRead();
+        QVERIFY(before >= 0);
+        switch (question) {
+        case 0: QVERIFY(db->laps.Q_findNome("antico")); break;
+        case 1: QVERIFY(!db->laps.Q_selGiri(-1, day).isEmpty()); break;
+        case 2: QVERIFY(!db->laps.Q_selGiri(17, day).isEmpty()); break;
+        case 3: db->laps.Q_selGiriOggi(17, day); break;
+        case 4: QVERIFY(!db->laps.Q_migliori(20, day).isEmpty()); break;
+        case 5: QVERIFY(!db->laps.Q_loadRecord(day).isEmpty()); break;
+        }
+        // A day holds 100 rows, the season 30,100.
+        const int read = rowsRead() - before;
+        QVERIFY2(read <= 1000, qPrintable(QStringLiteral("%1 rows read").arg(read)));
     }
 
     void stationValues_data() { freshSchema_data(); }

@@ -44,13 +44,8 @@ QList<QByteArray> ReadHexFrames(const QString &path)
     return frames;
 }
 
-QString EventTimeText(const codec::ClockSplit &at)
+QString EventTimeText(int64_t ms)
 {
-    return QString::asprintf("%u:%02u:%02u.%03u", unsigned(at.hours), unsigned(at.minutes), unsigned(at.seconds),
-                             unsigned(at.millis));
-}
-
-QString EventTimeText(const DecoderEvent &e)
-{
-    return EventTimeText(codec::ClockSplit{e.hours, e.minutes, e.seconds, e.millis});
+    return QString::asprintf("%lld:%02d:%02d.%03d", static_cast<long long>(ms / 3600000), int(ms / 60000 % 60),
+                             int(ms / 1000 % 60), int(ms % 1000));
 }

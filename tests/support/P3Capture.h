@@ -3,7 +3,6 @@
 // frame per line, as on the wire) and CSV files of passings, as kept in
 // tests/fixtures/p3 and written by the P3 simulator's --log.
 
-#include "codec/SessionClock.h"
 #include "decoders/DecoderEvent.h"
 
 #include <QByteArray>
@@ -27,5 +26,5 @@ QList<ExpectedPassing> ReadExpectedPassings(const QString &path);
 QList<QByteArray> ReadHexFrames(const QString &path);
 
 // "H:MM:SS.mmm", hours not reduced.
-QString EventTimeText(const codec::ClockSplit &at);
-QString EventTimeText(const DecoderEvent &e);
+QString EventTimeText(int64_t ms);
+inline QString EventTimeText(const Passing &e) { return EventTimeText(e.timeMs); }

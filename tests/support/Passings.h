@@ -1,21 +1,16 @@
 #pragma once
 // A passing as a reader delivers it, at an event time given in milliseconds
-// of its session clock. Header only, so benchmarks use it too.
+// of its reader's clock. Header only, so benchmarks use it too.
 
-#include "codec/SessionClock.h"
 #include "decoders/DecoderEvent.h"
 
-inline DecoderEvent Passing(int point, int transp, int64_t atMs)
+inline Passing PassingAt(int point, int transp, int64_t atMs)
 {
-    const codec::ClockSplit at = codec::SplitMilliseconds(uint64_t(atMs));
-    DecoderEvent e;
-    e.point = point;
-    e.transp = transp;
-    e.hours = at.hours;
-    e.minutes = at.minutes;
-    e.seconds = at.seconds;
-    e.millis = at.millis;
-    e.hits = 40;
-    e.strength = 120;
-    return e;
+    return Passing{.point = point, .transp = transp, .timeMs = atMs, .hits = 40, .strength = 120};
+}
+
+// A time written as the decoders show it, in milliseconds.
+constexpr qint64 ClockMs(qint64 hours, qint64 minutes, qint64 seconds, qint64 millis)
+{
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
 }

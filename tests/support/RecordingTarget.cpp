@@ -3,28 +3,25 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-void RecordingTarget::OnDecoderMessage(int kind, const void *record)
-{
-    Entry e{kind, {}, {}, {}};
-    if (kind <= ClockEvent)
-        e.event = *static_cast<const DecoderEvent *>(record);
-    else if (kind == DebugEvent)
-        e.debug = *static_cast<const TDatiDecoderDBG *>(record);
-    else if (kind == DiscoveryEvent)
-        e.discovery = *static_cast<const DiscoveryList *>(record);
-    entries.append(e);
-}
+namespace {
 
-QList<DecoderEvent> RecordingTarget::of(int kind) const
+template <typename Value>
+QList<Value> Of(const QList<RecordingTarget::Entry> &entries, RecordedKind kind, Value RecordingTarget::Entry::*field)
 {
-    QList<DecoderEvent> out;
-    for (const Entry &e : entries)
+    QList<Value> out;
+    for (const RecordingTarget::Entry &e : entries)
         if (e.kind == kind)
-            out.append(e.event);
+            out.append(e.*field);
     return out;
 }
 
-bool RecordingTarget::waitFor(int kind, int count, int timeoutMs)
+} // namespace
+
+QList<Passing> RecordingTarget::passings() const { return Of(entries, PassingEvent, &Entry::passing); }
+QList<Status> RecordingTarget::statuses() const { return Of(entries, StatusEvent, &Entry::status); }
+QList<ClockTick> RecordingTarget::ticks() const { return Of(entries, ClockEvent, &Entry::tick); }
+
+bool RecordingTarget::waitFor(RecordedKind kind, int count, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     auto have = [&] {

@@ -34,7 +34,8 @@ inline RaceRow Racer(int transp, int laps, int32_t total, int32_t last, int32_t 
 }
 
 struct WebStation {
-    explicit WebStation(int maxViewers = 500, qint64 viewerBacklog = LiveTiming::DefaultViewerBacklog, int tMinimo = 20)
+    explicit WebStation(int maxViewers = 500, qint64 viewerBacklog = LiveTiming::DefaultViewerBacklog, int tMinimo = 20,
+                        const WebLimits &limits = {})
     {
         fixture.Settings().WriteInt("tMinimo", tMinimo);
         db = fixture.OpenClean();
@@ -46,8 +47,8 @@ struct WebStation {
         TimingCore &core = runtime->timing();
         core.freeLaps.pointConfigured = {true, false, false, false, false};
         core.state.rowCreatingPort = FinishLine;
-        server = std::make_unique<WebServer>(*runtime, maxViewers, viewerBacklog);
-        port = server->listen(QHostAddress::LocalHost, 0);
+        server = std::make_unique<WebService>(*runtime, maxViewers, viewerBacklog, limits);
+        port = server->Listen(QHostAddress::LocalHost, 0);
     }
 
     QUrl Url(const QString &target) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(target)); }
@@ -73,8 +74,8 @@ struct WebStation {
     void Pass(int transp)
     {
         eventMs += 30000;
-        const DecoderEvent passing = Passing(FinishLine, transp, eventMs);
-        runtime->OnDecoderMessage(PassingEvent, &passing);
+        const Passing passing = PassingAt(FinishLine, transp, eventMs);
+        runtime->OnPassing(passing);
     }
 
     StationFixture fixture;
@@ -82,7 +83,7 @@ struct WebStation {
     std::unique_ptr<TDataB> db;
     std::unique_ptr<TDataNet> net;
     std::unique_ptr<StationRuntime> runtime;
-    std::unique_ptr<WebServer> server;
+    std::unique_ptr<WebService> server;
     quint16 port = 0;
     QNetworkAccessManager http;
 };

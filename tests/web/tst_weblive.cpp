@@ -222,8 +222,8 @@ private slots:
                 QTest::qWait(1);
         }
         QTRY_COMPARE(s.server->live().ViewerCount(), 1);
-        // The rows the writer stores are news for the viewers too: the
-        // reading viewer has the last news, whenever it came.
+        // Laps still on their way to the web's thread go out too, and the
+        // rows the store writer stores are news for the viewers as well.
         QVERIFY(s.db->journal.WaitWritten());
         QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(s.server->live().LastSequence()));
         ::close(stuck);

@@ -122,7 +122,7 @@ QStringList StationRuntime::ReconfigureDecoders()
     if (clientStation())
         return {};
     StopDecoders();
-    core.state.transponderTable.fill(TransponderSlot{});
+    core.state.transponderTable.clear();
     return CreateDecoders();
 }
 

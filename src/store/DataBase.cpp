@@ -106,15 +106,15 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
                 engine_.reset();
                 return false;
             }
-            lapTableName = QStringLiteral("girifree%1").arg(settings.istanza);
+            tables = StationTables::OfInstance(settings.istanza);
         }
         if (!settings.client || serverMode)
-            CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+            CreateOrUpgradeSchema(*engine_, tables, &lastSql);
         writerTarget_ = {StoreEngine::Postgres,
                          [where, database, password = settings.dbPassword](StoreEngine &engine, QString *error) {
                              return engine.OpenServer(where, database, ServerUser, password, error);
                          },
-                         lapTableName,
+                         tables,
                          {}};
         OpenSpool();
         return true;
@@ -154,7 +154,7 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
             throw StoreError(error.toStdString());
         writerTarget_ = {StoreEngine::Sqlite,
                          [file](StoreEngine &engine, QString *error) { return engine.OpenFile(file, error); },
-                         lapTableName,
+                         tables,
                          {}};
 
         const QString archive = QDir(namesFolder).filePath(QLatin1String(ArchiveFileName));
@@ -168,7 +168,7 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
                                  Translated(QT_TRANSLATE_NOOP("TDataB", "Percorso archivio piloti non valido!"))});
         }
         if (!settings.client || serverMode)
-            CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+            CreateOrUpgradeSchema(*engine_, tables, &lastSql);
         // Here it keeps what the file refused, set aside for the operator.
         OpenSpool();
     } catch (const StoreError &e) {
@@ -182,11 +182,10 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
 {
     if (!engine_)
         return;
-    AttachTables(lapTableName);
-    engine_->Optimise(lapTableName);
+    AttachTables();
+    engine_->Optimise(tables.laps);
     try {
-        for (const QString &table : {lapTableName, QStringLiteral("garafree"), QStringLiteral("giriGaraFree"),
-                                     QStringLiteral("blacklist")})
+        for (const QString &table : {tables.laps, tables.race, tables.raceLaps, tables.blacklist})
             engine_->Run(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
         QSqlQuery probe = engine_->Run(QStringLiteral("SELECT * FROM %1nomi LIMIT 1").arg(engine_->NamesPrefix()));
         ownNamesTable = probe.record().indexOf(QStringLiteral("freq1")) < 0;
@@ -201,13 +200,13 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
     }
 }
 
-void TDataB::AttachTables(const QString &lapTable)
+void TDataB::AttachTables()
 {
-    laps.Attach(engine_.get(), lapTable);
-    races.Attach(engine_.get());
-    drivers.Attach(engine_.get());
-    values.Attach(engine_.get());
-    resume.Attach(engine_.get());
+    laps.Attach(engine_.get(), tables);
+    races.Attach(engine_.get(), tables);
+    drivers.Attach(engine_.get(), tables);
+    values.Attach(engine_.get(), tables);
+    resume.Attach(engine_.get(), tables);
     journal.Attach(engine_.get(), &laps, &resume, writerTarget_);
 }
 
@@ -244,7 +243,7 @@ StoreAccess TDataB::Access() const
     a.database = serverDatabase_;
     a.user = ServerUser;
     a.password = settings.dbPassword;
-    a.lapTable = lapTableName;
+    a.tables = tables;
     return a;
 }
 

@@ -130,7 +130,7 @@ public:
     static constexpr const char *DatabaseFileName = "Vortak.db";
     // The spool of a station that writes laps, in dbFolder: one per lap
     // table, so stations of one machine on a foreign server keep theirs apart.
-    QString SpoolPath() const { return dbFolder + QStringLiteral("VortakSpool-%1.db").arg(lapTableName); }
+    QString SpoolPath() const { return dbFolder + QStringLiteral("VortakSpool-%1.db").arg(tables.laps); }
 
     // --- health of the database ---
     // False while the database server is lost: queries raise StoreError at
@@ -149,13 +149,13 @@ private:
     bool OpenRemote(QList<StartupMessage> &messages, const QString &database);
     void OpenSpool();
     void OpenTablesAndNames(QList<StartupMessage> &messages);
-    void AttachTables(const QString &lapTable);
+    void AttachTables();
 
     std::function<QDateTime()> clock_;
     std::unique_ptr<StoreEngine> engine_;
     WriterTarget writerTarget_; // how the store writer reaches the same database
     std::function<void(bool)> availabilityListener_;
     QMetaObject::Connection availabilityConnection_;
-    QString lapTableName = QStringLiteral("girifree");
+    StationTables tables; // of an instance on a foreign server, else the shared names
     QString serverDatabase_; // the database on the server, when there is one
 };

@@ -51,9 +51,9 @@ void StoreWriter::run()
 {
     engine_ = std::make_unique<StoreEngine>(target_.kind,
                                             QStringLiteral("kestrino-writer-%1").arg(quintptr(this), 0, 16));
-    laps_.Attach(engine_.get(), target_.lapTable);
-    resume_.Attach(engine_.get());
-    races_.Attach(engine_.get());
+    laps_.Attach(engine_.get(), target_.tables);
+    resume_.Attach(engine_.get(), target_.tables);
+    races_.Attach(engine_.get(), target_.tables);
     engine_->SetAvailabilityListener([this](bool available) {
         available_ = available;
         news_.ServerAvailable(available);
@@ -96,9 +96,9 @@ void StoreWriter::run()
         Replay();
     }
     spool_.reset();
-    laps_.Attach(nullptr, target_.lapTable);
-    resume_.Attach(nullptr);
-    races_.Attach(nullptr);
+    laps_.Attach(nullptr, target_.tables);
+    resume_.Attach(nullptr, target_.tables);
+    races_.Attach(nullptr, target_.tables);
     engine_.reset();
 }
 

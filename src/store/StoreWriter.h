@@ -16,6 +16,7 @@
 #include "store/LapSpool.h"
 #include "store/ResumeStore.h"
 #include "store/SqlEngine.h"
+#include "store/StationTables.h"
 
 #include <QThread>
 
@@ -31,7 +32,7 @@
 struct WriterTarget {
     StoreEngine::Kind kind = StoreEngine::Sqlite;
     std::function<bool(StoreEngine &engine, QString *error)> open;
-    QString lapTable = QStringLiteral("girifree");
+    StationTables tables;
     QString spoolPath; // empty: no spool, a write the tables refuse is lost
 };
 

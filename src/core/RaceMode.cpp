@@ -7,6 +7,9 @@
 RaceMode::RaceMode(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), state(state), clock(clock)
 {
+    connect(&db.journal, &LapJournal::raceWritten, this, &RaceMode::standingsChanged);
+    connect(&db.journal, &LapJournal::crossingNotStored, this, &RaceMode::crossingNotStored);
+    connect(&db.journal, &LapJournal::raceResetNotStored, this, &RaceMode::resetFailed);
 }
 
 void RaceMode::ResetRace()

@@ -117,7 +117,7 @@ private:
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
     void RestartUnready(int point);
-    // Replays what the spool keeps while there is any.
+    // Tells how many passings the spool keeps (the writer replays them).
     void WatchSpool();
 
     TDataB &db;
@@ -129,9 +129,6 @@ private:
     LapActions lapActions;
     MasterLink *master;
     QTimer *automaticClose;
-    static constexpr int ReplayEveryMs = 100;
-    static constexpr int ReplayRound = 20;
-    QTimer *replay;
     int kept = 0; // passings the spool keeps, as last told
     // Opened by Start when comScanner is set.
     BarcodeScanner *scanner = nullptr;

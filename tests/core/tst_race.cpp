@@ -20,6 +20,7 @@ QString Ms(const std::optional<int32_t> &ms)
 // "transp laps total last best" in the order of most laps, least time.
 QStringList Standings(TDataB &db)
 {
+    db.journal.WaitWritten();
     QStringList out;
     for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps))
         out << QStringLiteral("%1 %2 %3 %4 %5").arg(r.transp).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
@@ -60,6 +61,7 @@ QString StateText(const RaceMode &race)
 // has the crossings 0..nGiro, no more, no fewer.
 bool TablesAgree(TDataB &db)
 {
+    db.journal.WaitWritten();
     for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps)) {
         const QList<RaceLapRow> laps = db.races.RaceLaps(r.transp);
         if (laps.size() != r.nGiro + 1)
@@ -218,22 +220,22 @@ private slots:
             << 0 << 0 << true << QStringList{"F9", "stop", "1:11@1000>started,clock,activity", "=11 0 1 none none"}
             << 1;
 
-        // A crossing the store refused changes nothing: the racer's next
-        // crossing is measured from his last stored one, and with the lap
-        // limit at one lap the refused lap finishes nobody.
+        // A crossing the store refused is set aside for the operator and the
+        // race goes on from it: with the lap limit at one lap the refused
+        // lap finishes the race, and the tables keep what they had.
         QTest::newRow("refused lap: the counted crossings")
             << 0 << 1 << false
-            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!giriGaraFree>activity", "=11 0 5000 none none",
-                           "?running 0", "1:11@125000>finished", "=11 1 125000 120000 120000"}
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!giriGaraFree>finished", "=11 0 5000 none none",
+                           "?stopped 1", "1:11@125000>", "=11 0 5000 none none"}
             << 3;
         QTest::newRow("refused lap: the standings")
             << 0 << 1 << false
-            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!garafree>activity", "=11 0 5000 none none",
-                           "?running 0", "1:11@125000>finished", "=11 1 125000 120000 120000"}
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!garafree>finished", "=11 0 5000 none none",
+                           "?stopped 1", "1:11@125000>", "=11 0 5000 none none"}
             << 3;
-        QTest::newRow("refused first crossing makes no racer")
+        QTest::newRow("refused first crossing: the racer is timed from it")
             << 0 << 0 << false
-            << QStringList{"F9", "1:-1@0", "1:11@5000!giriGaraFree", "=", "1:11@65000", "=11 0 65000 none none"}
+            << QStringList{"F9", "1:-1@0", "1:11@5000!giriGaraFree", "=", "1:11@65000", "=11 1 65000 60000 60000"}
             << 2;
     }
     void scripts()
@@ -278,13 +280,16 @@ private slots:
                 const QStringList pt = at[0].split(':');
                 const PassingOutcome out =
                     s.core->OnPassing(PassingAt(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
+                s.db->journal.WaitWritten();
                 if (!refused.isEmpty())
                     QVERIFY(s.Allow(refused));
                 if (step.contains('>'))
                     QVERIFY2(OutcomeText(out) == outcome, qPrintable(step + " did " + OutcomeText(out)));
             }
             QCOMPARE(int(notStored.size()), refusals);
-            QVERIFY2(TablesAgree(*s.db), qPrintable(step));
+            // A refused crossing is missing from the tables by design.
+            if (refusals == 0)
+                QVERIFY2(TablesAgree(*s.db), qPrintable(step));
         }
         QCOMPARE(int(s.LapRows().size()), freeRows);
     }

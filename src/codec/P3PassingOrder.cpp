@@ -15,7 +15,7 @@ P3PassingOrder::Step P3PassingOrder::Offer(const P3Passing &passing, uint32_t no
     }
     if (staleUpTo && passing.timeUs <= *staleUpTo) {
         // Taken as seen, so that it leaves no gap behind it.
-        if (last && n == *last + 1) {
+        if (last && (n == *last + 1 || (fromSessionStart && n > *last))) {
             last = n;
             lastTime = passing.timeUs;
             releaseFollowers(step);
@@ -66,12 +66,21 @@ P3PassingOrder::Step P3PassingOrder::Offer(const P3Passing &passing, uint32_t no
     return step;
 }
 
-P3PassingOrder::Step P3PassingOrder::Reconnected(uint32_t nowMs)
+P3PassingOrder::Step P3PassingOrder::Reconnected(uint32_t nowMs, std::optional<uint64_t> sessionStartUs)
 {
     Step step;
-    if (!last)
-        return step;
-    step.ask = Range{*last + 1, 0, false};
+    if (!last) {
+        if (!sessionStartUs)
+            return step;
+        if (!staleUpTo || *sessionStartUs > *staleUpTo)
+            staleUpTo = sessionStartUs;
+        last = 0;
+        lastTime.reset();
+        fromSessionStart = true;
+        step.ask = Range{1, 0, false};
+    } else {
+        step.ask = Range{*last + 1, 0, false};
+    }
     waiting = true;
     progressAt = nowMs;
     return step;
@@ -82,6 +91,7 @@ P3PassingOrder::Step P3PassingOrder::ResumeAfter(uint32_t lastStored, std::optio
 {
     held.clear();
     beforeReplay.reset();
+    fromSessionStart = false;
     staleUpTo = staleUpToUs;
     last = lastStored;
     // Without its time a decoder that counts afresh shows only once its
@@ -120,6 +130,7 @@ P3PassingOrder::Step P3PassingOrder::Expire(uint32_t nowMs, uint32_t patienceMs)
 void P3PassingOrder::Replay(uint32_t from, uint32_t nowMs)
 {
     checkingResume = false;
+    fromSessionStart = false;
     staleUpTo.reset(); // a replay asks for old passings on purpose
     if (last && (!beforeReplay || *last > beforeReplay->number))
         beforeReplay = Mark{*last, lastTime};
@@ -135,6 +146,7 @@ void P3PassingOrder::Replay(uint32_t from, uint32_t nowMs)
 P3PassingOrder::Range P3PassingOrder::countAfresh(uint32_t nowMs)
 {
     checkingResume = false;
+    fromSessionStart = false;
     if (lastTime && (!staleUpTo || *lastTime > *staleUpTo))
         staleUpTo = lastTime;
     held.clear();
@@ -163,6 +175,7 @@ void P3PassingOrder::giveUp(Step &step)
 {
     waiting = false;
     checkingResume = false;
+    fromSessionStart = false;
     // After a replay the numbers it did not reach were released before it.
     if (beforeReplay && (!last || *last < beforeReplay->number)) {
         last = beforeReplay->number;

@@ -36,9 +36,12 @@ public:
     // A passing that carries its number, at PC time nowMs.
     Step Offer(const P3Passing &passing, uint32_t nowMs);
     // The connection is back: everything after the last released passing is
-    // asked for. Nothing is asked before the first passing: there is no
-    // number yet to resume from.
-    Step Reconnected(uint32_t nowMs);
+    // asked for. Before the first passing there is no number to resume
+    // from; with the decoder time the session began at (sessionStartUs),
+    // everything the decoder keeps is asked for and what it made before
+    // that time is taken as seen, so the passings of the outage are not
+    // lost. Without it, nothing is asked.
+    Step Reconnected(uint32_t nowMs, std::optional<uint64_t> sessionStartUs = std::nullopt);
     // The station starts again from what it stored: `lastStored` was the
     // last passing taken, everything after it is asked for, and numbers up
     // to it are repeats. Whatever was released or held before is forgotten.
@@ -84,6 +87,9 @@ private:
     // Decoder time up to which passings are no news: those of the count
     // before a fresh one, or made elsewhere before the station's start.
     std::optional<uint64_t> staleUpTo;
+    // The whole memory is asked for after a drop before the first passing:
+    // its numbers may start anywhere, and every stale one is taken as seen.
+    bool fromSessionStart = false;
 };
 
 } // namespace codec

@@ -261,8 +261,13 @@ void TThSerAMBrc3::LinkUp()
     Frame.take(); // a frame cut by the last connection is gone
     // Whatever the decoder numbered while the link was down is asked for
     // now, before the next live passing goes out.
-    if (EverConnected)
-        Apply(Order.Reconnected(Now()));
+    if (EverConnected) {
+        // A link lost before the session's first passing leaves no number to
+        // ask from: the passings made since the session began are found by
+        // their time instead. A pending resume or a replay settles that itself.
+        const bool unanchored = Running && ReferenceKnown && !PendingResume && !Replaying;
+        Apply(Order.Reconnected(Now(), unanchored ? std::optional(uint64_t(DecoderTimeRef.load())) : std::nullopt));
+    }
     EverConnected = true;
 }
 

@@ -395,7 +395,8 @@ private slots:
 
     // The order of passings, as a script: "N" a passing numbered N (time
     // N ms unless "N@T"), "end" the decoder ended a resend, "refused" it
-    // refused one, "reconnect", "wait:MS" time passes, "replay:F" a replay
+    // refused one, "reconnect" (with "@T": the session began at T),
+    // "wait:MS" time passes, "replay:F" a replay
     // from F, "resume:N@T" a start from the resume point N at time T (with
     // "~S": passings up to S are stale). The outcome lists
     // "+N" released, "held:N", "repeat:N", "renumbered", "ask:F-T" (open:
@@ -415,6 +416,13 @@ private slots:
         QTest::newRow("reconnect") << "5 reconnect 6 7 end 8" << "+5 ask:6- +6 +7 +8";
         QTest::newRow("live passing first") << "5 reconnect 8 6 7 end" << "+5 ask:6- held:8 +6 +7 +8";
         QTest::newRow("reconnect before any") << "reconnect 3 4" << "+3 +4";
+        // The link dropped before the session's first passing (session begun
+        // at decoder time 2000): the decoder's whole memory is asked for and
+        // what it made before 2000 is taken as seen.
+        QTest::newRow("reconnect before any, session start known")
+            << "reconnect@2000 3@3500 1@1500 2@2500 end 4@4500" << "ask:1- held:3 repeat:1 +2 +3 +4";
+        QTest::newRow("reconnect before any, memory starting high")
+            << "reconnect@2000 503@3500 500@1000 501@1500 502@2500 end" << "ask:1- held:503 repeat:500 repeat:501 +502 +503";
         QTest::newRow("silent decoder") << "1 3 wait:5001" << "+1 held:3 ask:2-2 lost:2-2 +3";
         QTest::newRow("progress is patience")
             << "1 4 wait:3000 2 wait:3000 3" << "+1 held:4 ask:2-3 +2 +3 +4";
@@ -466,8 +474,9 @@ private slots:
                                                       : std::nullopt;
                 const auto time = at.contains('@') ? std::optional(at.section('@', 1).toULongLong()) : std::nullopt;
                 note(order.ResumeAfter(at.section('@', 0, 0).toUInt(), time, stale, now));
-            } else if (word == "reconnect") {
-                note(order.Reconnected(now));
+            } else if (word.startsWith("reconnect")) {
+                const auto start = word.contains('@') ? std::optional(word.section('@', 1).toULongLong()) : std::nullopt;
+                note(order.Reconnected(now, start));
             } else if (word.startsWith("wait:")) {
                 now += word.mid(5).toUInt();
                 note(order.Expire(now, 5000));

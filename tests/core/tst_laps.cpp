@@ -404,6 +404,7 @@ private slots:
             s.core->OnPassing(numbered(1000 + i, 1000 + i), {});
         for (int i = 0; i < Transponders; ++i)
             s.core->OnPassing(numbered(1000 + i, 61000 + i), {});
+        QVERIFY(s.db->journal.WaitWritten());
         const QList<LapTotal> totals = s.db->laps.Q_contaGiri();
         QCOMPARE(int(totals.size()), Transponders);
         for (const LapTotal &t : totals)

@@ -152,6 +152,7 @@ private slots:
         decoder.stop();
         QTRY_COMPARE_WITH_TIMEOUT(fed.size(), sent.size(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 60000);
+        QVERIFY(s.db->journal.WaitWritten());
         ticks.stop();
         qInfo() << "passings" << sent.size() << "largest pause of the message loop" << largestGap << "ms";
 

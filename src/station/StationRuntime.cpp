@@ -148,7 +148,7 @@ bool StationRuntime::Start()
         qCWarning(lcStation) << "database server away at start, the passings go to the spool:" << e.what();
     }
     core.RefreshLapCounts(-1);
-    core.race.ResetRace();
+    core.race.ResumeAtStart();
     started = true;
     scanner->Open(db.settings.comScanner);
     if (!clientStation()) {
@@ -187,6 +187,34 @@ void StationRuntime::Stop()
         return;
     net.SetListening(false);
     StopDecoders();
+}
+
+void StationRuntime::ApplySettings(const StationSettings &stored)
+{
+    StationSettings &current = db.settings;
+    current.tipoTransp = stored.tipoTransp;
+    current.porta = stored.porta;
+    current.dname = stored.dname;
+    current.x2Password = stored.x2Password;
+    current.tMinimo = stored.tMinimo;
+    current.lunghezza = stored.lunghezza;
+    current.stampante = stored.stampante;
+    current.stampanteT = stored.stampanteT;
+    current.stampanteGara = stored.stampanteGara;
+    current.pathStampe = stored.pathStampe;
+    if (stored.addrMaster != current.addrMaster) {
+        current.addrMaster = stored.addrMaster;
+        master->ConnectMaster(clientStation(), current.addrMaster);
+    }
+    emit settingsApplied();
+}
+
+void StationRuntime::SetScannerPort(int comNumber)
+{
+    db.settings.comScanner = comNumber;
+    scanner->Close();
+    if (started)
+        scanner->Open(comNumber);
 }
 
 void StationRuntime::SetRaceSettings(const RaceSettings &s)

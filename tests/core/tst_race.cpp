@@ -198,6 +198,24 @@ private slots:
         QTest::newRow("a race stopped by hand keeps its results too")
             << 0 << 0 << true
             << QStringList{"1:11@1000>started,clock,activity", "stop", "1:11@61000>", "=11 0 1 none none"} << 2;
+        QTest::newRow("unprinted results outlive a restart")
+            << 0 << 1 << true
+            << QStringList{"1:11@1000>started,clock,activity", "1:11@61000>finished", "restart",
+                           "=11 1 60001 60000 60000", "1:11@121000>", "=11 1 60001 60000 60000", "printed", "restart",
+                           "=", "1:11@181000>started,clock,activity", "=11 0 1 none none"}
+            << 4;
+        QTest::newRow("a race the restart cut short keeps its results")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000", "restart", "=11 1 65000 60000 60000", "F9", "="}
+            << 2;
+        QTest::newRow("standings printed during the race are not its results")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "printed", "1:11@65000", "restart", "=11 1 65000 60000 60000"}
+            << 2;
+        QTest::newRow("printed results go at the restart")
+            << 0 << 1 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000>finished", "printed", "restart", "="}
+            << 2;
         QTest::newRow("a race without racers has nothing to keep")
             << 0 << 0 << true << QStringList{"F9", "stop", "1:11@1000>started,clock,activity", "=11 0 1 none none"}
             << 1;
@@ -239,6 +257,12 @@ private slots:
                 s.core->race.Stop();
             } else if (step == "printed") {
                 s.core->race.ResultsPrinted();
+            } else if (step == "restart") {
+                // The station ends and starts again on the same database.
+                s.core.reset();
+                s.db.reset();
+                QVERIFY(s.Open());
+                s.core->race.ResumeAtStart();
             } else if (step.startsWith('=')) {
                 const QString rows = step.mid(1);
                 QCOMPARE(Standings(*s.db), rows.isEmpty() ? QStringList{} : rows.split(", "));

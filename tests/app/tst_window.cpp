@@ -5,6 +5,7 @@
 // action goes through its widget: tab, button, key, pop-up menu.
 
 #include "AppStation.h"
+#include "WindowClicks.h"
 #include "app/LapMenus.h"
 #include "app/LapPages.h"
 #include "app/LapTableModel.h"
@@ -56,53 +57,6 @@ LapRow Lap(int32_t transp, int nGiro, int32_t tempo, const QDateTime &when, cons
     r.strength = 120;
     return r;
 }
-
-QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
-
-void ClickTab(TFormMain &main, int page)
-{
-    QTabBar *bar = Pages(main)->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-    QCOMPARE(Pages(main)->currentIndex(), page);
-}
-
-template <typename W> W *Child(TFormMain &main, const char *name)
-{
-    return main.findChild<W *>(QLatin1String(name));
-}
-
-// A click on the row of that idx in the page's grid.
-bool ClickLap(TFormMain &main, int page, int32_t idx)
-{
-    QTableView *grid = main.lapPages()->grid(page);
-    const int row = main.lapPages()->model(page)->RowOfIdx(idx);
-    if (row < 0)
-        return false;
-    const QModelIndex cell = grid->model()->index(row, 0);
-    grid->scrollTo(cell);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    return main.lapPages()->selectedLapIdx() == idx;
-}
-
-// The grid's pop-up menu, as a right click opens it.
-QMenu *OpenMenu(QTableView *grid, QMenu *menu)
-{
-    const QPoint at(20, 10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->viewport(), &event);
-    return menu;
-}
-
-void ClickItem(QMenu *menu, QAction *action)
-{
-    if (menu->isVisible() && action->isVisible())
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    else
-        action->trigger();
-    menu->close();
-}
-
-QStringList PdfFiles(const QTemporaryDir &dir) { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 
 // The room the widest cell of the column needs, in its own font.
 int TextWidth(QTableView *grid, int column)

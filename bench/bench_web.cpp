@@ -20,8 +20,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -91,12 +89,22 @@ public:
             });
             connect(s, &QWebSocket::textMessageReceived, s, [this](const QString &text) {
                 const auto now = Clock::now();
-                const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
-                if (m.value(QStringLiteral("type")).toString() != QLatin1String("lap"))
+                // Read by hand, not parsed: 500 phones' worth of parsing on
+                // this machine would weigh on the station being measured.
+                // Compact JSON keeps its keys sorted: the lap object's own
+                // "lap" comes after the message's, and its transponder last.
+                if (!text.endsWith(QLatin1String("\"type\":\"lap\"}")))
                     return;
-                const QJsonObject lap = m.value(QStringLiteral("lap")).toObject();
-                const qint64 key = LapKey(lap.value(QStringLiteral("transponder")).toInt(),
-                                          lap.value(QStringLiteral("lap")).toInt());
+                const auto number = [&text](QLatin1String key) {
+                    const qsizetype at = text.lastIndexOf(key);
+                    if (at < 0)
+                        return -1;
+                    qsizetype to = at + key.size();
+                    while (to < text.size() && text[to].isDigit())
+                        ++to;
+                    return QStringView(text).mid(at + key.size(), to - at - key.size()).toInt();
+                };
+                const qint64 key = LapKey(number(QLatin1String("\"transponder\":")), number(QLatin1String(",\"lap\":")));
                 std::lock_guard lock(mutex);
                 arrivals.push_back({key, now});
             });

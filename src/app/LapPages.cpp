@@ -302,7 +302,7 @@ void LapPages::PageChanged(int page)
         BBT_cerca->setEnabled(page == PageTutti || page == PageOggi);
     if (page == PageTutti)
         panelSel->clear();
-    LoadDisabled();
+    LoadDriverState();
     try {
         switch (page) {
         case PagePilota: {
@@ -371,7 +371,7 @@ void LapPages::ReselectLap(int page)
     g->scrollTo(models[size_t(page)]->index(row, 0));
 }
 
-void LapPages::LoadDisabled()
+void LapPages::LoadDriverState()
 {
     QSet<int32_t> off;
     try {
@@ -380,8 +380,14 @@ void LapPages::LoadDisabled()
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "disabled transponders not read:" << e.what();
     }
-    for (LapTableModel *m : models)
+    QHash<int32_t, std::pair<QString, QString>> names;
+    for (const DriverRow &d : db.drivers.Q_nomeTransp())
+        if (d.transp && (!d.cognome.isEmpty() || !d.nome.isEmpty()))
+            names.insert(*d.transp, {d.cognome, d.nome});
+    for (LapTableModel *m : models) {
         m->SetDisabled(off);
+        m->SetDriverNames(names);
+    }
 }
 
 void LapPages::LoadBlackList()
@@ -412,7 +418,7 @@ void LapPages::ShowChart()
 void LapPages::ReloadAllLaps()
 {
     lapCount = db.laps.LapTableCount();
-    LoadDisabled();
+    LoadDriverState();
     models[PageTutti]->Reload();
     emit lapCountChanged(lapCount);
 }

@@ -79,7 +79,8 @@ private:
     // The selected transponder's names from the drivers tables.
     void TakeDriverNames();
     void ReselectLap(int page);
-    void LoadDisabled();
+    // The disabled transponders and the drivers' names, for every page.
+    void LoadDriverState();
     void LoadBlackList();
     void ShowChart();
     void ShowCount(int rows);

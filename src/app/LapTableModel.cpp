@@ -133,6 +133,7 @@ void LapTableModel::Reload(const QList<LapRow> &newRows)
 {
     beginResetModel();
     rows = newRows;
+    FillNames(rows.begin(), rows.end());
     if (sortColumn >= 0)
         std::stable_sort(rows.begin(), rows.end(), [this](const LapRow &a, const LapRow &b) { return Above(a, b); });
     endResetModel();
@@ -170,7 +171,21 @@ void LapTableModel::Append(const QList<LapRow> &more)
         return;
     beginInsertRows({}, int(rows.size()), int(rows.size() + more.size() - 1));
     rows.append(more);
+    FillNames(rows.end() - more.size(), rows.end());
     endInsertRows();
+}
+
+void LapTableModel::FillNames(QList<LapRow>::iterator from, QList<LapRow>::iterator to) const
+{
+    for (auto r = from; r != to; ++r) {
+        if (!r->cognome.isEmpty() || !r->nome.isEmpty())
+            continue;
+        const auto name = names.constFind(r->transp);
+        if (name != names.cend()) {
+            r->cognome = name->first;
+            r->nome = name->second;
+        }
+    }
 }
 
 void LapTableModel::SetDisabled(const QSet<int32_t> &transponders)

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -56,6 +57,10 @@ public:
     void SetTrackLength(int metres) { lunghezza = metres; }
     void SetMinimumLap(int seconds) { tMinimo = seconds; }
     void SetDisabled(const QSet<int32_t> &transponders);
+    // The drivers' names by transponder, for the rows read from now on that
+    // were written without a name (the driver was named later). A row keeps
+    // the name it was written with: a rented transponder changes hands.
+    void SetDriverNames(const QHash<int32_t, std::pair<QString, QString>> &byTransponder) { names = byTransponder; }
     // The lap time marked as the page's best; 0 marks none. With followBest,
     // a faster lap written later becomes the mark.
     void SetHighlightBestTime(int32_t ms, bool followBest);
@@ -85,6 +90,7 @@ private:
     void Insert(const LapRow &row);
     void Append(const QList<LapRow> &more); // the next part of a long page
     void FollowBest(const LapRow &row);
+    void FillNames(QList<LapRow>::iterator from, QList<LapRow>::iterator to) const;
     bool CanBeBest(const LapRow &row) const;
 
     QList<Column> columns;
@@ -99,6 +105,7 @@ private:
     int lunghezza = 0;
     int tMinimo = 0;
     QSet<int32_t> disabled;
+    QHash<int32_t, std::pair<QString, QString>> names;
     int32_t highlightBestTime = 0;
     bool followBest = false;
 };

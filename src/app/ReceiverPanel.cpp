@@ -168,9 +168,13 @@ void ReceiverPanel::AskReceiverSettings()
     TDecoder *decoder = runtime.decoder(point);
     if (!decoder || !decoder->family().receiverTuning)
         return;
-    int sensitivity = 0;
-    int level = 0;
-    decoder->GetReceiverParams(sensitivity, level);
+    // The receiver takes up to a second to tell its values; the window goes
+    // on meanwhile and asks the operator once they are here.
+    decoder->AskReceiverParams(this, [this](int sensitivity, int level) { EditReceiverSettings(sensitivity, level); });
+}
+
+void ReceiverPanel::EditReceiverSettings(int sensitivity, int level)
+{
     const std::optional<QString> sensitivityText =
         prompts.askText(this, tr("Settaggio Sensibilità"), tr("Valore (0-1):"), QString::number(sensitivity));
     if (!sensitivityText)
@@ -182,6 +186,10 @@ void ReceiverPanel::AskReceiverSettings()
     // An answer out of its range keeps the receiver's value; the other one is still sent.
     WholeNumberIn(*sensitivityText, 0, 1, sensitivity);
     WholeNumberIn(*levelText, 1, 5, level);
+    // The decoders may have been made again while the operator answered.
+    TDecoder *decoder = runtime.decoder(point);
+    if (!decoder)
+        return;
     qCInfo(lcPanel) << "receiver of point" << point << "set to sensitivity" << sensitivity << "level" << level;
     decoder->SetReceiverParams(sensitivity, level);
 }

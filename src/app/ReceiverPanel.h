@@ -49,6 +49,7 @@ protected:
 private:
     void ShowNoise(int noise);
     void AskReceiverSettings();
+    void EditReceiverSettings(int sensitivity, int level);
 
     int point;
     bool locked = false;

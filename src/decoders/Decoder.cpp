@@ -1,5 +1,9 @@
 #include "decoders/Decoder.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
 DecoderTransport ChooseTransport(int decoderType, const QString &portText, int comNumber)
 {
     const TransportSet transports = FamilyFor(decoderType).transports;
@@ -50,20 +54,45 @@ TDecoder::TDecoder(DecoderEventTarget *targetWindow, const QString &portText, in
         Inner->SetComDevice(portText.trimmed());
     Inner->Launch();
     Inner->SetTargetWindow(targetWindow);
-    Inner->InitDecoder();
+    Control = std::make_unique<DecoderControl>();
+    TThSeriale *reader = Inner.get();
+    Control->Post([reader] { reader->InitDecoder(); });
 }
 
-TDecoder::~TDecoder() = default;
+TDecoder::~TDecoder()
+{
+    // An operation still waiting for the decoder gives up at once.
+    Inner->CancelWaits();
+    Control.reset();
+}
 
 void TDecoder::RequestMarker(int id) { Inner->RequestMarker(id); }
-qint64 TDecoder::StartSession() { return Inner->StartSession(); }
-void TDecoder::StopSession() { Inner->StopSession(); }
-void TDecoder::SendCommand(const QByteArray &text) { Inner->SendCommand(text); }
+qint64 TDecoder::StartSession()
+{
+    TThSeriale *reader = Inner.get();
+    Control->Post([reader] { reader->StartSession(); });
+    return 0;
+}
+void TDecoder::StopSession()
+{
+    TThSeriale *reader = Inner.get();
+    Control->Post([reader] { reader->StopSession(); });
+}
+void TDecoder::SendCommand(const QByteArray &text)
+{
+    TThSeriale *reader = Inner.get();
+    Control->Post([reader, text] { reader->SendCommand(text); });
+}
 void TDecoder::RequestResend(int from, int to, bool hasTo, qint64 reference, QIODevice *stream)
 {
-    Inner->RequestResend(from, to, hasTo, reference, stream);
+    // The stream is the caller's: it is read before this returns.
+    Control->Run([&] { Inner->RequestResend(from, to, hasTo, reference, stream); });
 }
-void TDecoder::SetResumePoints(const QList<codec::ResumePoint> &points) { Inner->SetResumePoints(points); }
+void TDecoder::SetResumePoints(const QList<codec::ResumePoint> &points)
+{
+    TThSeriale *reader = Inner.get();
+    Control->Post([reader, points] { reader->SetResumePoints(points); });
+}
 QString TDecoder::GetPortText() { return Inner->GetPortText(); }
 QString TDecoder::GetDecoderInfo() { return Inner->GetDecoderInfo(); }
 QString TDecoder::GetDecoderDetails() { return Inner->GetDecoderDetails(); }
@@ -72,6 +101,32 @@ void TDecoder::SetNetworkConfig(const QByteArray &decoderId, const QString &addr
 {
     Inner->SetNetworkConfig(decoderId, address, mask);
 }
-void TDecoder::SetReceiverParams(int sensitivity, int level) { Inner->SetReceiverParams(sensitivity, level); }
-void TDecoder::GetReceiverParams(int &sensitivity, int &level) { Inner->GetReceiverParams(sensitivity, level); }
+void TDecoder::SetReceiverParams(int sensitivity, int level)
+{
+    TThSeriale *reader = Inner.get();
+    Control->Post([reader, sensitivity, level] { reader->SetReceiverParams(sensitivity, level); });
+}
+void TDecoder::GetReceiverParams(int &sensitivity, int &level)
+{
+    Control->Run([&] { Inner->GetReceiverParams(sensitivity, level); });
+}
+void TDecoder::AskReceiverParams(QObject *context, std::function<void(int, int)> answer)
+{
+    TThSeriale *reader = Inner.get();
+    // The context may be gone by the time the decoder answered; it is looked
+    // at on its own thread only.
+    QPointer<QObject> receiver(context);
+    Control->Post([reader, receiver, answer = std::move(answer)] {
+        int sensitivity = 0;
+        int level = 0;
+        reader->GetReceiverParams(sensitivity, level);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, answer, sensitivity, level] {
+                if (receiver)
+                    answer(sensitivity, level);
+            },
+            Qt::QueuedConnection);
+    });
+}
 void TDecoder::GetReceiverStatus(int &a, int &b, int &c, int &d, int &e) { Inner->GetReceiverStatus(a, b, c, d, e); }

@@ -3,9 +3,11 @@
 // port description fits it, creates it, hands it the target and stands in
 // for it from then on.
 
+#include "decoders/DecoderControl.h"
 #include "decoders/DecoderFamily.h"
 #include "decoders/Seriale.h"
 
+#include <functional>
 #include <memory>
 
 // The transport the port description selects for a family; raises
@@ -17,6 +19,10 @@ DecoderTransport ChooseTransport(int decoderType, const QString &portText, int c
 // family that has no search.
 std::unique_ptr<TThSeriale> CreateSearchReader(int decoderType, DecoderEventTarget *target);
 
+// The operations that wait for the decoder (its initialisation, a session
+// start, the receiver settings) are handed to the manager's control thread
+// in the order they are asked for and return at once; StartSession then
+// returns 0. The others are answered on the caller's thread.
 class TDecoder : public TThSeriale {
     Q_OBJECT
 public:
@@ -39,6 +45,13 @@ public:
     void GetReceiverParams(int &sensitivity, int &level) override;
     void GetReceiverStatus(int &a, int &b, int &c, int &d, int &e) override;
 
+    // The receiver settings as the decoder tells them, handed to `answer` on
+    // the application's main thread while `context` (an object of that
+    // thread) lives: the window asks without waiting.
+    void AskReceiverParams(QObject *context, std::function<void(int sensitivity, int level)> answer);
+    // The initialisation or another waiting operation is not over yet.
+    bool Busy() const { return Control->Busy(); }
+
     bool IsOnline() const { return Inner->Online; }
     bool IsReady() const { return Inner->Ready; }
     int GetDecoderType() const { return Inner->DecoderType; }
@@ -49,4 +62,5 @@ public:
 
 private:
     std::unique_ptr<TThSeriale> Inner;
+    std::unique_ptr<DecoderControl> Control; // made once Inner exists, gone before it
 };

@@ -21,8 +21,7 @@ void TThSerAMB20::InitDecoder()
         return;
     Probing = true;
     RequestRts(true);
-    for (int waited = 0; !Online && waited < ProbeWaitMs; waited += 100)
-        QThread::msleep(100);
+    WaitForDecoder(ProbeWaitMs, [this] { return Online.load(); });
     RequestRts(false);
     PostStatus({.point = DetectionPoint, .online = Online});
     Probing = false;

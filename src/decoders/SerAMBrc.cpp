@@ -51,8 +51,7 @@ void TThSerAMBrc::InitDecoder()
 {
     if (!ComHandle)
         return;
-    for (int waited = 0; !SetupConfirmed && waited < SetupWaitMs; waited += 100)
-        QThread::msleep(100);
+    WaitForDecoder(SetupWaitMs, [this] { return SetupConfirmed.load(); });
     SendCommand("33");
     SendCommand("10");
 }

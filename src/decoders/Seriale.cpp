@@ -303,7 +303,7 @@ void TThSeriale::Deliver(const Record &record, void (DecoderEventTarget::*handle
     QMetaObject::invokeMethod(context, [delivery] { delivery->Run(); }, Qt::QueuedConnection);
     // A reader told to stop waits no more, for this event or the ones it
     // still has to hand over (a resend may have released hundreds).
-    while (!isInterruptionRequested())
+    while (!isInterruptionRequested() && !WaitsCancelled)
         if (delivery->Handled(20))
             break;
     std::lock_guard lock(DeliveryLock);
@@ -333,7 +333,7 @@ bool TThSeriale::WaitForDecoder(int limitMs, const std::function<bool()> &done)
         HandOverDelivery();
         if (done())
             return true;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || WaitsCancelled)
             return false;
         QThread::msleep(StepMs);
     }

@@ -71,6 +71,10 @@ public:
     virtual void GetReceiverStatus(int &a, int &b, int &c, int &d, int &e);
 
     bool IsOnline() const { return Online; }
+    // Every wait for the decoder ends at once from now on, and so does a
+    // delivery from another thread than the reader's: the owner is about to
+    // stop the reader.
+    void CancelWaits() { WaitsCancelled = true; }
 
     void SetTargetWindow(DecoderEventTarget *target) { TargetWindow = target; }
     // The device the serial port is opened again from when it vanished: a
@@ -144,7 +148,7 @@ protected:
     // A valid frame or line arrived.
     void MarkDataSeen();
     // Blocks a caller of the operations above until `done` holds or limitMs
-    // has passed; true when it holds. The caller's other events wait: a
+    // has passed (or the waits are cancelled); true when it holds. The caller's other events wait: a
     // window closed meanwhile must not destroy this reader under the caller.
     // Only this reader's own delivery to the caller's thread is handed over
     // meanwhile, since the reader cannot take the decoder's answer while
@@ -194,6 +198,7 @@ private:
     // target's thread.
     void HandOverDelivery();
 
+    std::atomic<bool> WaitsCancelled{false};
     std::mutex DeliveryLock;
     std::shared_ptr<PendingDelivery> Delivering; // set while a delivery waits
     // Opens ComDevice with the line settings below; 0 or the error code.

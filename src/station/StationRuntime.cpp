@@ -260,7 +260,9 @@ void StationRuntime::RestartUnready(int point)
     // take the answer the new session waits for.
     QMetaObject::invokeMethod(this, [this, point] {
         TDecoder *d = point >= FinishLine && point <= DetectionPoints ? decoder(point) : nullptr;
-        if (!started || !d || !d->IsOnline() || d->IsReady())
+        // One still being initialised has lost nothing: its session starts
+        // once the initialisation is over.
+        if (!started || !d || !d->IsOnline() || d->IsReady() || d->Busy())
             return;
         qCInfo(lcStation) << "decoder of point" << point << "is not initialised: its session starts again";
         d->StartSession();

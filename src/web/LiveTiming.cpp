@@ -138,9 +138,8 @@ void LiveTiming::Greet(QWebSocket *socket, const QString &text)
 
 void LiveTiming::Later(std::function<void()> publish)
 {
-    // The passing that wrote the row is still on its way to the store's
-    // commit and the lap feed: the viewers wait until it is through, and a
-    // burst of passings goes out in one round.
+    // A burst of passings goes out in one round: one write per viewer for
+    // all that came in together.
     pending.push_back(std::move(publish));
     if (pending.size() == 1)
         QMetaObject::invokeMethod(this, &LiveTiming::Flush, Qt::QueuedConnection);

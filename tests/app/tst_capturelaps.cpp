@@ -80,6 +80,8 @@ private slots:
                 [&handled](const Passing &passing) { handled << passing.passingNo; });
         main.show();
         QVERIFY(s.prompts.errors.isEmpty());
+        // The decoder is initialised and its session started beside this thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!main.station().decoder(1)->Busy(), 10000);
         QVERIFY(main.station().decoder(1)->IsReady());
 
         sim.Command("start");

@@ -161,6 +161,9 @@ private slots:
         TDecoder *d = s.runtime->decoder(1);
         QVERIFY(d);
         QTRY_VERIFY_WITH_TIMEOUT(!d->GetDecoderInfo().isEmpty(), 10000);
+        // Its initialisation and first session start, beside this thread,
+        // gave up waiting for the time.
+        QTRY_VERIFY_WITH_TIMEOUT(!d->Busy(), 10000);
         QVERIFY(!d->IsReady());
         ReceiverPanel *panel = main.receiverPanel(1);
         sim.Command("status");
@@ -209,7 +212,9 @@ private slots:
         main.show();
         s.prompts.texts = {sensitivity, level};
         QTest::mouseClick(main.receiverPanel(1), Qt::RightButton);
-        QCOMPARE(s.prompts.asked, QStringList({"Settaggio Sensibilità=0", "Settaggio Livello=3"}));
+        // The operator is asked once the receiver told its values.
+        QTRY_COMPARE_WITH_TIMEOUT(s.prompts.asked, QStringList({"Settaggio Sensibilità=0", "Settaggio Livello=3"}),
+                                  10000);
         QVERIFY(decoder.waitReceived(codec::BuildMyWerFrame(sent)));
     }
 
@@ -224,7 +229,7 @@ private slots:
         TFormMain main(*s.runtime, s.prompts);
         s.prompts.texts = {std::nullopt};
         QTest::mouseClick(main.receiverPanel(1), Qt::RightButton);
-        QCOMPARE(s.prompts.asked, QStringList({"Settaggio Sensibilità=1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(s.prompts.asked, QStringList({"Settaggio Sensibilità=1"}), 10000);
         QVERIFY(!decoder.received().contains(QByteArray(1, '\0') + char(53)));
     }
 
@@ -272,6 +277,8 @@ private slots:
         const QString database = s.db->dbFolder + QLatin1String(TDataB::DatabaseFileName);
         TFormMain main(*s.runtime, s.prompts);
         main.show();
+        // The decoder is initialised and its session started beside this thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.runtime->decoder(1)->Busy(), 10000);
         sim.Command("start");
         for (int round = 1; round <= 3; ++round) {
             QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 8 * round, 20000);

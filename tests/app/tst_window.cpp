@@ -314,6 +314,17 @@ private slots:
         ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1),
                   menus->LMDPopupMenu1->findChild<QAction *>(QStringLiteral("Disabilita1")));
         QCOMPARE(s.prompts.questions, QStringList{"Confermi la disabilitazione del n.: 12 (Rossi Mario)?"});
+        // Read again, the row written without a name shows the driver's; the
+        // row written with a name keeps it (a rented transponder changes hands).
+        main.lapPages()->refreshAction()->trigger(); // F5, the key is tried above
+        const LapTableModel *all = main.lapModel();
+        const auto nameOf = [all](int32_t idx) {
+            const int row = all->RowOfIdx(idx);
+            return all->index(row, all->ColumnOf(F::Cognome)).data().toString() + ' ' +
+                   all->index(row, all->ColumnOf(F::Nome)).data().toString();
+        };
+        QCOMPARE(nameOf(unnamed), QString("Rossi Mario"));
+        QCOMPARE(nameOf(renamed), QString("Vecchio "));
     }
 
     // One ranking on the race page and on the printed results: most laps,

@@ -49,6 +49,8 @@ private slots:
         PseudoTerminal pty;
         RecordingTarget target;
         TDecoder manager(&target, QString::number(pty.comNumber()), pty.comNumber(), 2, 3, "I1", {}, {});
+        // The probe runs beside this thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.Busy(), 5000);
         QCOMPARE(manager.GetPortText(), QStringLiteral("Com: %1").arg(pty.comNumber()));
         QVERIFY(manager.IsReady());
         QCOMPARE(target.statuses().size(), 1);

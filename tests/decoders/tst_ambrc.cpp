@@ -61,7 +61,9 @@ private slots:
                                                       1, "SF", QString(), QString());
             auto *reader = static_cast<TThSerAMBrc *>(manager->reader());
             QCOMPARE(manager->GetPortText(), QStringLiteral("Com. %1").arg(pty.comNumber()));
-            // InitDecoder waited for the set-up answer, which also told the id.
+            // InitDecoder, beside this thread, waited for the set-up answer,
+            // which also told the id.
+            QTRY_VERIFY_WITH_TIMEOUT(!manager->Busy(), 5000);
             QVERIFY(reader->SetupConfirmed);
             QCOMPARE(int(reader->DecoderId), 1);
             QTRY_VERIFY(manager->IsReady());
@@ -69,6 +71,7 @@ private slots:
             QCOMPARE(manager->GetDecoderInfo(), QString("AMBrc V2.1 "));
 
             manager->StartSession();
+            QTRY_VERIFY(!manager->Busy());
             QTRY_COMPARE(reader->TimeReference.load(), int64_t(10000));
             pty.write(PassingRecord);
             QVERIFY(target.waitFor(PassingEvent, 1));

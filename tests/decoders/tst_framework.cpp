@@ -229,8 +229,9 @@ private slots:
         QCOMPARE(keyboard.GetPortText(), QString("Kbd"));
         QCOMPARE(keyboard.GetDecoderType(), 9);
         QVERIFY(keyboard.IsOnline());
-        // InitDecoder ran once, on this thread: one status saying "alive".
-        QCOMPARE(target.statuses().size(), 1);
+        // InitDecoder ran once, beside this thread: one status saying "alive".
+        QTRY_VERIFY(!keyboard.Busy());
+        QTRY_COMPARE(target.statuses().size(), 1);
         QCOMPARE(target.statuses().first().online, true);
         keyboard.InitDecoder(); // the manager's own does nothing
         QCOMPARE(target.statuses().size(), 1);

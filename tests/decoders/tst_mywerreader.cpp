@@ -535,6 +535,8 @@ private slots:
                                               "SF", QString(), QString());
         });
         TDecoder &manager = *made;
+        // Its initialisation runs beside this thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.Busy(), 10000);
         QCOMPARE(manager.GetDecoderType(), 8);
         QCOMPARE(manager.GetPortText(), tcp ? decoder.portText() : QStringLiteral("Com. %1").arg(com));
         QCOMPARE(manager.GetDecoderInfo(), QString("MCI330 2.07"));

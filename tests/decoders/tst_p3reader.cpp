@@ -78,11 +78,13 @@ private slots:
         QVERIFY(sim.tcpPort);
         // As the station makes it: through the manager, which initialises it.
         TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
+        // Its initialisation runs beside this thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!decoder.Busy(), 10000);
         QCOMPARE(decoder.GetPortText(), QString("127.0.0.1"));
         QVERIFY(decoder.IsReady());
         QCOMPARE(decoder.GetDecoderInfo(), "0x41813 \"P3 simulator\" \"1.0\" " + DateText(1700000000));
         QCOMPARE(decoder.GetDecoderDetails(), QString("0x2a \"Kestrino sim\" 1"));
-        const qint64 reference = OffThread([&] { return decoder.StartSession(); });
+        const qint64 reference = OffThread([&] { return decoder.reader()->StartSession(); });
         QCOMPARE(reference, qint64(expected.first().decoderTimeUs) - 1000000);
 
         sim.Command("start");
@@ -127,7 +129,8 @@ private slots:
         P3SimulatorProcess sim(arguments);
         QVERIFY(sim.tcpPort);
         TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
-        const qint64 reference = OffThread([&] { return decoder.StartSession(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!decoder.Busy(), 10000);
+        const qint64 reference = OffThread([&] { return decoder.reader()->StartSession(); });
         QVERIFY(reference > 0);
         sim.Command("start");
         QVERIFY(target.waitFor(PassingEvent, 12, 10000));
@@ -183,7 +186,8 @@ private slots:
 
         TDecoder decoder(&target, sim.Address(), 0, 4, 1, "SF", {}, {});
         decoder.SetResumePoints({{storedBy, 1, resumeAfter}, {0x0AC0DE, 2, 5}});
-        QVERIFY(OffThread([&] { return decoder.StartSession(); }) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!decoder.Busy(), 10000);
+        QVERIFY(OffThread([&] { return decoder.reader()->StartSession(); }) > 0);
         QTest::qWait(500);
         sim.Command("stop");
         Sync(sim);

@@ -121,6 +121,8 @@ private slots:
         StationRuntime station(*db, net);
         QCOMPARE(station.CreateDecoders(), QStringList());
         QVERIFY(station.Start());
+        // The decoder is initialised and its session started beside this thread.
+        QVERIFY(RunEventsUntil([&] { return !station.decoder(FinishLine)->Busy(); }, 10000));
         QVERIFY(station.decoder(FinishLine)->IsReady());
 
         // The reader's warnings about each lost link are expected here.

@@ -153,20 +153,34 @@ private slots:
         QCOMPARE(LinesWith(PdfText(main.printForm()->jobs().LastPdfFile()), QStringLiteral(" %1 ").arg(FirstKart)).size(), 1);
         KeepSheet(main.printForm()->jobs().LastPdfFile(), "sheet-best-laps");
 
-        // A kart with a faulty transponder is disabled, then enabled again
-        // from the page of the disabled ones.
+        // A kart with a faulty transponder is disabled: its times show
+        // "no"; once mended it is enabled again from its lap's menu.
         ClickTab(main, LapPages::PageTutti);
         QVERIFY(ClickLap(main, LapPages::PageTutti, NewestIdxOf(*s.db, FirstKart + 3)));
         s.prompts.answer = true;
         ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), menus->LMDPopupMenu1->findChild<QAction *>("Disabilita1"));
         QCOMPARE(s.db->drivers.BlacklistRows(), QList<int32_t>{FirstKart + 3});
+        LapTableModel *all = main.lapModel();
+        QCOMPARE(all->index(all->RowOfIdx(NewestIdxOf(*s.db, FirstKart + 3)), all->ColumnOf(LapTableModel::Tempo))
+                     .data()
+                     .toString(),
+                 QString("no"));
         ClickTab(main, LapPages::PageBlackList);
         Picture(&main, "page-disabled");
-        QTableView *disabled = main.lapPages()->grid(LapPages::PageBlackList);
-        QTest::mouseClick(disabled->viewport(), Qt::LeftButton, {},
-                          disabled->visualRect(disabled->model()->index(0, 0)).center());
-        ClickItem(OpenMenu(disabled, menus->LMDPopupMenu2), menus->LMDPopupMenu2->findChild<QAction *>("Riabilita1"));
+        ClickTab(main, LapPages::PageTutti);
+        QVERIFY(ClickLap(main, LapPages::PageTutti, NewestIdxOf(*s.db, FirstKart + 3)));
+        ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), menus->LMDPopupMenu1->findChild<QAction *>("Abilita1"));
         QVERIFY(s.db->drivers.BlacklistRows().isEmpty());
+
+        // A kart that went out on a borrowed transponder: its laps are
+        // deleted, and its next lap is counted from the start again.
+        QVERIFY(ClickLap(main, LapPages::PageTutti, NewestIdxOf(*s.db, FirstKart + 2)));
+        ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), menus->LMDPopupMenu1->findChild<QAction *>("CancellaGiri1"));
+        QVERIFY(s.prompts.questions.last().startsWith(QStringLiteral("Cancellare tutti i giri del n.: %1").arg(FirstKart + 2)));
+        for (const LapRow &r : s.db->laps.Q_selGiri(FirstKart + 2, std::nullopt))
+            QVERIFY(r.nGiro <= 1); // none left, or the one just come
+        QTRY_VERIFY_WITH_TIMEOUT(!s.db->laps.Q_selGiri(FirstKart + 2, std::nullopt).isEmpty(), 10000);
+        QVERIFY(s.db->laps.Q_selGiri(FirstKart + 2, std::nullopt).value(0).nGiro <= 1);
 
         // The race: one minute, started with F9, stopped by hand after two
         // laps, printed from its page.

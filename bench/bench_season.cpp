@@ -201,8 +201,7 @@ void BM_LiveLapsAt100PerSecond(benchmark::State &state)
     for (auto _ : state) {
         Passing passing;
         passing.point = FinishLine;
-        // Karts the lap counters already know: the station keeps 2,000 of
-        // the season's 5,000 transponders, and a new one would find no slot.
+        // Karts the lap counters already know from the season.
         passing.transp = 1000 + i % 50;
         const int ms = 60000 + i * 10; // 50 karts, about a lap a second each
         passing.timeMs = ms;

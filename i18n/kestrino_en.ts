@@ -952,10 +952,6 @@
         <translation>Setup</translation>
     </message>
     <message>
-        <source>Memoria transponder piena!</source>
-        <translation>Transponder memory full!</translation>
-    </message>
-    <message>
         <source>Errore archivio: %1</source>
         <translation>Store error: %1</translation>
     </message>

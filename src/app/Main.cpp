@@ -166,16 +166,6 @@ void TFormMain::BuildWindow()
     connect(&core.freeLaps, &FreeLaps::lapRowWritten, lapPages_, &LapPages::OnLapRowWritten);
     connect(lapPages_, &LapPages::lapCountChanged, this,
             [this](int laps) { statusPanels[0]->setText(tr("Laps: %1").arg(laps)); });
-    // Boxes wait for the operator; shown from the message loop, never inside
-    // a reader's hand-over, so laps go on arriving meanwhile.
-    connect(&core.freeLaps, &FreeLaps::transponderMemoryFull, this, [this] {
-        // One box at a time, not one more per passing.
-        if (memoryFullShown)
-            return;
-        memoryFullShown = true;
-        prompts.warning(this, tr("Memoria transponder piena!"));
-        memoryFullShown = false;
-    }, Qt::QueuedConnection);
     // The store's trouble has a panel of its own at the right, shown only
     // while there is some, so the selection's panel keeps its text.
     storeState = new QLabel(this);

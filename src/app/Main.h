@@ -92,7 +92,6 @@ private:
     bool startupFailed = false;
     bool shown = false;
     bool askBeforeClosing = true;
-    bool memoryFullShown = false;
 
     QTabWidget *pages = nullptr;
     LapPages *lapPages_ = nullptr;

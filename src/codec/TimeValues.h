@@ -11,6 +11,15 @@
 // 23:59:59.999: a race lap or best time that does not exist yet; shown blank.
 constexpr int32_t NoLapYetMs = 86399999;
 
+// A pass of a second or less is a loop reading one transponder twice.
+constexpr int32_t DoubleReadMs = 1000;
+// A lap that counts for the best laps and the day's records: longer than a
+// double read and not cut (under the minimum lap time, in seconds).
+constexpr bool CountedLap(int32_t ms, int minimumSeconds)
+{
+    return ms > DoubleReadMs && ms >= minimumSeconds * 1000 && ms != NoLapYetMs;
+}
+
 double DayFractionFromMs(int64_t ms);
 int64_t MsFromDayFraction(double days); // rounded to the nearest millisecond
 

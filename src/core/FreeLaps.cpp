@@ -107,8 +107,8 @@ bool FreeLaps::Process(const Passing &p)
     }
     const int point = p.point;
     const int32_t n = p.transp;
-    // Number 0 would match every free slot of the table; a damaged frame
-    // must not become somebody's lap.
+    // No transponder carries number 0: a damaged frame must not become
+    // somebody's lap.
     if (n <= 0) {
         qCWarning(lcCore) << "passing at point" << point << "without a transponder number" << n << "ignored";
         return false;
@@ -122,19 +122,20 @@ bool FreeLaps::Process(const Passing &p)
     int64_t lap = 0, split = 0;
     int32_t lapNo = 0;
 
-    // What the slot becomes once the passing's rows are stored.
-    TransponderSlot *slot = FindSlot(n);
+    // What the transponder's state becomes once the passing's rows are stored.
+    const auto known = state.transponderTable.find(n);
     // On a decoder clock that outlives a restart, a numbered passing at or
     // before the last finish is one the station holds already: the decoder
     // resent it after a restart (or one whose rows failed, whose lap the
     // next one of the kart already timed).
-    if (clockOutlivesRestart && Numbered(p) && slot && T <= slot->lastFinishTime) {
+    if (clockOutlivesRestart && Numbered(p) && known != state.transponderTable.end() &&
+        T <= known->second.lastFinishTime) {
         qCInfo(lcCore) << "passing" << p.passingNo << "of" << n << "is older than the last one stored: not taken again";
         return false;
     }
     TransponderSlot next;
-    if (slot) {
-        next = *slot;
+    if (known != state.transponderTable.end()) {
+        next = known->second;
         if (T > next.lastFinishTime) {
             if (next.lastFinishTime == 0 || T - next.lastFinishTime > RestartGapMs) {
                 if (point == FinishLine)
@@ -159,12 +160,7 @@ bool FreeLaps::Process(const Passing &p)
         // A split loop never introduces a transponder.
         if (point != FinishLine)
             return false;
-        slot = FindSlot(0);
-        if (!slot) {
-            emit transponderMemoryFull();
-            return false;
-        }
-        next = TransponderSlot{n, T, T, false, 0};
+        next = TransponderSlot{T, T, false, 0};
     }
 
     const int rowCreatingPort = state.rowCreatingPort;
@@ -172,7 +168,7 @@ bool FreeLaps::Process(const Passing &p)
     const bool closesLap = point == FinishLine;
     const bool secondSplit = point == Split2 && rowCreatingPort > FinishLine && next.lapRowOpen;
     if (!opensRow && !closesLap && !secondSplit) {
-        *slot = next;
+        state.transponderTable[n] = next;
         return false;
     }
 
@@ -218,7 +214,7 @@ bool FreeLaps::Process(const Passing &p)
     }
     const bool onTable = db.journal.Store(writes);
 
-    *slot = next;
+    state.transponderTable[n] = next;
     // The row of the lap under way is kept here as written: the finish
     // completes it even while the table cannot be read.
     if (next.lapRowOpen && writes.row)
@@ -253,9 +249,9 @@ bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
         emit lapRowWritten(*writes.row);
     // After the pit lane the next timing passing starts a new run: the time
     // spent in the pits is no lap.
-    if (TransponderSlot *slot = FindSlot(p.transp)) {
-        slot->lastFinishTime = 0;
-        slot->lastPassTime = 0;
+    if (const auto known = state.transponderTable.find(p.transp); known != state.transponderTable.end()) {
+        known->second.lastFinishTime = 0;
+        known->second.lastPassTime = 0;
     }
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(p.transp) : DriverInfo{};
     emit lapPublished(FeedLap{p.transp, 0, now, 0, FeedDriverName(driver, p.transp), 0.0f});
@@ -282,18 +278,12 @@ void FreeLaps::PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const Driv
     const QString recordName = (driver.cognome.isEmpty() && driver.nome.isEmpty())
                                    ? QString()
                                    : driver.cognome + QLatin1Char(' ') + driver.nome;
-    const int changed = UpdateDayRecord(state.dayRecords, recordName, driver.categoria, lap);
+    // A double read or a cut lap is shown and fed, never a record.
+    const int changed =
+        CountedLap(lap, db.settings.tMinimo) ? UpdateDayRecord(state.dayRecords, recordName, driver.categoria, lap) : -1;
     if (changed >= 0) {
         const QList<TDatiRecord> records = *state.dayRecords.Lock();
         emit dayRecordChanged(records, changed);
     }
     emit lapPublished(FeedLap{transp, lapNo, now, lap, FeedDriverName(driver, transp), speed});
-}
-
-TransponderSlot *FreeLaps::FindSlot(int32_t transp)
-{
-    for (TransponderSlot &s : state.transponderTable)
-        if (s.transponder == transp)
-            return &s;
-    return nullptr;
 }

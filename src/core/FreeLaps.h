@@ -57,8 +57,6 @@ public:
 
 signals:
     void transponderSeen(int point, int transponder);
-    // A new transponder's finish passing found all slots taken.
-    void transponderMemoryFull();
     // A lap-table row was appended or changed (idx tells which).
     void lapRowWritten(const LapRow &row);
     // A lap or pit passing for the lap feed.
@@ -78,7 +76,6 @@ private:
     std::optional<codec::ResumePoint> ResumePointOf(const Passing &p) const;
     DriverInfo Driver(int point, int32_t transp);
     void PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const DriverInfo &driver, const QDateTime &now);
-    TransponderSlot *FindSlot(int32_t transp);
 
     TDataB &db;
     TimingState &state;

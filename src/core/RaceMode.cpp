@@ -13,7 +13,7 @@ void RaceMode::ResetRace()
 {
     if (db.settings.client)
         return;
-    state.raceTable.fill(RaceSlot{});
+    state.raceTable.clear();
     leaderLaps = 0;
     raceEnding = false;
     raceClockStarted = false;
@@ -37,8 +37,7 @@ void RaceMode::Start()
 void RaceMode::Stop()
 {
     raceRunning = false;
-    resultsKept = std::any_of(state.raceTable.begin(), state.raceTable.end(),
-                              [](const RaceSlot &r) { return r.transponder != 0; });
+    resultsKept = !state.raceTable.empty();
     emit phaseChanged();
 }
 
@@ -67,13 +66,13 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
     int32_t lap = NoLapYetMs;
     int32_t lapsDone = 0;
 
-    // What the racer's slot becomes once his crossing is stored.
-    RaceSlot *s = FindSlot(n);
+    // What the racer's state becomes once his crossing is stored.
+    const auto racer = state.raceTable.find(n);
     RaceSlot next;
-    if (s) {
-        if (s->finished)
+    if (racer != state.raceTable.end()) {
+        if (racer->second.finished)
             return false;
-        next = *s;
+        next = racer->second;
         // His slot was taken by the crossing that opened his first lap, so
         // every later crossing closes one (also when that crossing was at
         // race time 0).
@@ -92,10 +91,6 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
             lapsDone = ++next.lapCount;
         }
     } else {
-        s = FindSlot(0);
-        if (!s)
-            return false; // the race is full; he is not a racer
-        next.transponder = n;
         next.lastCrossing = elapsed;
     }
 
@@ -128,13 +123,13 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
     row.best = next.bestLap;
     db.journal.StoreCrossing(row);
 
-    *s = next;
+    state.raceTable[n] = next;
     leaderLaps = std::max(leaderLaps, lapsDone);
     raceEnding = ending;
     emit standingsChanged();
 
     return std::all_of(state.raceTable.begin(), state.raceTable.end(),
-                       [](const RaceSlot &r) { return r.transponder == 0 || r.finished; });
+                       [](const auto &racer) { return racer.second.finished; });
 }
 
 void RaceMode::SaveCutLap(int32_t transp, int32_t lap)
@@ -159,12 +154,4 @@ bool RaceMode::AutoCloseDue(int closeAfterSeconds, bool onlyWhenEnding) const
 {
     return closeAfterSeconds > 0 && (!onlyWhenEnding || raceEnding) && raceRunning &&
            uint32_t(clock.tick() - lastRacePassingTick) > uint32_t(closeAfterSeconds) * 1000;
-}
-
-RaceSlot *RaceMode::FindSlot(int32_t transp)
-{
-    for (RaceSlot &s : state.raceTable)
-        if (s.transponder == transp)
-            return &s;
-    return nullptr;
 }

@@ -67,7 +67,6 @@ signals:
     void phaseChanged();
 
 private:
-    RaceSlot *FindSlot(int32_t transp);
     void SaveCutLap(int32_t transp, int32_t lap);
 
     TDataB &db;

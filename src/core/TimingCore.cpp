@@ -52,35 +52,23 @@ void TimingCore::RefreshLapCounts(int32_t transp)
     TransponderTable &table = state.transponderTable;
     try {
         if (transp == -1) {
-            table.fill(TransponderSlot{});
-            const QList<LapTotal> totals = db.journal.LapTotals();
-            for (int i = 0; i < totals.size() && i < TransponderSlots; ++i) {
-                TransponderSlot &slot = table[size_t(i)];
-                slot.transponder = totals[i].transp;
-                slot.lapCount = totals[i].totale;
+            table.clear();
+            for (const LapTotal &t : db.journal.LapTotals()) {
+                TransponderSlot &slot = table[t.transp];
+                slot.lapCount = t.totale;
                 // The lap under way across a restart is timed from the
                 // last finish, where the decoder's clock went on meanwhile.
                 if (freeLaps.clockOutlivesRestart)
-                    slot.lastFinishTime = slot.lastPassTime = totals[i].lastFinish.value_or(0);
+                    slot.lastFinishTime = slot.lastPassTime = t.lastFinish.value_or(0);
             }
         } else if (transp == 0) {
-            for (TransponderSlot &slot : table)
+            for (auto &[number, slot] : table)
                 slot.lapCount = 0;
-            for (const LapTotal &t : db.journal.LapTotals()) {
-                for (TransponderSlot &slot : table) {
-                    if (slot.transponder == t.transp) {
-                        slot.lapCount = t.totale;
-                        break;
-                    }
-                }
-            }
-        } else {
-            for (TransponderSlot &slot : table) {
-                if (slot.transponder == transp) {
-                    slot.lapCount = 0;
-                    break;
-                }
-            }
+            for (const LapTotal &t : db.journal.LapTotals())
+                if (const auto known = table.find(t.transp); known != table.end())
+                    known->second.lapCount = t.totale;
+        } else if (const auto known = table.find(transp); known != table.end()) {
+            known->second.lapCount = 0;
         }
     } catch (const StoreError &e) {
         qCWarning(lcCore) << "lap counters not refreshed:" << e.what();
@@ -91,7 +79,7 @@ void TimingCore::LoadDayRecords()
 {
     QList<LapRow> rows;
     try {
-        rows = db.laps.Q_loadRecord(db.Now().date());
+        rows = db.laps.Q_loadRecord(db.Now().date(), db.settings.tMinimo, freeLaps.onlyRegistered);
     } catch (const StoreError &e) {
         qCWarning(lcCore) << "day records not loaded:" << e.what();
         return;

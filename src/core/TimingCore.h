@@ -36,7 +36,8 @@ public:
     // outlives a restart), 0 refreshes every known transponder's count, any other
     // number clears that transponder's count (its laps were deleted).
     void RefreshLapCounts(int32_t transp);
-    // The day's best lap of each category, from today's laps.
+    // The day's best lap of each category, from today's counted laps (the
+    // ones a lap could take a record with as it came).
     void LoadDayRecords();
     QList<TDatiRecord> DayRecordsNow() { return *state.dayRecords.Lock(); }
 

@@ -13,33 +13,30 @@
 #include <QMutex>
 #include <QString>
 
-#include <array>
 #include <cstdint>
+#include <unordered_map>
 
-// The lap computation tracks at most this many transponders: a fixed array
-// searched from slot 0, so a passing costs no allocation and no query.
-constexpr int TransponderSlots = 2000;
-
-// Free-practice state of one transponder.
+// Free-practice state of one transponder, kept by its number. The table
+// grows with every transponder the finish line sees: a season on one
+// decoder brings thousands, and each must have its laps.
 struct TransponderSlot {
-    int32_t transponder = 0;  // 0 = free slot
     int64_t lastFinishTime = 0; // event time of the last counted finish passing; 0 = none
     int64_t lastPassTime = 0;   // event time of the last passing on a timing point
     bool lapRowOpen = false;    // the lap under way has a row (its split-1 passing opened it)
     int32_t lapCount = 0;       // laps counted for the transponder
     bool operator==(const TransponderSlot &) const = default;
 };
-using TransponderTable = std::array<TransponderSlot, TransponderSlots>;
+using TransponderTable = std::unordered_map<int32_t, TransponderSlot>;
 
-// Race state of one racer.
+// Race state of one racer, by his transponder; every transponder that
+// crosses the line after the start is one, however many they are.
 struct RaceSlot {
-    int32_t transponder = 0;  // 0 = free slot
     int64_t lastCrossing = 0; // elapsed race time at the last counted crossing (his first one opens the slot)
     int32_t bestLap = NoLapYetMs;
     int32_t lapCount = 0;
     bool finished = false; // later crossings are ignored
 };
-using RaceTable = std::array<RaceSlot, TransponderSlots>;
+using RaceTable = std::unordered_map<int32_t, RaceSlot>;
 
 // The day's records with their lock. The list is reachable only through
 // Lock(), so nobody walks it unlocked:
@@ -67,8 +64,8 @@ private:
 
 // What the core keeps between passings.
 struct TimingState {
-    TransponderTable transponderTable{};
-    RaceTable raceTable{};
+    TransponderTable transponderTable;
+    RaceTable raceTable;
     DayRecords dayRecords;
     // The point whose passing opens a lap's row: 2 when a split-1 loop
     // exists, so sector times show while the kart is still on its lap.

@@ -115,7 +115,7 @@ LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, 
         // A lap under the minimum lap time is cut, never the best; nor is a
         // pass of a second or less (a loop read twice).
         const bool lap = r.tipo == 0 && r.tempo && *r.tempo > 0 && *r.tempo != NoLapYetMs;
-        if (lap && *r.tempo > 1000 && *r.tempo >= db.settings.tMinimo * 1000 && (!sheet.best || *r.tempo < *sheet.best))
+        if (lap && CountedLap(*r.tempo, db.settings.tMinimo) && (!sheet.best || *r.tempo < *sheet.best))
             sheet.best = r.tempo;
         if (choice.onlyUnprinted && r.flStampa)
             continue;

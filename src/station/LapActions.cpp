@@ -14,6 +14,7 @@ void LapActions::Disable(int32_t transp)
     } catch (const StoreError &e) {
         qCWarning(lcStation) << "transponder" << transp << "not disabled:" << e.what();
     }
+    RebuildDayRecords();
 }
 
 void LapActions::Enable(int32_t transp)
@@ -23,6 +24,7 @@ void LapActions::Enable(int32_t transp)
     } catch (const StoreError &e) {
         qCWarning(lcStation) << "transponder" << transp << "not enabled:" << e.what();
     }
+    RebuildDayRecords();
 }
 
 void LapActions::EnableAll()
@@ -32,12 +34,14 @@ void LapActions::EnableAll()
     } catch (const StoreError &e) {
         qCWarning(lcStation) << "transponders not enabled:" << e.what();
     }
+    RebuildDayRecords();
 }
 
 void LapActions::DeleteTransponderLaps(int32_t transp)
 {
     db.laps.Q_delGiriTransp(transp);
     core.RefreshLapCounts(transp);
+    RebuildDayRecords();
 }
 
 int LapActions::DeleteLaps(std::optional<QDate> date, std::optional<QDate> upTo)

@@ -21,13 +21,14 @@ class LapActions {
 public:
     LapActions(TDataB &db, TimingCore &core, TDataNet &net);
 
-    // Disabled transponders are timed and stored, never fed.
+    // Disabled transponders are timed and stored, never fed, and hold no
+    // record: each change rebuilds the day's records for the feed.
     void Disable(int32_t transp);
     void Enable(int32_t transp);
     void EnableAll();
 
     // Every lap and pit row of the transponder, all days; its next lap is
-    // number 1.
+    // number 1, and the day's records are rebuilt from the laps left.
     void DeleteTransponderLaps(int32_t transp);
     // The lap rows of one date, or of every date up to and including upTo;
     // then the lap counters and the day's records are rebuilt and every feed

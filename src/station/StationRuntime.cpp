@@ -143,7 +143,7 @@ QStringList StationRuntime::ReconfigureDecoders()
     if (clientStation())
         return {};
     StopDecoders();
-    core.state.transponderTable.fill(TransponderSlot{});
+    core.state.transponderTable.clear();
     return CreateDecoders();
 }
 

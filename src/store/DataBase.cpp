@@ -102,10 +102,10 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
                 engine_.reset();
                 return false;
             }
-            lapTableName = QStringLiteral("girifree%1").arg(settings.istanza);
+            tables = StationTables::OfInstance(settings.istanza);
         }
         if (!settings.client || serverMode)
-            CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+            CreateOrUpgradeSchema(*engine_, tables, &lastSql);
         OpenSpool();
         return true;
     } catch (const StoreError &e) {
@@ -154,7 +154,7 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
                                  Translated(QT_TRANSLATE_NOOP("TDataB", "Percorso archivio piloti non valido!"))});
         }
         if (!settings.client || serverMode)
-            CreateOrUpgradeSchema(*engine_, lapTableName, &lastSql);
+            CreateOrUpgradeSchema(*engine_, tables, &lastSql);
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "local database failed:" << e.what();
         messages.append({StartupMessage::DatabaseCreation,
@@ -166,11 +166,10 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
 {
     if (!engine_)
         return;
-    AttachTables(lapTableName);
-    engine_->Optimise(lapTableName);
+    AttachTables();
+    engine_->Optimise(tables.laps);
     try {
-        for (const QString &table : {lapTableName, QStringLiteral("garafree"), QStringLiteral("giriGaraFree"),
-                                     QStringLiteral("blacklist")})
+        for (const QString &table : {tables.laps, tables.race, tables.raceLaps, tables.blacklist})
             engine_->Run(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));
         QSqlQuery probe = engine_->Run(QStringLiteral("SELECT * FROM %1nomi LIMIT 1").arg(engine_->NamesPrefix()));
         ownNamesTable = probe.record().indexOf(QStringLiteral("freq1")) < 0;
@@ -185,13 +184,13 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
     }
 }
 
-void TDataB::AttachTables(const QString &lapTable)
+void TDataB::AttachTables()
 {
-    laps.Attach(engine_.get(), lapTable);
-    races.Attach(engine_.get());
-    drivers.Attach(engine_.get());
-    values.Attach(engine_.get());
-    resume.Attach(engine_.get());
+    laps.Attach(engine_.get(), tables);
+    races.Attach(engine_.get(), tables);
+    drivers.Attach(engine_.get(), tables);
+    values.Attach(engine_.get(), tables);
+    resume.Attach(engine_.get(), tables);
     journal.Attach(engine_.get(), &laps, &resume, &races);
 }
 
@@ -221,7 +220,7 @@ StoreAccess TDataB::Access() const
     a.database = serverDatabase_;
     a.user = ServerUser;
     a.password = settings.dbPassword;
-    a.lapTable = lapTableName;
+    a.tables = tables;
     return a;
 }
 

@@ -129,7 +129,7 @@ public:
     static constexpr const char *DatabaseFileName = "Vortak.db";
     // The spool of a station on a database server, in dbFolder: one per lap
     // table, so stations of one machine on a foreign server keep theirs apart.
-    QString SpoolPath() const { return dbFolder + QStringLiteral("VortakSpool-%1.db").arg(lapTableName); }
+    QString SpoolPath() const { return dbFolder + QStringLiteral("VortakSpool-%1.db").arg(tables.laps); }
 
     // --- health of the database ---
     // False while the database server is lost: queries raise StoreError at
@@ -148,10 +148,10 @@ private:
     bool OpenRemote(QList<StartupMessage> &messages, const QString &database);
     void OpenSpool();
     void OpenTablesAndNames(QList<StartupMessage> &messages);
-    void AttachTables(const QString &lapTable);
+    void AttachTables();
 
     std::function<QDateTime()> clock_;
     std::unique_ptr<StoreEngine> engine_;
-    QString lapTableName = QStringLiteral("girifree");
+    StationTables tables; // of an instance on a foreign server, else the shared names
     QString serverDatabase_; // the database on the server, when there is one
 };

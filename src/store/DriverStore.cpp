@@ -105,7 +105,7 @@ std::pair<QString, QString> DriverStore::SplitDriverName(const QString &text)
 bool DriverStore::IsBlacklisted(int32_t transp)
 {
     try {
-        QSqlQuery q = Engine().Run(QStringLiteral("SELECT transp FROM blacklist WHERE transp = :Ptransp"),
+        QSqlQuery q = Engine().Run(Sql("SELECT transp FROM blacklist WHERE transp = :Ptransp"),
                                    {{":Ptransp", transp}});
         const bool listed = q.next();
         blacklistSeen_[transp] = listed;
@@ -121,20 +121,20 @@ bool DriverStore::IsBlacklisted(int32_t transp)
 
 void DriverStore::AddToBlacklist(int32_t transp)
 {
-    Engine().Run(QStringLiteral("INSERT INTO blacklist (transp) VALUES (:Ptransp) ON CONFLICT (transp) DO NOTHING"),
+    Engine().Run(Sql("INSERT INTO blacklist (transp) VALUES (:Ptransp) ON CONFLICT (transp) DO NOTHING"),
                         {{":Ptransp", transp}});
     blacklistSeen_[transp] = true;
 }
 
 void DriverStore::RemoveFromBlacklist(int32_t transp)
 {
-    Engine().Run(QStringLiteral("DELETE FROM blacklist WHERE transp = :Ptransp"), {{":Ptransp", transp}});
+    Engine().Run(Sql("DELETE FROM blacklist WHERE transp = :Ptransp"), {{":Ptransp", transp}});
     blacklistSeen_[transp] = false;
 }
 
 QList<int32_t> DriverStore::BlacklistRows()
 {
-    QSqlQuery q = Engine().Run(QStringLiteral("SELECT transp FROM blacklist ORDER BY transp"));
+    QSqlQuery q = Engine().Run(Sql("SELECT transp FROM blacklist ORDER BY transp"));
     QList<int32_t> rows;
     while (q.next())
         rows.append(q.value(0).toInt());
@@ -143,6 +143,6 @@ QList<int32_t> DriverStore::BlacklistRows()
 
 void DriverStore::ClearBlacklist()
 {
-    Engine().Run(QStringLiteral("DELETE FROM blacklist"));
+    Engine().Run(Sql("DELETE FROM blacklist"));
     blacklistSeen_.clear();
 }

@@ -17,7 +17,9 @@ bool LapSpool::Open(const QString &path, QString *error)
         if (!engine_->OpenFile(path, error))
             throw StoreError(error->toStdString());
         CreateSpoolSchema(*engine_);
-        rows_.Attach(engine_.get(), QStringLiteral("spool"));
+        StationTables spool;
+        spool.laps = QStringLiteral("spool");
+        rows_.Attach(engine_.get(), spool);
         QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool"));
         count_ = q.next() ? q.value(0).toInt() : 0;
         return true;

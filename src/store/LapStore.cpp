@@ -1,6 +1,7 @@
 // The named queries on the lap table.
 #include "store/LapStore.h"
 
+#include "codec/TimeValues.h"
 #include "store/LapFields.h"
 #include "store/SqlEngine.h"
 #include "store/StationSettings.h"
@@ -34,17 +35,6 @@ std::optional<LapRow> ReadOneLap(QSqlQuery &q)
 }
 
 } // namespace
-
-void LapStore::Attach(StoreEngine *engine, const QString &tableName)
-{
-    StoreTable::Attach(engine);
-    table_ = tableName;
-}
-
-QString LapStore::Sql(const char *text) const
-{
-    return QString::fromLatin1(text).replace(QLatin1String("girifree"), table_);
-}
 
 QList<LapRow> LapStore::Q_selGiri(int32_t transp, std::optional<QDate> date)
 {
@@ -134,9 +124,16 @@ std::optional<LapRow> LapStore::Q_findNome(const QString &cognome)
 
 QList<LapTotal> LapStore::Q_contaGiri()
 {
+    // Each transponder's highest lap number and latest decoder time from
+    // the indices on (transp, nGiro) and (transp, tDecoder): one step to the
+    // next transponder and one to each of its last values, so a season of
+    // laps is never read row by row.
     QSqlQuery q = Engine().Run(
-        Sql("SELECT transp, MAX(nGiro) AS totale, MAX(tDecoder) AS ultimo FROM girifree GROUP BY transp "
-            "ORDER BY transp"));
+        Sql("WITH RECURSIVE T (transp) AS (SELECT MIN(transp) FROM girifree UNION ALL "
+            "SELECT (SELECT MIN(G.transp) FROM girifree G WHERE G.transp > T.transp) FROM T WHERE T.transp IS NOT NULL) "
+            "SELECT T.transp, (SELECT MAX(G.nGiro) FROM girifree G WHERE G.transp = T.transp) AS totale, "
+            "(SELECT MAX(G.tDecoder) FROM girifree G WHERE G.transp = T.transp) AS ultimo "
+            "FROM T WHERE T.transp IS NOT NULL ORDER BY T.transp"));
     QList<LapTotal> totals;
     while (q.next()) {
         LapTotal t{q.value(0).toInt(), q.value(1).toInt(), std::nullopt};
@@ -192,16 +189,26 @@ int LapStore::DeleteLap(int32_t idx)
     return q.numRowsAffected();
 }
 
-QList<LapRow> LapStore::Q_loadRecord(const QDate &today)
+QList<LapRow> LapStore::Q_loadRecord(const QDate &today, int minimumSeconds, bool onlyRegistered)
 {
-    // The day's best lap of each category with its full row; a tie gives
-    // two rows of one category.
-    QSqlQuery q = Engine().Run(
-        Sql("WITH M AS (SELECT MIN(tempo) AS meglio, categ FROM girifree "
-               "WHERE data >= :Pfrom AND data < :Pto AND tempo > '00:00:00.000' GROUP BY categ) "
-               "SELECT G.* FROM girifree G JOIN M ON G.categ = M.categ AND G.tempo = M.meglio "
-               "WHERE G.data >= :Pfrom AND G.data < :Pto ORDER BY M.meglio, G.idx"),
-        DayRange(today));
+    // The day's best counted lap of each category with its full row: no
+    // double read, no cut lap, no disabled transponder, and with "Solo
+    // Iscritti" only registered drivers. A tie gives two rows of one
+    // category. Today's laps come from the index on data.
+    StoreBinds bind = DayRange(today);
+    bind += {{":Pdouble", StoreEngine::TimeValue(DoubleReadMs)},
+             {":Pminimo", StoreEngine::TimeValue(ClampMinimumLap(minimumSeconds) * 1000)}};
+    QString counted = Sql("SELECT * FROM girifree WHERE data >= :Pfrom AND data < :Pto AND tempo > :Pdouble "
+                          "AND tempo >= :Pminimo AND transp NOT IN (SELECT transp FROM blacklist)");
+    if (onlyRegistered) {
+        counted += QLatin1String(" AND pagato = :Ppagato");
+        bind.append({QStringLiteral(":Ppagato"), true});
+    }
+    QSqlQuery q = Engine().Run(QStringLiteral("WITH C AS (%1), M AS (SELECT MIN(tempo) AS meglio, categ FROM C GROUP BY categ) "
+                                              "SELECT C.* FROM C JOIN M ON C.categ = M.categ AND C.tempo = M.meglio "
+                                              "ORDER BY M.meglio, C.idx")
+                                   .arg(counted),
+                               bind);
     return ReadLaps(q);
 }
 

@@ -53,8 +53,7 @@ struct LapTotal {
 
 class LapStore : public StoreTable {
 public:
-    void Attach(StoreEngine *engine, const QString &tableName);
-    QString TableName() const { return table_; }
+    QString TableName() const { return Tables().laps; }
 
     // transp -1 = every transponder; a missing date = every date.
     QList<LapRow> Q_selGiri(int32_t transp, std::optional<QDate> date);
@@ -74,7 +73,9 @@ public:
     int Q_delGiri(std::optional<QDate> date, std::optional<QDate> upTo);
     int Q_delGiriTransp(int32_t transp);
     int DeleteLap(int32_t idx); // one row, e.g. a pit mark
-    QList<LapRow> Q_loadRecord(const QDate &today);
+    // Today's record laps, one per category (two on a tie), fastest first:
+    // laps that count (codec CountedLap), of transponders not disabled.
+    QList<LapRow> Q_loadRecord(const QDate &today, int minimumSeconds, bool onlyRegistered);
 
     int32_t AppendLap(const LapRow &row); // returns the new idx
     // Every field of the row with that idx but its printed mark, which only
@@ -91,9 +92,4 @@ public:
     QList<LapRow> LapTableRows(int offset, int limit);
     // How many rows come before this one in that order.
     int LapTablePosition(const LapRow &row);
-
-private:
-    QString Sql(const char *text) const; // names the lap table in use
-
-    QString table_ = QStringLiteral("girifree");
 };

@@ -57,8 +57,8 @@ void RaceStore::ResetRaceTables()
     StoreEngine &engine = Engine();
     engine.Begin();
     try {
-        engine.Run(QStringLiteral("DELETE FROM garafree"));
-        engine.Run(QStringLiteral("DELETE FROM giriGaraFree"));
+        engine.Run(Sql("DELETE FROM garafree"));
+        engine.Run(Sql("DELETE FROM giriGaraFree"));
         engine.Commit();
     } catch (const StoreError &) {
         engine.Rollback();
@@ -68,7 +68,7 @@ void RaceStore::ResetRaceTables()
 
 std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp)
 {
-    QSqlQuery q = Engine().Run(QStringLiteral("SELECT * FROM garafree WHERE transp = :Ptransp ORDER BY idx LIMIT 1"),
+    QSqlQuery q = Engine().Run(Sql("SELECT * FROM garafree WHERE transp = :Ptransp ORDER BY idx LIMIT 1"),
                                       {{":Ptransp", transp}});
     if (!q.next())
         return std::nullopt;
@@ -79,18 +79,18 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
 {
     if (row.idx != 0) {
         Engine().Run(
-            QStringLiteral("UPDATE garafree SET transp = :Ptransp, tempo = :Ptempo, tTotale = :PtTotale, best = :Pbest, "
-                           "data = :Pdata, tTransp = :PtTransp, battlow = :Pbattlow, nGiro = :PnGiro, hits = :Phits, "
-                           "strength = :Pstrength, trVolt = :PtrVolt, trTemp = :PtrTemp, nome = :Pnome, "
-                           "cognome = :Pcognome, categ = :Pcateg WHERE idx = :Pidx"),
+            Sql("UPDATE garafree SET transp = :Ptransp, tempo = :Ptempo, tTotale = :PtTotale, best = :Pbest, "
+                "data = :Pdata, tTransp = :PtTransp, battlow = :Pbattlow, nGiro = :PnGiro, hits = :Phits, "
+                "strength = :Pstrength, trVolt = :PtrVolt, trTemp = :PtrTemp, nome = :Pnome, "
+                "cognome = :Pcognome, categ = :Pcateg WHERE idx = :Pidx"),
             RaceValues(row) + StoreBinds{{":Pidx", row.idx}});
         return row.idx;
     }
     QSqlQuery q = Engine().Run(
-        QStringLiteral("INSERT INTO garafree (transp, tempo, tTotale, best, data, tTransp, battlow, nGiro, hits, "
-                       "strength, trVolt, trTemp, nome, cognome, categ) VALUES (:Ptransp, :Ptempo, :PtTotale, :Pbest, "
-                       ":Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, :PtrTemp, :Pnome, "
-                       ":Pcognome, :Pcateg) RETURNING idx"),
+        Sql("INSERT INTO garafree (transp, tempo, tTotale, best, data, tTransp, battlow, nGiro, hits, "
+            "strength, trVolt, trTemp, nome, cognome, categ) VALUES (:Ptransp, :Ptempo, :PtTotale, :Pbest, "
+            ":Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, :PtrTemp, :Pnome, "
+            ":Pcognome, :Pcateg) RETURNING idx"),
         RaceValues(row));
     if (!q.next())
         throw StoreError("the new race row has no key");
@@ -99,7 +99,7 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
 
 void RaceStore::AppendRaceLap(const RaceLapRow &lap)
 {
-    Engine().Run(QStringLiteral("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo)"),
+    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo)"),
                         {{":Ptransp", lap.transp}, {":PnGiro", lap.nGiro}, {":Ptempo", StoreEngine::TimeValue(lap.tempo)}});
 }
 
@@ -108,8 +108,8 @@ void RaceStore::SaveCrossing(const RaceRow &row)
     RaceRow stored = row;
     stored.idx = FindRaceRow(row.transp).value_or(RaceRow{}).idx;
     SaveRaceRow(stored);
-    Engine().Run(QStringLiteral("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo) "
-                                "ON CONFLICT (transp, nGiro) DO NOTHING"),
+    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo) "
+                     "ON CONFLICT (transp, nGiro) DO NOTHING"),
                  {{":Ptransp", row.transp}, {":PnGiro", row.nGiro}, {":Ptempo", StoreEngine::TimeValue(row.tempo)}});
 }
 
@@ -124,8 +124,8 @@ void RaceStore::SaveCutLap(int32_t transp, std::optional<int32_t> lap)
 QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
 {
     QSqlQuery q = Engine().Run(order == RaceOrder::ByBest
-                                          ? QStringLiteral("SELECT * FROM garafree ORDER BY best ASC, idx")
-                                          : QStringLiteral("SELECT * FROM garafree ORDER BY nGiro DESC, tTotale ASC, idx"));
+                                          ? Sql("SELECT * FROM garafree ORDER BY best ASC, idx")
+                                          : Sql("SELECT * FROM garafree ORDER BY nGiro DESC, tTotale ASC, idx"));
     QList<RaceRow> rows;
     while (q.next())
         rows.append(ReadRace(q));
@@ -135,7 +135,7 @@ QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
 QList<RaceLapRow> RaceStore::RaceLaps(int32_t transp)
 {
     QSqlQuery q = Engine().Run(
-        QStringLiteral("SELECT transp, nGiro, tempo FROM giriGaraFree WHERE transp = :Ptransp ORDER BY nGiro"),
+        Sql("SELECT transp, nGiro, tempo FROM giriGaraFree WHERE transp = :Ptransp ORDER BY nGiro"),
         {{":Ptransp", transp}});
     QList<RaceLapRow> laps;
     while (q.next())

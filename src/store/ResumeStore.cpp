@@ -8,7 +8,7 @@
 QList<codec::ResumePoint> ResumeStore::Q_resumePoints()
 {
     QList<codec::ResumePoint> points;
-    QSqlQuery q = Engine().Run(QStringLiteral("SELECT idDecoder, porta, nPassaggio, tPassaggio FROM resumeFree"));
+    QSqlQuery q = Engine().Run(Sql("SELECT idDecoder, porta, nPassaggio, tPassaggio FROM resumeFree"));
     while (q.next())
         points.append(ReadResumePoint(q, 0));
     return points;
@@ -16,9 +16,9 @@ QList<codec::ResumePoint> ResumeStore::Q_resumePoints()
 
 void ResumeStore::SetResumePoint(const codec::ResumePoint &resume)
 {
-    Engine().Run(QStringLiteral("INSERT INTO resumeFree (idDecoder, porta, nPassaggio, tPassaggio) VALUES (:Pdecoder, "
-                                ":Pporta, :Ppassaggio, :PtPassaggio) ON CONFLICT (idDecoder, porta) DO UPDATE SET "
-                                "nPassaggio = :Ppassaggio, tPassaggio = :PtPassaggio"),
+    Engine().Run(Sql("INSERT INTO resumeFree (idDecoder, porta, nPassaggio, tPassaggio) VALUES (:Pdecoder, "
+                     ":Pporta, :Ppassaggio, :PtPassaggio) ON CONFLICT (idDecoder, porta) DO UPDATE SET "
+                     "nPassaggio = :Ppassaggio, tPassaggio = :PtPassaggio"),
                  ResumeValues(resume));
 }
 

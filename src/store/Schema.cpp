@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 struct Column {
@@ -51,7 +53,7 @@ const QList<Column> ResumeColumns = {{"idDecoder", ColumnType::Integer},
                                      {"nPassaggio", ColumnType::Integer},
                                      {"tPassaggio", ColumnType::BigInt}};
 
-QList<Table> Tables(const QString &lapTable)
+QList<Table> Tables(const StationTables &own)
 {
     return {
         {"nomi",
@@ -65,18 +67,18 @@ QList<Table> Tables(const QString &lapTable)
          {}},
         // num numbers the categories; SQLite counts only on a key column.
         {"cat", {{"num", ColumnType::AutoInc}, {"descriz", ColumnType::Char, 10}}, {}},
-        {lapTable, LapColumns, {}},
-        {"garafree", RaceColumns, {}},
-        {"giriGaraFree",
+        {own.laps, LapColumns, {}},
+        {own.race, RaceColumns, {}},
+        {own.raceLaps,
          {{"transp", ColumnType::Integer}, {"nGiro", ColumnType::Integer}, {"tempo", ColumnType::Time}},
          "transp, nGiro"},
-        {"blacklist", {{"transp", ColumnType::Integer}}, "transp"},
-        {"impostaFree",
+        {own.blacklist, {{"transp", ColumnType::Integer}}, "transp"},
+        {own.values,
          {{"campo", ColumnType::Char, 20}, {"valore", ColumnType::Varchar, 250}, {"tag", ColumnType::Integer}},
          {},
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
-        {"resumeFree", ResumeColumns, "idDecoder, porta"},
+        {own.resume, ResumeColumns, "idDecoder, porta"},
     };
 }
 
@@ -106,6 +108,43 @@ void AddMissingColumns(StoreEngine &engine, const QString &table, const QList<Co
     }
 }
 
+// Before each station kept its own tables on a foreign server, they all
+// shared the race tables, the station values, the resume points and the
+// disabled transponders. A station's own table, when it has none yet, is
+// made from the shared one with its rows, in one transaction: a copy that
+// fails leaves no table, and the next start tries again. The lap table was
+// always the station's own.
+void TakeOverSharedTables(StoreEngine &engine, const StationTables &own, QString *lastSql)
+{
+    if (own.Shared())
+        return;
+    const QList<Table> ownTables = Tables(own);
+    for (const auto &[shared, mine] : own.Pairs()) {
+        if (mine == own.laps || !engine.Columns(mine).isEmpty())
+            continue;
+        const QStringList sharedColumns = engine.Columns(shared);
+        if (sharedColumns.isEmpty())
+            continue;
+        const auto table = std::find_if(ownTables.begin(), ownTables.end(), [&](const Table &t) { return t.name == mine; });
+        QStringList copied;
+        for (const Column &c : table->columns)
+            if (c.type != ColumnType::AutoInc && sharedColumns.contains(QString::fromLatin1(c.name).toLower()))
+                copied << QString::fromLatin1(c.name);
+        engine.Begin();
+        try {
+            *lastSql = CreateStatement(engine, *table);
+            engine.Run(*lastSql);
+            *lastSql = QStringLiteral("INSERT INTO %1 (%3) SELECT %3 FROM %2").arg(mine, shared, copied.join(QStringLiteral(", ")));
+            engine.Run(*lastSql);
+            engine.Commit();
+        } catch (const StoreError &) {
+            engine.Rollback();
+            throw;
+        }
+        qCInfo(lcStore) << "table" << mine << "made from the shared" << shared;
+    }
+}
+
 // The search by family name (the window's and the web pages') finds the
 // newest row of that name in any letter case: on this index it reads a few
 // rows instead of the season. Added to an existing lap table at its next start.
@@ -127,13 +166,14 @@ void StampVersion(StoreEngine &engine, const QString &table)
 
 } // namespace
 
-void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString *lastSql)
+void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QString *lastSql)
 {
     // The engines keep no version on a table; this table keeps it instead.
     *lastSql = QStringLiteral("CREATE TABLE IF NOT EXISTS tableVersions "
                               "(tableName VARCHAR(40) PRIMARY KEY, major INTEGER, minor INTEGER)");
     engine.Run(*lastSql);
-    const QList<Table> tables = Tables(lapTable);
+    TakeOverSharedTables(engine, own, lastSql);
+    const QList<Table> tables = Tables(own);
     for (const Table &t : tables) {
         *lastSql = CreateStatement(engine, t);
         engine.Run(*lastSql);
@@ -141,24 +181,28 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
             StampVersion(engine, t.name);
     }
 
-    AddMissingColumns(engine, lapTable, LapColumns);
-    AddMissingColumns(engine, "garafree", RaceColumns);
+    AddMissingColumns(engine, own.laps, LapColumns);
+    AddMissingColumns(engine, own.race, RaceColumns);
     AddMissingColumns(engine, "nomi", {{"pagato", ColumnType::Boolean}});
-    AddMissingColumns(engine, "resumeFree", ResumeColumns);
+    AddMissingColumns(engine, own.resume, ResumeColumns);
 
     // Index names are one name space per database in both engines, so each
     // carries its table's name: girifree_indice1, garafree_indice1 ...
     const QList<std::pair<QString, QString>> indices = {
-        {lapTable + "_indice1 ON " + lapTable, "(data DESC, transp)"},
-        {lapTable + "_indice2 ON " + lapTable, "(tempo, transp)"},
+        {own.laps + "_indice1 ON " + own.laps, "(data DESC, transp)"},
+        {own.laps + "_indice2 ON " + own.laps, "(tempo, transp)"},
         // One driver's laps without reading the season's.
-        {lapTable + "_indice3 ON " + lapTable, "(transp, data DESC)"},
+        {own.laps + "_indice3 ON " + own.laps, "(transp, data DESC)"},
         // A passing's row found again when the spool replays it.
-        {lapTable + "_indice4 ON " + lapTable, "(rowKey)"},
-        {"garafree_indice1 ON garafree", "(transp)"},
-        {"garafree_idTempo ON garafree", "(best ASC)"},
-        {"garafree_idGiri ON garafree", "(nGiro DESC, tTotale ASC)"},
-        {"impostaFree_indice1 ON impostaFree", "(campo)"},
+        {own.laps + "_indice4 ON " + own.laps, "(rowKey)"},
+        // The lap counters at start: each transponder's last lap number and
+        // last finish on the decoder's clock.
+        {own.laps + "_indice5 ON " + own.laps, "(transp, nGiro)"},
+        {own.laps + "_indice6 ON " + own.laps, "(transp, tDecoder)"},
+        {own.race + "_indice1 ON " + own.race, "(transp)"},
+        {own.race + "_idTempo ON " + own.race, "(best ASC)"},
+        {own.race + "_idGiri ON " + own.race, "(nGiro DESC, tTotale ASC)"},
+        {own.values + "_indice1 ON " + own.values, "(campo)"},
     };
     for (const auto &[target, columns] : indices) {
         QString error;
@@ -167,7 +211,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString
             break;
         }
     }
-    AddNameSearchIndex(engine, lapTable);
+    AddNameSearchIndex(engine, own.laps);
 }
 
 void CreateSpoolSchema(StoreEngine &engine)

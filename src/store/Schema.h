@@ -2,6 +2,8 @@
 // The eight tables of the station, the resume points of its decoders, their
 // indices and version stamps.
 
+#include "store/StationTables.h"
+
 #include <QString>
 
 class StoreEngine;
@@ -10,7 +12,7 @@ class StoreEngine;
 // drivers tables lack; existing rows keep their values. The table creations
 // raise StoreError (lastSql then holds the statement); the upgrades and the
 // indices are best effort.
-void CreateOrUpgradeSchema(StoreEngine &engine, const QString &lapTable, QString *lastSql);
+void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QString *lastSql);
 
 // The spool file's table: the passings a station keeps while its database
 // server is away. Raises StoreError.

@@ -270,7 +270,9 @@ QString StoreEngine::TypeName(ColumnType type, int width) const
 
 QStringList StoreEngine::Columns(const QString &table) const
 {
-    const QSqlRecord rec = QSqlDatabase::database(name_, false).record(table);
+    // The server folds unquoted names to lower case (giriGaraFree is
+    // girigarafree there); its driver looks the name up as given.
+    const QSqlRecord rec = QSqlDatabase::database(name_, false).record(kind_ == Postgres ? table.toLower() : table);
     QStringList names;
     for (int i = 0; i < rec.count(); ++i)
         names << rec.fieldName(i).toLower();

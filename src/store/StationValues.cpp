@@ -8,9 +8,9 @@ void StationValues::WriteStationValue(const QString &campo, const QString &valor
     try {
         const StoreBinds bind = {{":Pcampo", StoreEngine::TextValue(campo, 20)},
                                  {":Pvalore", StoreEngine::TextValue(valore, 250)}};
-        QSqlQuery q = Engine().Run(QStringLiteral("UPDATE impostaFree SET valore = :Pvalore WHERE campo = :Pcampo"), bind);
+        QSqlQuery q = Engine().Run(Sql("UPDATE impostaFree SET valore = :Pvalore WHERE campo = :Pcampo"), bind);
         if (q.numRowsAffected() <= 0)
-            Engine().Run(QStringLiteral("INSERT INTO impostaFree (campo, valore) VALUES (:Pcampo, :Pvalore)"), bind);
+            Engine().Run(Sql("INSERT INTO impostaFree (campo, valore) VALUES (:Pcampo, :Pvalore)"), bind);
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "station value" << campo << "not written:" << e.what();
     }
@@ -19,7 +19,7 @@ void StationValues::WriteStationValue(const QString &campo, const QString &valor
 QString StationValues::ReadStationValue(const QString &campo, const QString &defaultValue)
 {
     try {
-        QSqlQuery q = Engine().Run(QStringLiteral("SELECT valore FROM impostaFree WHERE campo = :Pcampo"),
+        QSqlQuery q = Engine().Run(Sql("SELECT valore FROM impostaFree WHERE campo = :Pcampo"),
                                    {{":Pcampo", StoreEngine::TextValue(campo, 20)}});
         if (q.next())
             return q.value(0).toString();

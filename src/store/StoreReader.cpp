@@ -18,8 +18,8 @@ bool StoreReader::Open(const StoreAccess &access, QString *error)
     if (!open)
         return false;
     engine_ = std::move(engine);
-    laps.Attach(engine_.get(), access.lapTable);
-    races.Attach(engine_.get());
-    drivers.Attach(engine_.get());
+    laps.Attach(engine_.get(), access.tables);
+    races.Attach(engine_.get(), access.tables);
+    drivers.Attach(engine_.get(), access.tables);
     return true;
 }

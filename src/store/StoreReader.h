@@ -23,7 +23,7 @@ struct StoreAccess {
     QString database;
     QString user;
     QString password;
-    QString lapTable = QStringLiteral("girifree");
+    StationTables tables;
 };
 
 class StoreReader {

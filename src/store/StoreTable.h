@@ -1,8 +1,9 @@
 #pragma once
-// What every part of the store shares: the open connection, handed over once
-// the database is open. Before that (or after a failed start) every query
-// raises StoreError("no database").
+// What every part of the store shares: the open connection and the names of
+// the station's tables, handed over once the database is open. Before that
+// (or after a failed start) every query raises StoreError("no database").
 
+#include "store/StationTables.h"
 #include "store/StoreError.h"
 
 #include <QList>
@@ -17,8 +18,13 @@ using StoreBinds = QList<std::pair<QString, QVariant>>;
 
 class StoreTable {
 public:
-    void Attach(StoreEngine *engine) { engine_ = engine; }
+    void Attach(StoreEngine *engine, const StationTables &tables = {})
+    {
+        engine_ = engine;
+        tables_ = tables;
+    }
     bool Attached() const { return engine_ != nullptr; }
+    const StationTables &Tables() const { return tables_; }
 
 protected:
     StoreEngine &Engine() const
@@ -27,7 +33,10 @@ protected:
             throw StoreError("no database");
         return *engine_;
     }
+    // A query written with the shared table names, on this station's tables.
+    QString Sql(const char *text) const { return tables_.Sql(QString::fromLatin1(text)); }
 
 private:
     StoreEngine *engine_ = nullptr;
+    StationTables tables_;
 };

@@ -186,7 +186,7 @@ WebReply WebApi::Best(const QUrlQuery &query, bool csv)
     for (const LapRow &r : best)
         bestLaps.append(LapJson(r, MinimumLapMs(), true));
     QJsonArray categories;
-    for (const LapRow &r : laps.Q_loadRecord(date))
+    for (const LapRow &r : laps.Q_loadRecord(date, MinimumLapMs() / 1000, false))
         categories.append(LapJson(r, MinimumLapMs(), true));
     return WebReply::Json({{QStringLiteral("date"), date.toString(Qt::ISODate)},
                            {QStringLiteral("best"), bestLaps},

@@ -89,18 +89,14 @@ private slots:
     // operator takes his time, and the next passing is stored meanwhile.
     void boxesDoNotParkTheReader_data()
     {
-        QTest::addColumn<bool>("memoryFull"); // else the race reset fails on autostart
         QTest::addColumn<QByteArray>("first");
         QTest::addColumn<QStringList>("warnings");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("transponder memory full")
-            << true << QByteArray("@99\r\n") << QStringList{"Memoria transponder piena!"} << QStringList{};
         QTest::newRow("race reset error on autostart")
-            << false << QByteArray("@12\r\n") << QStringList{} << QStringList{"Errore nell'azzeramento della gara!"};
+            << QByteArray("@12\r\n") << QStringList{} << QStringList{"Errore nell'azzeramento della gara!"};
     }
     void boxesDoNotParkTheReader()
     {
-        QFETCH(bool, memoryFull);
         QFETCH(QByteArray, first);
         QFETCH(QStringList, warnings);
         QFETCH(QStringList, errors);
@@ -111,26 +107,18 @@ private slots:
         TFormMain main(*s.runtime, slow);
         main.show();
         StationRuntime &station = main.station();
-        if (memoryFull) {
-            // Every slot taken, one of them by transponder 12: a new
-            // transponder finds no room, 12 still has its laps timed.
-            TransponderTable &table = station.timing().state.transponderTable;
-            for (int i = 0; i < TransponderSlots; ++i)
-                table[size_t(i)].transponder = i == 0 ? 12 : 10000 + i;
-        } else {
-            RaceSettings settings = station.raceSettings();
-            settings.controls.autostart = true;
-            station.SetRaceSettings(settings);
-            // The race table is gone: the autostart's reset cannot empty it.
-            {
-                QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
-                other.setDatabaseName(s.db->dbFolder + QLatin1String(TDataB::DatabaseFileName));
-                QVERIFY(other.open());
-                QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP TABLE garafree")));
-                other.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
+        RaceSettings settings = station.raceSettings();
+        settings.controls.autostart = true;
+        station.SetRaceSettings(settings);
+        // The race table is gone: the autostart's reset cannot empty it.
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("saboteur"));
+            other.setDatabaseName(s.db->dbFolder + QLatin1String(TDataB::DatabaseFileName));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("DROP TABLE garafree")));
+            other.close();
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("saboteur"));
         const int storedBefore = s.db->laps.LapTableCount();
 
         QSignalSpy handled(&station, &StationRuntime::passingHandled);
@@ -142,7 +130,7 @@ private slots:
             const QDeadlineTimer patience(10000);
             while (!storedWhileOpen && !patience.hasExpired()) {
                 QTest::qWait(20);
-                storedWhileOpen = s.db->laps.LapTableCount() == storedBefore + (memoryFull ? 1 : 2);
+                storedWhileOpen = s.db->laps.LapTableCount() == storedBefore + 2;
             }
         };
         finish.write(first);

@@ -372,21 +372,36 @@ private slots:
         QCOMPARE(s.published[2].driverName, QString("Rossi Mario"));
     }
 
-    void fullTransponderTable()
+    // A season on one decoder: 5,000 transponders in one session, each
+    // crossing twice, all get both rows and their first lap, and the
+    // decoder resumes after the last passing.
+    void fiveThousandTransponders()
     {
         CoreStation s;
         QVERIFY(s.Open());
-        for (int i = 0; i < TransponderSlots; ++i)
-            s.core->state.transponderTable[size_t(i)] = TransponderSlot{i + 1, 0, 0, 0, 0};
-        QSignalSpy full(&s.core->freeLaps, &FreeLaps::transponderMemoryFull);
-        s.core->OnPassing(PassingAt(1, 5000, 1000), {});
-        QCOMPARE(full.size(), 1);
-        QVERIFY(s.LapRows().isEmpty());
-        // The known ones go on lapping.
-        s.core->OnPassing(PassingAt(1, 2000, 1000), {});
-        s.core->OnPassing(PassingAt(1, 2000, 61000), {});
-        QCOMPARE(RowTexts(s.LapRows()), (QStringList{"2000 0 0 0 - - -", "2000 0 1 60000 - - -"}));
-        QCOMPARE(full.size(), 1);
+        constexpr int Transponders = 5000;
+        int number = 0;
+        auto numbered = [&number](int transp, int64_t atMs) {
+            Passing e = PassingAt(1, transp, atMs);
+            e.passingNo = ++number;
+            e.decoderId = 0xAC0DE;
+            return e;
+        };
+        for (int i = 0; i < Transponders; ++i)
+            s.core->OnPassing(numbered(1000 + i, 1000 + i), {});
+        for (int i = 0; i < Transponders; ++i)
+            s.core->OnPassing(numbered(1000 + i, 61000 + i), {});
+        const QList<LapTotal> totals = s.db->laps.Q_contaGiri();
+        QCOMPARE(int(totals.size()), Transponders);
+        for (const LapTotal &t : totals)
+            QCOMPARE(t.totale, 1);
+        QCOMPARE(s.db->laps.LapTableCount(), 2 * Transponders);
+        QCOMPARE(s.db->laps.Q_selGiriOggi(1000 + Transponders - 1, s.Now().date()).value(0).tempo,
+                 std::optional<int32_t>(60000));
+        QCOMPARE(int(s.published.size()), 2 * Transponders);
+        const QList<codec::ResumePoint> resume = s.db->resume.Q_resumePoints();
+        QCOMPARE(int(resume.size()), 1);
+        QCOMPARE(resume[0].lastPassing, uint32_t(2 * Transponders));
     }
 
     void lapCountsReloadedFromTheTable()
@@ -402,6 +417,35 @@ private slots:
         s.core->OnPassing(PassingAt(1, 12, 2000), {});
         s.core->OnPassing(PassingAt(1, 12, 62000), {});
         QCOMPARE(RowTexts(s.LapRows()).mid(3), (QStringList{"12 0 0 0 - - -", "12 0 3 60000 - - -"}));
+    }
+
+    // A lap takes the record of its category only when it counts: a double
+    // read (the loop saw the kart twice) or a lap under the minimum is
+    // stored and fed all the same.
+    void recordsFromCountedLaps_data()
+    {
+        QTest::addColumn<int>("tMinimo");
+        QTest::addColumn<QList<int>>("finishes"); // ms of the session clock
+        QTest::addColumn<int>("record");
+        QTest::newRow("a double read") << 0 << QList<int>{1000, 61000, 61400} << 60000;
+        QTest::newRow("a pass of one second") << 0 << QList<int>{1000, 61000, 62000} << 60000;
+        QTest::newRow("under the minimum") << 45 << QList<int>{1000, 61000, 101000} << 60000;
+        QTest::newRow("at the minimum") << 45 << QList<int>{1000, 61000, 106000} << 45000;
+        QTest::newRow("only a double read") << 0 << QList<int>{1000, 1400} << -1;
+    }
+    void recordsFromCountedLaps()
+    {
+        QFETCH(int, tMinimo);
+        QFETCH(QList<int>, finishes);
+        QFETCH(int, record);
+        CoreStation s;
+        QVERIFY(s.Open([&](SettingsStore &settings) { settings.WriteInt("tMinimo", tMinimo); }));
+        QVERIFY(s.AddDriver(12, "Rossi", "Mario", "KZ2", true));
+        for (int at : finishes)
+            s.core->OnPassing(PassingAt(1, 12, at), {});
+        QCOMPARE(int(s.published.size()), int(finishes.size()));
+        const QList<TDatiRecord> records = s.core->DayRecordsNow();
+        QCOMPARE(records.isEmpty() ? -1 : records[0].bestTime, record);
     }
 
     void dayRecords_data()

@@ -326,20 +326,24 @@ private slots:
         QVERIFY(Standings(*s.db).isEmpty());
         QVERIFY(s.db->races.RaceLaps(11).isEmpty());
         QCOMPARE(s.core->race.leaderLaps, 0);
-        QCOMPARE(s.core->state.raceTable[0].transponder, 0);
-        QCOMPARE(s.core->state.raceTable[0].bestLap, NoLapYetMs);
+        QVERIFY(s.core->state.raceTable.empty());
     }
 
-    void fullRaceIgnoresNewcomers()
+    // Every transponder that crosses after the start is a racer, however
+    // many: the 2,001st too.
+    void everyCrosserIsARacer()
     {
         CoreStation s;
         QVERIFY(s.Open());
         StartByHand(s, 0);
-        for (int i = 0; i < TransponderSlots; ++i)
-            s.core->state.raceTable[size_t(i)].transponder = 10000 + i;
-        const PassingOutcome out = s.core->OnPassing(PassingAt(1, 11, 1000), {});
-        QVERIFY(!out.raceFinished && out.raceActivity);
-        QVERIFY(Standings(*s.db).isEmpty());
+        constexpr int Racers = 2001;
+        for (int i = 0; i < Racers - 1; ++i)
+            s.core->OnPassing(PassingAt(1, 10000 + i, 1000 + i), {});
+        s.core->OnPassing(PassingAt(1, 12001, 5000), {});
+        s.core->OnPassing(PassingAt(1, 12001, 65000), {});
+        QCOMPARE(int(s.core->state.raceTable.size()), Racers);
+        QCOMPARE(Standings(*s.db).value(0), QString("12001 1 65000 60000 60000"));
+        QCOMPARE(int(s.db->races.RaceRows(RaceOrder::ByLaps).size()), Racers);
     }
 
     void automaticClose_data()

@@ -105,10 +105,8 @@ private slots:
                                       upTo.isValid() ? std::optional<QDate>(upTo) : std::nullopt);
         QCOMPARE(Rows(*db), left);
         // The lap counters go on from what is left.
-        int32_t count = 0;
-        for (const TransponderSlot &s : station->timing().state.transponderTable)
-            if (s.transponder == 12)
-                count = s.lapCount;
+        const TransponderTable &table = station->timing().state.transponderTable;
+        const int32_t count = table.count(12) ? table.at(12).lapCount : 0;
         QCOMPARE(count + 1, nextLapOf12);
         // Every client hears the records rebuilt from the laps left.
         QList<TDatiRecord> records;
@@ -121,9 +119,45 @@ private slots:
     {
         station->actions().DeleteTransponderLaps(12);
         QCOMPARE(Rows(*db), QStringList{"34/1@14"});
-        for (const TransponderSlot &s : station->timing().state.transponderTable)
-            if (s.transponder == 12)
-                QCOMPARE(s.lapCount, 0);
+        QCOMPARE(station->timing().state.transponderTable.at(12).lapCount, 0);
+    }
+
+    // Bianchi's 1:00.000 holds the record of 125 until his laps are gone
+    // or his transponder is disabled; then Rossi's 1:01.000 does, and every
+    // client hears it.
+    void recordsRebuiltForTheFeed_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("the holder's laps deleted") << "delete 34" << "Rossi ";
+        QTest::newRow("the holder disabled") << "disable 34" << "Rossi ";
+        QTest::newRow("the holder enabled again") << "disable 34,enable 34" << "Bianchi ";
+        QTest::newRow("every transponder enabled") << "disable 34,enable all" << "Bianchi ";
+        QTest::newRow("another one's laps deleted") << "delete 12" << "Bianchi ";
+    }
+    void recordsRebuiltForTheFeed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, holder);
+        QVERIFY(net->SetListening(true));
+        FeedClient scoreboard(net->ListeningPort());
+        QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
+        LapActions &a = station->actions();
+        const QStringList steps = action.split(',');
+        for (const QString &step : steps) {
+            if (step == "delete 34" || step == "delete 12")
+                a.DeleteTransponderLaps(step.mid(7).toInt());
+            else if (step == "disable 34")
+                a.Disable(34);
+            else if (step == "enable 34")
+                a.Enable(34);
+            else
+                a.EnableAll();
+        }
+        const QList<TDatiRecord> records{{holder == "Rossi " ? 61000 : 60000, holder, "125"}};
+        QCOMPARE(station->timing().DayRecordsNow().value(0).driverName, holder);
+        QCOMPARE(station->timing().DayRecordsNow().size(), 1);
+        QCOMPARE(scoreboard.Take(int(steps.size())).constLast(), EncodeRecordsMessage(records, int(steps.size())));
     }
 
     void namesAreStoredVerbatim_data()

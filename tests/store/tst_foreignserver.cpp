@@ -83,6 +83,61 @@ private slots:
         QCOMPARE(tables, QStringList({"girifree2", "girifree3"}));
     }
 
+    // Stations of an earlier version shared the race tables, the station
+    // values, the resume points and the disabled transponders on a foreign
+    // server. Each instance starts its own tables with their rows (a race
+    // table of a still older version lacks the names) and keeps its laps;
+    // what it changes later is its own, and a later start copies nothing
+    // again.
+    void sharedTablesTakenOver()
+    {
+        QString log;
+        QVERIFY2(PreparePgDatabase(foreign_, "vortak5", &log), qPrintable(log));
+        QString error;
+        PgRun(foreign_, "vortak5",
+              {"CREATE TABLE garafree (idx SERIAL PRIMARY KEY, transp INTEGER, tempo TIME(3), tTotale TIME(3), "
+               "best TIME(3), data TIMESTAMP(3), tTransp TIME(3), battlow BOOLEAN, nGiro INTEGER, hits INTEGER, "
+               "strength INTEGER, trVolt DOUBLE PRECISION, trTemp DOUBLE PRECISION)",
+               "INSERT INTO garafree (transp, nGiro, tTotale, best) VALUES (11, 3, '00:03:05.000', '00:01:00.500')",
+               "CREATE TABLE giriGaraFree (transp INTEGER, nGiro INTEGER, tempo TIME(3), PRIMARY KEY (transp, nGiro))",
+               "INSERT INTO giriGaraFree VALUES (11, 1, '00:01:00.500')",
+               "CREATE TABLE blacklist (transp INTEGER PRIMARY KEY)", "INSERT INTO blacklist VALUES (42)",
+               "CREATE TABLE impostaFree (campo CHAR(20), valore VARCHAR(250), tag INTEGER)",
+               "INSERT INTO impostaFree (campo, valore) VALUES ('typeD', '4')",
+               "CREATE TABLE resumeFree (idDecoder INTEGER, porta INTEGER, nPassaggio INTEGER, "
+               "PRIMARY KEY (idDecoder, porta))",
+               "INSERT INTO resumeFree VALUES (4660, 1, 500)",
+               "CREATE TABLE girifree2 (idx SERIAL PRIMARY KEY, transp INTEGER, tempo TIME(3), data TIMESTAMP(3))",
+               "INSERT INTO girifree2 (transp, tempo, data) VALUES (11, '00:01:00.500', '2026-12-13 10:00:00')"},
+              &error, "usr_vortak", PgStationPassword);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        for (int istanza : {2, 3}) {
+            StationFixture station(StationFixture::Postgres, "vortak5", foreign_);
+            OpenOutcome out = OpenOn(station, istanza);
+            QVERIFY(out.messages.isEmpty());
+            TDataB &db = *out.db;
+            const std::optional<RaceRow> racer = db.races.FindRaceRow(11);
+            QVERIFY(racer);
+            QCOMPARE(racer->nGiro, 3);
+            QCOMPARE(racer->best, std::optional<int32_t>(60500));
+            QCOMPARE(db.races.RaceLaps(11).size(), 1);
+            QVERIFY(db.drivers.IsBlacklisted(42));
+            QCOMPARE(db.values.ReadStationValue("typeD", "0"), QString("4"));
+            QCOMPARE(db.resume.Q_resumePoints().size(), 1);
+            QCOMPARE(db.laps.Q_selGiri(-1, std::nullopt).size(), istanza == 2 ? 1 : 0);
+            db.drivers.RemoveFromBlacklist(42);
+        }
+
+        StationFixture again(StationFixture::Postgres, "vortak5", foreign_);
+        OpenOutcome out = OpenOn(again, 2);
+        QVERIFY(out.db);
+        QVERIFY(!out.db->drivers.IsBlacklisted(42));
+        QCOMPARE(out.db->laps.Q_findTransp(11)->tempo, std::optional<int32_t>(60500));
+        QCOMPARE(PgRun(foreign_, "vortak5", {"SELECT transp FROM blacklist"}), QStringList{"42"});
+        QCOMPARE(PgRun(foreign_, "vortak5", {"SELECT COUNT(*) FROM blacklist2"}), QStringList{"0"});
+    }
+
     // A negative instance would name the table "girifree-1": a setting to
     // mend, not a server to give up.
     void negativeInstanceRefused()

@@ -210,7 +210,8 @@ void DecoderSocketToScoreboard(benchmark::State &state)
         return;
     }
     LoopbackReader scoreboard(bench.net->ListeningPort());
-    while (bench.net->ClientCount() < 1)
+    // The decoder is initialised and its session started beside this thread.
+    while (bench.net->ClientCount() < 1 || bench.station->decoder(FinishLine)->Busy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     for (auto _ : state) {

@@ -1,17 +1,16 @@
 #include "decoders/LineReader.h"
 
-#include <QSerialPort>
-
 #include <exception>
 
 LineReader::LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits, LineRules rules)
-    : TThSeriale(decoderType, comPort, baud, 'N', 8, stopBits, detectionPoint), Rules(std::move(rules))
+    : TThSeriale(decoderType, comPort, baud, 'N', 8, stopBits, detectionPoint), Rules(std::move(rules)),
+      Line(Rules.startBytes, '\n')
 {
 }
 
 qint64 LineReader::StartSession()
 {
-    if (!ComHandle)
+    if (!HasLink())
         return 0;
     if (Rules.rtsWhileRunning)
         RequestRts(true);
@@ -28,7 +27,7 @@ qint64 LineReader::StartSession()
 
 void LineReader::StopSession()
 {
-    if (!ComHandle)
+    if (!HasLink())
         return;
     if (Rules.rtsWhileRunning)
         RequestRts(false);
@@ -37,10 +36,10 @@ void LineReader::StopSession()
 
 void LineReader::SendCommand(const QByteArray &text)
 {
-    if (!ComHandle)
+    if (!HasLink())
         return;
     if (const std::optional<QByteArray> bytes = EncodeCommand(text))
-        QueueWrite(*bytes);
+        WriteToDecoder(*bytes);
     else
         qCWarning(lcDecoder) << "point" << DetectionPoint << "command not sent, the decoder cannot take it:"
                              << text.left(40);
@@ -48,37 +47,32 @@ void LineReader::SendCommand(const QByteArray &text)
 
 void LineReader::run()
 {
-    codec::LineAssembler line(Rules.startBytes, '\n');
-    while (!Terminated() && HasComPort()) {
-        if (!ComUsable(Rules.silenceLimitMs))
-            continue;
-        DrainOutbox();
-        char byte = 0;
-        if (!ReadComByte(byte, Rules.idleMs)) {
-            WatchTimeRequest();
-            IdleDuties();
-            continue;
-        }
-        const codec::LineAssembler::Result result = line.push(byte);
+    // A reader whose decoder was not found has nothing to serve.
+    if (HasLink())
+        ServeLink(Rules.idleMs, Rules.silenceLimitMs);
+}
+
+void LineReader::LinkReceived(const QByteArray &bytes)
+{
+    for (char byte : bytes) {
+        const codec::LineAssembler::Result result = Line.push(byte);
         if (result == codec::LineAssembler::Overflow) {
             LineOverflowed();
         } else if (result == codec::LineAssembler::Complete && !Terminated()) {
             // One bad line must never stop the reader.
             try {
-                HandleLine(line.take());
+                HandleLine(Line.take());
             } catch (const std::exception &e) {
                 qCWarning(lcDecoder) << "point" << DetectionPoint << "dropped a line:" << e.what();
             }
         }
     }
-    DrainOutbox();
 }
 
-void LineReader::ComReopened()
+void LineReader::ServeTurn()
 {
-    // The new port starts with RTS down; the decoder sends only while it is up.
-    if (Rules.rtsWhileRunning && Running)
-        RequestRts(true);
+    WatchTimeRequest();
+    IdleDuties();
 }
 
 void LineReader::WatchTimeRequest()
@@ -110,32 +104,6 @@ void LineReader::LogUntimedDrops()
                          << ": no time reference from the decoder in this session";
     UntimedLogged = true;
     UntimedLoggedAt = Now();
-}
-
-void LineReader::QueueWrite(const QByteArray &bytes)
-{
-    std::lock_guard lock(OutboxLock);
-    Outbox.append(bytes);
-    OutboxPending = true;
-}
-
-void LineReader::DrainOutbox()
-{
-    if (!OutboxPending || ComGone())
-        return;
-    QList<QByteArray> out;
-    {
-        std::lock_guard lock(OutboxLock);
-        out.swap(Outbox);
-        OutboxPending = false;
-    }
-    for (const QByteArray &bytes : out) {
-        // A few dozen bytes at 9600 baud leave in well under a second.
-        const bool queued = ComHandle->write(bytes) == bytes.size();
-        ComHandle->waitForBytesWritten(1000);
-        if (!queued || ComHandle->bytesToWrite() > 0)
-            qCWarning(lcDecoder) << "point" << DetectionPoint << "could not send" << bytes << ComHandle->errorString();
-    }
 }
 
 QString LineReader::DottedPortText() const

@@ -1,9 +1,9 @@
 #pragma once
-// What the serial line families share: the loop that reads one byte at a
-// time into a line that a start byte restarts and LF completes, runs the
-// idle duties whenever nothing waits, and writes the commands the other
-// threads asked for (this thread owns the port); and the session start and
-// stop, which differ only in RTS and the decoder's time request.
+// What the serial line families share: the loop over the link that puts
+// the bytes into a line that a start byte restarts and LF completes, runs
+// the idle duties at every turn, and writes the commands the other threads
+// asked for (this thread owns the link); and the session start and stop,
+// which differ only in RTS and the decoder's time request.
 //
 // The time request is one command and one answer on a line that can lose
 // either (noise, a bad checksum). A decoder hears and answers it within a
@@ -15,9 +15,6 @@
 #include "codec/LineAssembler.h"
 #include "decoders/Seriale.h"
 
-#include <QList>
-
-#include <mutex>
 #include <optional>
 
 struct LineRules {
@@ -44,11 +41,12 @@ protected:
     LineReader(int decoderType, int detectionPoint, int comPort, int baud, int stopBits, LineRules rules);
 
     void run() override;
-    void ComReopened() override;
+    void LinkReceived(const QByteArray &bytes) override;
+    void ServeTurn() override;
 
     // A completed line, from its start byte (if one arrived) through the LF.
     virtual void HandleLine(const QByteArray &line) = 0;
-    // Nothing waited: clock tick, marker and silence by default.
+    // Every turn: clock tick, marker and silence by default.
     virtual void IdleDuties() { ReaderLoopDuties(Rules.silenceLimitMs); }
     // A line ran to the buffer's end without its LF; it is already dropped.
     virtual void LineOverflowed() {}
@@ -64,16 +62,11 @@ protected:
     // A passing came while the session waited for its time reference.
     void DropUntimedPassing(int transponder);
 
-    // Any thread: the bytes go out, whole and in order, at the reader's next
-    // turn (or as the loop ends, for a farewell command).
-    void QueueWrite(const QByteArray &bytes);
-
     // "Com. %d", or nothing without a port.
     QString DottedPortText() const;
 
 private:
-    void DrainOutbox();
-    // Idle turn: the time request again when its answer is overdue, and the
+    // Each turn: the time request again when its answer is overdue, and the
     // passings dropped since the last log line, when one is due.
     void WatchTimeRequest();
     void LogUntimedDrops();
@@ -86,7 +79,5 @@ private:
     std::atomic<int> LastUntimed{0};    // transponder of the last one
     std::atomic<bool> UntimedLogged{false};
     std::atomic<uint32_t> UntimedLoggedAt{0};
-    std::mutex OutboxLock;
-    QList<QByteArray> Outbox;
-    std::atomic<bool> OutboxPending{false};
+    codec::LineAssembler Line; // the reader's thread only
 };

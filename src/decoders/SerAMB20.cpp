@@ -17,7 +17,7 @@ TThSerAMB20::~TThSerAMB20() { StopThread(); }
 
 void TThSerAMB20::InitDecoder()
 {
-    if (!ComHandle)
+    if (!HasLink())
         return;
     Probing = true;
     RequestRts(true);

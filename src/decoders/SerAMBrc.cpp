@@ -1,7 +1,6 @@
 #include "decoders/SerAMBrc.h"
 
 #include <QDir>
-#include <QSerialPort>
 
 namespace {
 constexpr int SetupWaitMs = 3000;
@@ -17,7 +16,6 @@ LineRules AMBrcRules()
 TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, int comPort)
     : LineReader(decoderType, detectionPoint, comPort, 9600, 2, AMBrcRules())
 {
-    SendCommand("37;0");
 }
 
 TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, const QString &usbNode)
@@ -30,14 +28,12 @@ TThSerAMBrc::TThSerAMBrc(int decoderType, int detectionPoint, const QString &usb
     }
     // The USB interface is a serial node of its own whose line settings mean
     // nothing to the decoder: it is opened raw, as it stands.
-    ComHandle = new QSerialPort(usbNode);
-    if (!ComHandle->open(QIODevice::ReadWrite)) {
-        qCWarning(lcDecoder) << "cannot open the AMBrc USB device" << usbNode << ComHandle->errorString();
-        delete ComHandle;
-        ComHandle = nullptr;
+    auto usb = std::make_unique<SerialLink>(usbNode, SerialLink::LineSettings{.raw = true});
+    if (usb->OpenError()) {
+        qCWarning(lcDecoder) << "cannot open the AMBrc USB device" << usbNode << usb->ErrorText();
         return;
     }
-    SendCommand("37;0");
+    SetLink(std::move(usb));
 }
 
 TThSerAMBrc::~TThSerAMBrc()
@@ -49,11 +45,18 @@ TThSerAMBrc::~TThSerAMBrc()
 
 void TThSerAMBrc::InitDecoder()
 {
-    if (!ComHandle)
+    if (!HasLink())
         return;
     WaitForDecoder(SetupWaitMs, [this] { return SetupConfirmed.load(); });
     SendCommand("33");
     SendCommand("10");
+}
+
+void TThSerAMBrc::LinkUp()
+{
+    // The decoder is set up whenever the line is there: at the start and
+    // when a port pulled out is back (the decoder may have been off too).
+    SendCommand("37;0");
 }
 
 std::optional<QByteArray> TThSerAMBrc::EncodeCommand(const QByteArray &text) const

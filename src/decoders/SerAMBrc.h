@@ -29,6 +29,7 @@ public:
 
 protected:
     void HandleLine(const QByteArray &line) override;
+    void LinkUp() override;
     std::optional<QByteArray> EncodeCommand(const QByteArray &text) const override;
     void ForgetTimeReference() override { TimeReference = -1; }
     bool AwaitingTimeReference() const override { return TimeReference == -1; }

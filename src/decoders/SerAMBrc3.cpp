@@ -6,8 +6,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QIODevice>
-#include <QSerialPort>
-#include <QTimer>
 #include <QUdpSocket>
 
 Q_LOGGING_CATEGORY(lcP3, "kestrino.p3")
@@ -44,15 +42,19 @@ std::optional<uint32_t> Ipv4(const QString &text)
 } // namespace
 
 TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, const QString &address, SearchTarget search)
-    : TThSeriale(decoderType, 0, 0, 'N', 0, 0, detectionPoint), TcpMode(true), Search(search)
+    : TThSeriale(decoderType, 0, 0, 'N', 0, 0, detectionPoint), TcpMode(true), Search(search),
+      Frame(codec::P3FrameAssembler())
 {
     const codec::HostPort target = DecoderAddress(address, DefaultTcpPort);
     Address = target.host.toLatin1();
     TcpPort = target.port;
+    if (!Address.isEmpty())
+        SetLink(std::make_unique<TcpLink>(QString::fromLatin1(Address), TcpPort, ReconnectPauseMs,
+                                          ReconnectPauseLimitMs));
 }
 
 TThSerAMBrc3::TThSerAMBrc3(int decoderType, int detectionPoint, int comPort)
-    : TThSeriale(decoderType, comPort, 9600, 'n', 8, 1, detectionPoint)
+    : TThSeriale(decoderType, comPort, 9600, 'n', 8, 1, detectionPoint), Frame(codec::P3FrameAssembler())
 {
 }
 
@@ -62,9 +64,7 @@ TThSerAMBrc3::~TThSerAMBrc3() { StopThread(); }
 
 void TThSerAMBrc3::InitDecoder()
 {
-    if (TcpMode && Address.isEmpty())
-        return;
-    if (TcpMode && !WaitForDecoder(3000, [this] { return Connected.load(); }))
+    if (!HasLink() || !WaitForDecoder(3000, [this] { return LinkConnected(); }))
         return;
     // Each answer normally comes within 200 ms; a decoder that says nothing
     // is asked again at its next status record.
@@ -134,7 +134,7 @@ void TThSerAMBrc3::SetResumePoints(const QList<codec::ResumePoint> &points) { Re
 QString TThSerAMBrc3::GetPortText()
 {
     if (TcpMode)
-        return PortTextKnown ? QString::fromLatin1(Address) : QString();
+        return QString::fromLatin1(Address);
     return ComPort ? QStringLiteral("Com. %1").arg(ComPort) : QString();
 }
 
@@ -177,7 +177,7 @@ void TThSerAMBrc3::SetNetworkConfig(const QByteArray &decoderId, const QString &
 
 bool TThSerAMBrc3::SendFrame(const QByteArray &payload)
 {
-    if (TcpMode ? !Connected : !ComHandle)
+    if (!LinkConnected())
         return false;
     if (QThread::currentThread() == this)
         WriteNow(payload);
@@ -211,112 +211,56 @@ void TThSerAMBrc3::RunJobs()
 
 void TThSerAMBrc3::WriteNow(const QByteArray &payload)
 {
-    const QByteArray wire = codec::EncodeP3Frame(payload);
-    if (Link) {
-        if (!Link->Write(wire))
-            qCWarning(lcP3) << "send to the decoder failed:" << Link->ErrorText();
-    } else if (ComHandle) {
-        ComHandle->write(wire);
-        ComHandle->flush();
-    }
+    if (DecoderLink *link = CurrentLink(); link && !link->Write(codec::EncodeP3Frame(payload)))
+        qCWarning(lcP3) << "send to the decoder failed:" << link->ErrorText();
 }
 
 void TThSerAMBrc3::run()
 {
     LastDataTime = Now();
-    Online = !(TcpMode && Address.isEmpty());
-    if (TcpMode)
-        RunTcp();
-    else
-        RunCom();
-}
-
-void TThSerAMBrc3::RunCom()
-{
-    codec::LineAssembler frame = codec::P3FrameAssembler();
-    while (!Terminated() && HasComPort()) {
-        if (!ComUsable(SilenceMs))
-            continue;
-        RunJobs();
-        char byte = 0;
-        if (ReadComByte(byte, LoopTurnMs)) {
-            const auto result = frame.push(byte);
-            if (result == codec::LineAssembler::Complete) {
-                if (const QByteArray piece = frame.take(); IsFrame(piece))
-                    HandleFrame(piece);
-            } else if (result == codec::LineAssembler::Overflow) {
-                // 2000 bytes without a frame end: line noise or a wrong baud
-                // rate. Start afresh from what arrives next.
-                qCWarning(lcP3) << "no frame end in" << codec::P3MaxFrame << "bytes on COM" << ComPort
-                                << "; input purged";
-                ComHandle->clear(QSerialPort::Input);
-            }
-        }
-        Apply(Order.Expire(Now(), ResendPatienceMs));
-        TryResume();
-        ReaderLoopDuties(SilenceMs);
-    }
-}
-
-void TThSerAMBrc3::ComReopened()
-{
-    // What the decoder numbered while the port was away is asked for now.
-    Apply(Order.Reconnected(Now()));
-}
-
-void TThSerAMBrc3::RunTcp()
-{
+    Online = HasLink();
     UdpSearch search;
     SearchSocket = &search;
-    std::optional<TcpLink> link;
-    codec::LineAssembler frame = codec::P3FrameAssembler();
-    if (!Address.isEmpty()) {
-        link.emplace(QString::fromLatin1(Address), TcpPort, ReconnectPauseMs, ReconnectPauseLimitMs);
-        QObject::connect(&*link, &TcpLink::Connected, &*link, [this, &frame] {
-            frame.take(); // a frame cut by the last connection is gone
-            OnConnected();
-        });
-        QObject::connect(&*link, &TcpLink::Lost, &*link, [this] {
-            Connected = false;
-            qCWarning(lcP3).noquote() << "connection to" << Address << "closed; reconnecting";
-        });
-        QObject::connect(&*link, &TcpLink::Received, &*link,
-                         [this, &frame](const QByteArray &bytes) { Receive(frame, bytes); });
-        Link = &*link;
-        PortTextKnown = true;
-        link->Open();
-    }
-
-    QTimer turn;
-    turn.start(LoopTurnMs);
-    QAbstractEventDispatcher *dispatcher = eventDispatcher();
-    while (!Terminated()) {
-        RunJobs();
-        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-        if (const std::optional<QList<QByteArray>> answers = search.Serve(Now()))
-            EndSearch(*answers);
-        Apply(Order.Expire(Now(), ResendPatienceMs));
-        TryResume();
-        ReaderLoopDuties(SilenceMs);
-    }
-    Connected = false;
-    Link = nullptr;
+    ServeLink(LoopTurnMs, SilenceMs);
     SearchSocket = nullptr;
 }
 
-void TThSerAMBrc3::Receive(codec::LineAssembler &frame, const QByteArray &bytes)
+void TThSerAMBrc3::ServeTurn()
 {
-    for (char byte : bytes)
-        if (frame.push(byte) == codec::LineAssembler::Complete)
-            if (const QByteArray piece = frame.take(); IsFrame(piece))
-                HandleFrame(piece);
+    RunJobs();
+    if (const std::optional<QList<QByteArray>> answers = SearchSocket->Serve(Now()))
+        EndSearch(*answers);
+    Apply(Order.Expire(Now(), ResendPatienceMs));
+    TryResume();
+    ReaderLoopDuties(SilenceMs);
 }
 
-void TThSerAMBrc3::OnConnected()
+void TThSerAMBrc3::LinkReceived(const QByteArray &bytes) { Receive(Frame, bytes); }
+
+void TThSerAMBrc3::Receive(codec::LineAssembler &frame, const QByteArray &bytes)
 {
-    Connected = true;
-    // Whatever the decoder numbered while the connection was down is asked
-    // for now, before the next live passing goes out.
+    for (char byte : bytes) {
+        const auto result = frame.push(byte);
+        if (result == codec::LineAssembler::Complete) {
+            if (const QByteArray piece = frame.take(); IsFrame(piece))
+                HandleFrame(piece);
+        } else if (result == codec::LineAssembler::Overflow) {
+            // 2000 bytes without a frame end: line noise or a wrong baud
+            // rate. Start afresh from what arrives next.
+            qCWarning(lcP3) << "no frame end in" << codec::P3MaxFrame << "bytes from point" << DetectionPoint
+                            << "; input purged";
+            if (DecoderLink *link = CurrentLink())
+                link->ClearInput();
+            return;
+        }
+    }
+}
+
+void TThSerAMBrc3::LinkUp()
+{
+    Frame.take(); // a frame cut by the last connection is gone
+    // Whatever the decoder numbered while the link was down is asked for
+    // now, before the next live passing goes out.
     if (EverConnected)
         Apply(Order.Reconnected(Now()));
     EverConnected = true;
@@ -444,7 +388,7 @@ void TThSerAMBrc3::TryResume()
     // A decoder out of reach keeps its passings: the wait for its id and its
     // time counts only while it is connected.
     const bool told = id != 0 && ReferenceKnown;
-    if (!told && TcpMode && !Connected)
+    if (!told && !LinkConnected())
         PendingResumeSince = Now();
     if (!told && uint32_t(Now() - PendingResumeSince) <= ResendPatienceMs)
         return;

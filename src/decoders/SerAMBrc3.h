@@ -12,8 +12,6 @@
 
 #include <deque>
 
-class TcpLink;
-
 Q_DECLARE_LOGGING_CATEGORY(lcP3)
 
 class TThSerAMBrc3 : public TThSeriale {
@@ -56,14 +54,14 @@ public:
 
 protected:
     void run() override;
-    void ComReopened() override;
+    // Hands every frame completed by the bytes to HandleFrame.
+    void LinkReceived(const QByteArray &bytes) override;
+    void LinkUp() override;
+    void ServeTurn() override;
 
 private:
     using Job = std::function<void()>;
 
-    void RunTcp();
-    void RunCom();
-    void OnConnected();
     // Hands every frame completed by `bytes` to HandleFrame.
     void Receive(codec::LineAssembler &frame, const QByteArray &bytes);
     void BeginSearch();
@@ -99,11 +97,9 @@ private:
     QByteArray Address;
     quint16 TcpPort = DefaultTcpPort;
     SearchTarget Search;
-    TcpLink *Link = nullptr;            // lives in run()
     UdpSearch *SearchSocket = nullptr;  // lives in run()
+    codec::LineAssembler Frame;         // the reader's thread only
     bool EverConnected = false;
-    std::atomic<bool> Connected{false};
-    std::atomic<bool> PortTextKnown{false};
 
     std::atomic<int64_t> DecoderTimeRef{0};
     // The zero point of passing times is known: passings that arrive before

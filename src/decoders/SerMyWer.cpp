@@ -3,9 +3,6 @@
 #include "codec/HostPort.h"
 #include "decoders/TcpLink.h"
 
-#include <QAbstractEventDispatcher>
-#include <QSerialPort>
-#include <QTimer>
 
 #include <cstdlib>
 
@@ -56,79 +53,52 @@ TThSerMyWer::TThSerMyWer(int decoderType, int detectionPoint, int comPort)
 TThSerMyWer::TThSerMyWer(int decoderType, int detectionPoint, const QString &address)
     : TThSeriale(decoderType, 0, 0, 'N', 0, 0, detectionPoint), ComMode(false), TcpMode(true), Address(address)
 {
+    if (Address.isEmpty())
+        return;
+    const codec::HostPort target = DecoderAddress(Address);
+    SetLink(std::make_unique<TcpLink>(target.host, target.port, ReconnectPauseMs, ReconnectPauseLimitMs));
 }
 
 TThSerMyWer::~TThSerMyWer() { StopThread(); }
 
 void TThSerMyWer::run()
 {
-    if (TcpMode)
-        RunTcp();
-    else
-        RunSerial();
+    UdpSearch search;
+    SearchSocket = &search;
+    ReconnectPending = TcpMode;
+    ServeLink(IdleMs, SilenceLimitMs);
+    SearchSocket = nullptr;
 }
 
-void TThSerMyWer::RunSerial()
+void TThSerMyWer::ServeTurn()
 {
-    codec::MyWerSerialFramer framer;
-    while (!Terminated() && HasComPort()) {
-        if (!ComUsable(SilenceLimitMs))
-            continue;
-        WriteOutbox(*ComHandle);
-        if (framer.full()) {
-            // Nothing but noise for 800 bytes: throw away what the line holds
-            // and start clean.
-            ComHandle->clear(QSerialPort::Input);
-            framer.clear();
+    ServeSearch(*SearchSocket);
+    ReaderLoopDuties(SilenceLimitMs);
+}
+
+void TThSerMyWer::LinkReceived(const QByteArray &bytes)
+{
+    if (TcpMode) {
+        for (const codec::MyWerCandidate &c : TextFramer.push(bytes))
+            HandleCandidate(c);
+        return;
+    }
+    for (char byte : bytes) {
+        if (SerialFramer.full()) {
+            // Nothing but noise for 800 bytes: throw away what the line
+            // holds and start clean.
+            CurrentLink()->ClearInput();
+            SerialFramer.clear();
+            return;
         }
-        char byte = 0;
-        if (!ReadComByte(byte, IdleMs)) {
-            ReaderLoopDuties(SilenceLimitMs);
-            continue;
-        }
-        if (const auto candidate = framer.push(byte))
+        if (const auto candidate = SerialFramer.push(byte))
             HandleCandidate(*candidate);
     }
 }
 
-void TThSerMyWer::RunTcp()
-{
-    UdpSearch search;
-    codec::MyWerTextFramer framer;
-    std::optional<TcpLink> link;
-    ReconnectPending = true;
-    if (!Address.isEmpty()) {
-        const codec::HostPort target = DecoderAddress(Address);
-        link.emplace(target.host, target.port, ReconnectPauseMs, ReconnectPauseLimitMs);
-        QObject::connect(&*link, &TcpLink::Connected, &*link, [this] {
-            Connected = true;
-            ReconnectPending = false;
-        });
-        QObject::connect(&*link, &TcpLink::Lost, &*link, [this](const QString &why) {
-            Connected = false;
-            ReconnectPending = true;
-            qCWarning(lcMyWer).noquote() << "decoder link to" << Address << "closed:" << why;
-        });
-        QObject::connect(&*link, &TcpLink::Received, &*link, [this, &framer](const QByteArray &bytes) {
-            for (const codec::MyWerCandidate &c : framer.push(bytes))
-                HandleCandidate(c);
-        });
-        link->Open();
-    }
-    QTimer turn;
-    turn.start(IdleMs);
-    QAbstractEventDispatcher *dispatcher = eventDispatcher();
-    while (!Terminated()) {
-        ServeSearch(search);
-        if (link)
-            for (const QByteArray &bytes : TakeOutbox())
-                if (!link->Write(bytes))
-                    ReportUnsent(bytes, link->ErrorText());
-        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-        ReaderLoopDuties(SilenceLimitMs);
-    }
-    Connected = false;
-}
+void TThSerMyWer::LinkUp() { ReconnectPending = false; }
+
+void TThSerMyWer::LinkLost() { ReconnectPending = TcpMode; }
 
 void TThSerMyWer::HandleCandidate(const codec::MyWerCandidate &candidate)
 {
@@ -216,16 +186,9 @@ bool TThSerMyWer::SendFrame(const QByteArray &command)
     const QByteArray frame = codec::BuildMyWerFrame(command);
     if (frame.isEmpty())
         return false;
-    if (TcpMode ? !Connected : !ComHandle)
+    if (!LinkConnected())
         return false;
-    {
-        std::lock_guard lock(OutboxLock);
-        Outbox.append(TcpMode ? codec::MyWerTcpText(frame) : frame);
-        OutboxPending = true;
-    }
-    if (QAbstractEventDispatcher *dispatcher = eventDispatcher())
-        dispatcher->wakeUp();
-    return true;
+    return WriteToDecoder(TcpMode ? codec::MyWerTcpText(frame) : frame);
 }
 
 bool TThSerMyWer::SendAndWait(const QByteArray &command, int limitMs)
@@ -233,31 +196,6 @@ bool TThSerMyWer::SendAndWait(const QByteArray &command, int limitMs)
     SendFrame(command);
     const uint8_t expected = uint8_t(uint8_t(command.at(0)) + 128);
     return WaitForDecoder(limitMs, [&] { return LastAnswer == expected; });
-}
-
-QList<QByteArray> TThSerMyWer::TakeOutbox()
-{
-    if (!OutboxPending)
-        return {};
-    std::lock_guard lock(OutboxLock);
-    OutboxPending = false;
-    return std::exchange(Outbox, {});
-}
-
-void TThSerMyWer::ReportUnsent(const QByteArray &bytes, const QString &why)
-{
-    qCWarning(lcMyWer) << "point" << DetectionPoint << "could not send" << bytes.toHex(' ') << why;
-}
-
-void TThSerMyWer::WriteOutbox(QSerialPort &port)
-{
-    const QList<QByteArray> out = TakeOutbox();
-    for (const QByteArray &bytes : out)
-        if (port.write(bytes) != bytes.size())
-            ReportUnsent(bytes, port.errorString());
-    // Less than a hundred bytes: gone at once.
-    if (!out.isEmpty())
-        port.waitForBytesWritten(IdleMs);
 }
 
 void TThSerMyWer::Pause(int ms)

@@ -64,10 +64,12 @@ public:
 
 protected:
     void run() override;
+    void LinkReceived(const QByteArray &bytes) override;
+    void LinkUp() override;
+    void LinkLost() override;
+    void ServeTurn() override;
 
 private:
-    void RunSerial();
-    void RunTcp();
     void HandleCandidate(const codec::MyWerCandidate &candidate);
     void HandlePassing(const codec::MyWerPassing &passing);
     void HandleStatus(const codec::MyWerStatus &status);
@@ -78,9 +80,6 @@ private:
     // and the socket; false when there is nowhere to send it now.
     bool SendFrame(const QByteArray &command);
     bool SendAndWait(const QByteArray &command, int limitMs);
-    QList<QByteArray> TakeOutbox();
-    void WriteOutbox(QSerialPort &port);
-    void ReportUnsent(const QByteArray &bytes, const QString &why);
     // The pauses the decoder needs between some commands.
     void Pause(int ms);
 
@@ -89,12 +88,12 @@ private:
     SearchTarget Search{QHostAddress::Broadcast, 41404, 41404};
     std::function<QDateTime()> WallClock = [] { return QDateTime::currentDateTime(); };
 
-    std::atomic<bool> Connected{false};
     std::atomic<bool> SearchRequested{false};
-
-    std::mutex OutboxLock;
-    QList<QByteArray> Outbox;
-    std::atomic<bool> OutboxPending{false};
+    UdpSearch *SearchSocket = nullptr; // lives in run()
+    // The reader's thread only: binary frames on the serial line, their
+    // text form over TCP.
+    codec::MyWerSerialFramer SerialFramer;
+    codec::MyWerTextFramer TextFramer;
 
     // What the decoder last told; written by the reader, read by the callers.
     std::mutex StateLock;

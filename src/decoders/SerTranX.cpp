@@ -2,8 +2,6 @@
 
 #include "codec/TranXLine.h"
 
-#include <QSerialPort>
-
 TThSerTranX::TThSerTranX(int decoderType, int detectionPoint, int comPort)
     // The decoder sends a status line every few seconds while it is alive;
     // t asks for its synchronisation record.
@@ -22,7 +20,7 @@ void TThSerTranX::LineOverflowed()
 {
     // 2000 bytes without a line end is a wrong baud rate or a babbling
     // decoder: throw away what waits and start over.
-    ComHandle->clear(QSerialPort::Input);
+    CurrentLink()->ClearInput();
 }
 
 void TThSerTranX::HandleLine(const QByteArray &line)

@@ -2,14 +2,14 @@
 
 #include "decoders/ComPorts.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QSemaphore>
-#include <QSerialPort>
+#include <QTimer>
 
 #include <chrono>
-#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcDecoder, "kestrino.decoder")
 
@@ -36,21 +36,27 @@ TThSeriale::TThSeriale(int decoderType, int comPort, int baud, char parity, int 
     OpenComPort(decoderType, comPort, baud, parity, dataBits, stopBits, detectionPoint);
 }
 
-TThSeriale::~TThSeriale()
-{
-    StopThread();
-    CloseComPort();
-}
+TThSeriale::~TThSeriale() { StopThread(); }
 
 void TThSeriale::Launch()
 {
     if (ErrorCode != 0 || isRunning() || isFinished())
         return;
-    // The port was opened on the creating thread; from now on only the
+    // The link was made on the creating thread; from now on only the
     // reader touches it.
-    if (ComHandle)
-        ComHandle->moveToThread(this);
+    if (Link) {
+        LinkIsUp = Link->IsConnected();
+        Link->moveToThread(this);
+    }
     start(QThread::HighPriority);
+}
+
+void TThSeriale::SetLink(std::unique_ptr<DecoderLink> link) { Link = std::move(link); }
+
+void TThSeriale::SetComDevice(const QString &path)
+{
+    if (auto *serial = qobject_cast<SerialLink *>(Link.get()))
+        serial->ReopenFrom(path);
 }
 
 void TThSeriale::StopThread()
@@ -74,7 +80,6 @@ void TThSeriale::OpenComPort(int decoderType, int comPort, int baud, char parity
     Online = Running = Ready = DebugDump = false;
     ErrorCode = 0;
     ErrorText.clear();
-    ComHandle = nullptr;
     ComPort = 0;
     DetectionPoint = detectionPoint;
     DecoderType = decoderType;
@@ -83,126 +88,76 @@ void TThSeriale::OpenComPort(int decoderType, int comPort, int baud, char parity
     if (comPort == 0)
         return;
 
-    ComDevice = ComDevicePath(comPort);
-    ComBaud = baud;
-    ComParity = parity;
-    ComDataBits = dataBits;
-    ComStopBits = stopBits;
-    if (const int32_t error = OpenComDevice()) {
+    auto serial = std::make_unique<SerialLink>(ComDevicePath(comPort),
+                                               SerialLink::LineSettings{baud, parity, dataBits, stopBits});
+    if (const int32_t error = serial->OpenError()) {
         const char *why = error == ErrNotComDevice   ? "Not a COM Handle!"
                           : error == ErrLineSettings ? "Error setting COM status !"
                                                      : "Invalid Handle!";
         ErrorCode = error;
         ErrorText = QStringLiteral("Error opening COM (%1).\n").arg(comPort) + QLatin1String(why);
-        qCWarning(lcDecoder).noquote() << ErrorText.simplified() << ComDevice;
-        ComDevice.clear();
+        qCWarning(lcDecoder).noquote() << ErrorText.simplified() << ComDevicePath(comPort);
         return;
     }
     ComPort = comPort;
+    Link = std::move(serial);
 }
 
-int32_t TThSeriale::OpenComDevice()
+void TThSeriale::ServeLink(int turnMs, uint32_t silenceLimitMs)
 {
-    struct stat st {};
-    if (ComDevice.isEmpty() || ::stat(ComDevice.toLocal8Bit().constData(), &st) != 0)
-        return ErrOpen;
-    if (!S_ISCHR(st.st_mode))
-        return ErrNotComDevice;
-    auto port = std::make_unique<QSerialPort>();
-    port->setPortName(ComDevice);
-    if (!port->open(QIODevice::ReadWrite))
-        return ErrOpen;
-
-    static const int rates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000, 256000};
-    const bool known = std::find(std::begin(rates), std::end(rates), ComBaud) != std::end(rates);
-    const auto parityMode = (ComParity == 'E' || ComParity == 'e')   ? QSerialPort::EvenParity
-                            : (ComParity == 'O' || ComParity == 'o') ? QSerialPort::OddParity
-                                                                     : QSerialPort::NoParity;
-    // Linux has no one and a half stop bits; two is the nearest, and a UART
-    // receiving checks only the first stop bit anyway.
-    const auto stops = (ComStopBits == 2 || ComStopBits == 15) ? QSerialPort::TwoStop : QSerialPort::OneStop;
-    const int bits = (ComDataBits >= 5 && ComDataBits <= 8) ? ComDataBits : 8;
-
-    bool ok = port->setBaudRate(known ? ComBaud : 9600);
-    ok = port->setDataBits(static_cast<QSerialPort::DataBits>(bits)) && ok;
-    ok = port->setParity(parityMode) && ok;
-    ok = port->setStopBits(stops) && ok;
-    ok = port->setFlowControl(QSerialPort::NoFlowControl) && ok;
-    port->setDataTerminalReady(false);
-    // One short RTS pulse at every open, as the decoders have always seen it.
-    port->setRequestToSend(true);
-    port->setRequestToSend(false);
-    if (!ok)
-        return ErrLineSettings;
-    ComHandle = port.release();
-    return 0;
-}
-
-bool TThSeriale::ComUsable(uint32_t silenceLimitMs)
-{
-    if (!ComGone())
-        return true;
-    if (ComHandle) {
-        ReportComGone(silenceLimitMs);
-        delete ComHandle;
-        ComHandle = nullptr;
-        ComRetry.setRemainingTime(ComRetryMs);
+    if (DecoderLink *link = Link.get()) {
+        connect(link, &DecoderLink::Received, link, [this](const QByteArray &bytes) { LinkReceived(bytes); });
+        connect(link, &DecoderLink::Connected, link, [this] {
+            LinkIsUp = true;
+            LinkUp();
+        });
+        connect(link, &DecoderLink::Lost, link, [this, link, silenceLimitMs](const QString &why) {
+            LinkIsUp = false;
+            qCWarning(lcDecoder).noquote() << "point" << DetectionPoint << "lost its decoder link:" << why;
+            // Without the link the decoder is not heard; only a family with
+            // a silence watch says so, the others never report their state.
+            if (link->SilentWhileDown() && Online.exchange(false) && silenceLimitMs)
+                PostSilence();
+            LinkLost();
+        });
+        link->Open();
     }
-    // The session clock and the race marker go on without the port.
-    ReaderLoopDuties(0);
-    QThread::msleep(ComPollMs);
-    if (!ComRetry.hasExpired())
+    QTimer turn;
+    turn.start(turnMs);
+    QAbstractEventDispatcher *dispatcher = eventDispatcher();
+    while (!Terminated()) {
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        ServeTurn();
+    }
+    // What was asked for as the reader stopped (a farewell) goes out now.
+    if (Link) {
+        QCoreApplication::sendPostedEvents(Link.get(), QEvent::MetaCall);
+        QObject::disconnect(Link.get(), nullptr, Link.get(), nullptr);
+    }
+}
+
+bool TThSeriale::WriteToDecoder(const QByteArray &bytes)
+{
+    DecoderLink *link = Link.get();
+    if (!link)
         return false;
-    ComRetry.setRemainingTime(ComRetryMs);
-    if (OpenComDevice() != 0)
-        return false;
-    qCInfo(lcDecoder).noquote() << "point" << DetectionPoint << "has its serial port" << ComDevice << "again";
-    ComReopened();
+    const int point = DetectionPoint;
+    auto write = [link, bytes, point] {
+        if (!link->Write(bytes))
+            qCWarning(lcDecoder) << "point" << point << "could not send" << bytes.left(40).toHex(' ')
+                                 << link->ErrorText();
+    };
+    if (QThread::currentThread() == this)
+        write();
+    else
+        QMetaObject::invokeMethod(link, write, Qt::QueuedConnection);
     return true;
 }
 
-void TThSeriale::CloseComPort()
+void TThSeriale::RequestRts(bool raised)
 {
-    if (ComHandle) {
-        ComHandle->close();
-        delete ComHandle;
-        ComHandle = nullptr;
-    }
-    ComPort = 0;
-}
-
-bool TThSeriale::ReadComByte(char &byte, int idleMs)
-{
-    if (!ComHandle)
-        return false;
-    if (const int rts = PendingRts.exchange(-1); rts >= 0)
-        ComHandle->setRequestToSend(rts == 1);
-    const bool waiting = ComHandle->bytesAvailable() > 0 || ComHandle->waitForReadyRead(idleMs);
-    if (!waiting || !SinceIdleTurn.isValid() || SinceIdleTurn.hasExpired(idleMs)) {
-        SinceIdleTurn.start();
-        return false;
-    }
-    return ComHandle->getChar(&byte);
-}
-
-bool TThSeriale::ComGone() const
-{
-    // A vanished device shows as a resource or a read error, depending on
-    // how the driver reports the hang-up; every later poll fails at once.
-    return !ComHandle || ComHandle->error() == QSerialPort::ResourceError ||
-           ComHandle->error() == QSerialPort::ReadError;
-}
-
-void TThSeriale::ComReopened() {}
-
-void TThSeriale::ReportComGone(uint32_t silenceLimitMs)
-{
-    qCWarning(lcDecoder) << "point" << DetectionPoint << "lost its serial port COM" << ComPort
-                         << (ComHandle ? ComHandle->errorString() : QString());
-    // Without a port the decoder is not heard; only a family with a silence
-    // watch says so, the others never report their state.
-    if (Online.exchange(false) && silenceLimitMs)
-        PostSilence();
+    if (DecoderLink *link = Link.get())
+        QMetaObject::invokeMethod(link, [link, raised] { link->SetRts(raised); }, Qt::QueuedConnection);
 }
 
 void TThSeriale::RequestMarker(int id) { MarkerId = id; }

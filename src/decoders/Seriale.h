@@ -5,7 +5,9 @@
 #include "codec/Crc16.h"
 #include "codec/ResumePoint.h"
 #include "decoders/DecoderEvent.h"
+#include "decoders/DecoderLink.h"
 #include "decoders/MillisecondClock.h"
+#include "decoders/SerialLink.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -22,7 +24,6 @@
 #include <stdexcept>
 
 class QIODevice;
-class QSerialPort;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDecoder)
 
@@ -37,7 +38,12 @@ public:
 class TThSeriale : public QThread {
     Q_OBJECT
 public:
-    enum : int32_t { ErrOpen = -2, ErrNotComDevice = -3, ErrBadCrc = -5, ErrLineSettings = -8 };
+    enum : int32_t {
+        ErrOpen = SerialLink::ErrOpen,
+        ErrNotComDevice = SerialLink::ErrNotComDevice,
+        ErrBadCrc = -5,
+        ErrLineSettings = SerialLink::ErrLineSettings
+    };
 
     // A reader without a serial port, created suspended (the manager's form).
     explicit TThSeriale(bool createSuspended);
@@ -47,8 +53,12 @@ public:
     ~TThSeriale() override;
 
     // Starts the thread unless the port failed to open (such a reader never
-    // runs). Readers start here, after their construction has completed.
+    // runs). Readers start here, after their construction has completed;
+    // the link moves to the reader's thread.
     void Launch();
+    // Another way to the decoder than the one the reader made (a recorded
+    // session played back); set before Launch.
+    void SetLink(std::unique_ptr<DecoderLink> link);
 
     // The operations the windows control a reader with.
     virtual void RequestMarker(int id);
@@ -81,13 +91,7 @@ public:
     // link such as /dev/serial/by-id/... follows an adapter to whatever node
     // it gets when plugged in again. The opened device by default; set
     // before Launch.
-    void SetComDevice(const QString &path)
-    {
-        if (ComPort)
-            ComDevice = path;
-    }
-    // How often a vanished serial port is looked for.
-    static constexpr int ComRetryMs = 500;
+    void SetComDevice(const QString &path);
 
     // Tests and simulations drive the session clock; set before Launch.
     void SetClock(MillisecondClock clock) { Clock = std::move(clock); }
@@ -102,7 +106,6 @@ public:
     // Fields every family shares.
     std::atomic<DecoderEventTarget *> TargetWindow{nullptr};
     codec::CrcTable CrcTable{};
-    QSerialPort *ComHandle = nullptr; // lives in this reader's thread once launched
     std::atomic<int32_t> ErrorCode{0};
     // The error box text when the reader cannot reach its decoder at all (the
     // port failed to open, no X2 SDK in this build); empty when fine.
@@ -123,11 +126,10 @@ public:
     std::atomic<uint32_t> LastDataTime{0};
 
 protected:
-    // Opens and sets up the serial line; on failure sets ErrorCode and
-    // ErrorText and leaves ComHandle null.
+    // Opens and sets up the serial line as the reader's link; on failure
+    // sets ErrorCode and ErrorText and leaves the reader without a link.
     void OpenComPort(int decoderType, int comPort, int baud, char parity, int dataBits, int stopBits,
                      int detectionPoint);
-    void CloseComPort();
 
     // Stops the thread with a bound. Every family's destructor calls it
     // first, while its own members still exist.
@@ -156,30 +158,32 @@ protected:
     bool WaitForDecoder(int limitMs, const std::function<bool()> &done);
     bool Terminated() const { return isInterruptionRequested(); }
 
-    // Serial input, polled from the reader's own thread: one byte if one is
-    // waiting, else a wait of up to idleMs for one (the loop's idle sleep,
-    // cut short by arriving data). False when nothing came, and also once
-    // every idleMs while bytes keep coming (the byte stays for the next
-    // call): a decoder that never pauses, as when a pack crosses the line,
-    // must not hold off the loop's idle duties and the race start marker.
-    bool ReadComByte(char &byte, int idleMs);
-    // The port is gone (unplugged, or the far end of a pseudo-terminal closed).
-    bool ComGone() const;
-    // A serial reader's loop runs while this holds: a port is open, or can
-    // be opened again (a port opened by a family's own means cannot).
-    bool HasComPort() const { return ComHandle || !ComDevice.isEmpty(); }
-    // Each turn of a serial loop: true when the port can be read. A port
-    // gone is reported once (ReportComGone) and closed, then looked for
-    // every ComRetryMs; the turns meanwhile keep the session clock going.
-    bool ComUsable(uint32_t silenceLimitMs);
-    // The port is open again: what the family must say or ask anew.
-    virtual void ComReopened();
-    // The port is gone: a family with a silence watch (silenceLimitMs not 0)
-    // says so at once, as no byte comes until it is back.
-    void ReportComGone(uint32_t silenceLimitMs);
-    // RTS is switched by the reader's thread, which owns the port; the
-    // user-interface thread only asks for it.
-    void RequestRts(bool raised) { PendingRts = raised ? 1 : 0; }
+    // The reader's one loop, over whatever link it has (none: only the
+    // family's turns): the link's events as they come, and ServeTurn at
+    // least every turnMs, until the reader is stopped. A lost link is
+    // looked after by the link itself; the reader hears it back through
+    // LinkUp. A link that stays down a while (a port pulled out) makes a
+    // family with a silence watch (silenceLimitMs not 0) say so at once.
+    void ServeLink(int turnMs, uint32_t silenceLimitMs);
+    // The reader's thread: bytes from the decoder; the link is usable (at
+    // the first open and every time it is back); it is lost; a turn.
+    virtual void LinkReceived(const QByteArray &) {}
+    virtual void LinkUp() {}
+    virtual void LinkLost() {}
+    virtual void ServeTurn() {}
+    // Any thread: the bytes go out on the reader's thread, whole and in
+    // order (or as the loop ends, for a farewell command); false when the
+    // reader has no link.
+    bool WriteToDecoder(const QByteArray &bytes);
+    // The reader has a way to its decoder (any thread); the link itself is
+    // for the reader's thread only.
+    bool HasLink() const { return Link != nullptr; }
+    DecoderLink *CurrentLink() const { return Link.get(); }
+    // The link is up now (any thread).
+    bool LinkConnected() const { return LinkIsUp; }
+    // RTS is switched by the reader's thread, which owns the port; other
+    // threads only ask for it.
+    void RequestRts(bool raised);
 
     void PostPassing(const Passing &passing);
     // A passing with nothing but its transponder and time, at this reader's point.
@@ -198,20 +202,10 @@ private:
     // target's thread.
     void HandOverDelivery();
 
+    std::unique_ptr<DecoderLink> Link; // in the reader's thread once launched
+    std::atomic<bool> LinkIsUp{false};
     std::atomic<bool> WaitsCancelled{false};
     std::mutex DeliveryLock;
     std::shared_ptr<PendingDelivery> Delivering; // set while a delivery waits
-    // Opens ComDevice with the line settings below; 0 or the error code.
-    int32_t OpenComDevice();
-
-    static constexpr int ComPollMs = 40;
-    QString ComDevice;
-    int ComBaud = 0;
-    char ComParity = 'N';
-    int ComDataBits = 8;
-    int ComStopBits = 1;
-    QDeadlineTimer ComRetry; // the reader's thread only
-    std::atomic<int> PendingRts{-1};
-    QElapsedTimer SinceIdleTurn; // the reader's thread only
     template <typename Record> void Deliver(const Record &record, void (DecoderEventTarget::*handler)(const Record &));
 };

@@ -29,7 +29,8 @@ void KeepProbing(QTcpSocket &socket)
 } // namespace
 
 TcpLink::TcpLink(QString host, quint16 port, int firstPauseMs, int maxPauseMs)
-    : host(std::move(host)), port(port), firstPauseMs(firstPauseMs), maxPauseMs(maxPauseMs), pauseMs(firstPauseMs)
+    : host(std::move(host)), port(port), firstPauseMs(firstPauseMs), maxPauseMs(maxPauseMs), pauseMs(firstPauseMs),
+      socket(this), attempt(this)
 {
     attempt.setSingleShot(true);
     connect(&attempt, &QTimer::timeout, this, [this] {

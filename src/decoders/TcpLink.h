@@ -2,15 +2,15 @@
 // A TCP connection to a network decoder that carries only bytes: it
 // connects, connects again whenever the link drops (pausing longer after
 // each refused attempt), keeps the link probed, and says what happens by
-// signals. It lives in the reader's thread and works on that thread's
-// events.
+// signals. It is made with its reader and moves to the reader's thread.
+
+#include "decoders/DecoderLink.h"
 
 #include <QElapsedTimer>
-#include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
 
-class TcpLink : public QObject {
+class TcpLink : public DecoderLink {
     Q_OBJECT
 public:
     // After a refused attempt the next comes firstPauseMs later, each further
@@ -21,17 +21,10 @@ public:
     TcpLink(QString host, quint16 port, int firstPauseMs, int maxPauseMs);
     ~TcpLink() override;
 
-    // Starts the first attempt; from then on the link keeps itself up.
-    void Open();
-    bool IsConnected() const { return socket.state() == QAbstractSocket::ConnectedState; }
-    // False when the link is down or the socket refused the bytes.
-    bool Write(const QByteArray &bytes);
-    QString ErrorText() const { return socket.errorString(); }
-
-signals:
-    void Connected();
-    void Lost(const QString &why); // a link that was up went down
-    void Received(const QByteArray &bytes);
+    void Open() override;
+    bool IsConnected() const override { return socket.state() == QAbstractSocket::ConnectedState; }
+    bool Write(const QByteArray &bytes) override;
+    QString ErrorText() const override { return socket.errorString(); }
 
 private:
     void OnState(QAbstractSocket::SocketState state);
@@ -42,6 +35,7 @@ private:
     const int maxPauseMs;
     int pauseMs;
     bool up = false;
+    // Children, so that they move to the reader's thread with the link.
     QTcpSocket socket;
     QTimer attempt;
     QElapsedTimer sinceAttempt;

@@ -208,9 +208,13 @@ void StationRuntime::Stop()
 
 void StationRuntime::SetRaceSettings(const RaceSettings &s)
 {
+    const bool registeredChanged = s.onlyRegistered != settings.onlyRegistered;
     settings = s;
     settings.Save(formState);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
+    // "Solo Iscritti" decides who may hold a record too.
+    if (registeredChanged)
+        lapActions.RebuildDayRecords();
 }
 
 bool StationRuntime::StartRace()

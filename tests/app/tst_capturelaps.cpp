@@ -4,45 +4,9 @@
 
 #include "AppStation.h"
 #include "app/Main.h"
+#include "store/LapTableCsv.h"
 #include "support/P3Capture.h"
 #include "support/P3SimulatorProcess.h"
-
-#include <QFile>
-
-#include <algorithm>
-
-namespace {
-
-// The lines of a CSV file without its '#' comments, the column line first.
-QStringList CsvLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        qWarning() << "cannot read" << path;
-    QStringList lines;
-    while (!file.atEnd())
-        if (const QString line = QString::fromLatin1(file.readLine()).trimmed();
-            !line.isEmpty() && !line.startsWith('#'))
-            lines << line;
-    return lines;
-}
-
-// The lap table in the order the rows were written, one CSV line a row.
-QStringList LapTableLines(TDataB &db)
-{
-    QList<LapRow> rows = db.laps.LapTableRows();
-    std::sort(rows.begin(), rows.end(), [](const LapRow &a, const LapRow &b) { return a.idx < b.idx; });
-    QStringList lines;
-    for (const LapRow &r : rows)
-        lines << QStringLiteral("%1,%2,%3,%4")
-                     .arg(r.transp)
-                     .arg(r.nGiro)
-                     .arg(r.tempo ? QString::number(*r.tempo) : QString())
-                     .arg(r.tipo);
-    return lines;
-}
-
-} // namespace
 
 class TstCaptureLaps : public QObject {
     Q_OBJECT

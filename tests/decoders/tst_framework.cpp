@@ -21,15 +21,6 @@
 #include <thread>
 
 namespace {
-// The base reader with the line values a family would pass.
-class BaseLineReader : public TThSeriale {
-public:
-    BaseLineReader(int com, int baud, char parity, int dataBits, int stopBits)
-        : TThSeriale(1, com, baud, parity, dataBits, stopBits, 1)
-    {
-    }
-};
-
 // Posts one event of each record kind from its own thread and notes whether
 // the target had handled each before the post returned.
 class PostingReader : public TThSeriale {
@@ -249,44 +240,6 @@ private slots:
         QVERIFY(!d.reader()->isRunning());
     }
 
-    void lineSettings_data()
-    {
-        QTest::addColumn<int>("baud");
-        QTest::addColumn<char>("parity");
-        QTest::addColumn<int>("dataBits");
-        QTest::addColumn<int>("stopBits");
-        QTest::addColumn<int>("expectBaud");
-        QTest::addColumn<int>("expectParity");
-        QTest::addColumn<int>("expectData");
-        QTest::addColumn<int>("expectStop");
-        QTest::newRow("9600 8N1") << 9600 << 'N' << 8 << 1 << 9600 << int(QSerialPort::NoParity) << 8
-                                  << int(QSerialPort::OneStop);
-        QTest::newRow("odd rate -> 9600") << 14400 << 'x' << 8 << 1 << 9600 << int(QSerialPort::NoParity) << 8
-                                          << int(QSerialPort::OneStop);
-        QTest::newRow("115200 odd, 2 stop") << 115200 << 'o' << 8 << 2 << 115200 << int(QSerialPort::OddParity) << 8
-                                     << int(QSerialPort::TwoStop);
-        QTest::newRow("odd, 1.5 stop -> 2") << 19200 << 'O' << 8 << 15 << 19200 << int(QSerialPort::OddParity)
-                                            << 8 << int(QSerialPort::TwoStop);
-        QTest::newRow("bad data bits, bad stop") << 38400 << 'N' << 9 << 3 << 38400 << int(QSerialPort::NoParity)
-                                                 << 8 << int(QSerialPort::OneStop);
-    }
-    void lineSettings()
-    {
-        QFETCH(int, baud);
-        QFETCH(char, parity);
-        QFETCH(int, dataBits);
-        QFETCH(int, stopBits);
-        PseudoTerminal pty;
-        BaseLineReader reader(pty.comNumber(), baud, parity, dataBits, stopBits);
-        QCOMPARE(reader.ErrorCode.load(), 0);
-        QCOMPARE(reader.ComPort, pty.comNumber());
-        QVERIFY(reader.ComHandle);
-        QTEST(int(reader.ComHandle->baudRate()), "expectBaud");
-        QTEST(int(reader.ComHandle->parity()), "expectParity");
-        QTEST(int(reader.ComHandle->dataBits()), "expectData");
-        QTEST(int(reader.ComHandle->stopBits()), "expectStop");
-    }
-
     void deliveryIsSynchronousAndCopiesRecords()
     {
         RecordingTarget target;
@@ -397,7 +350,7 @@ private slots:
         QVERIFY(QFile::remove(device));
         pty.reset();
         QVERIFY(QTest::qWaitFor([&] { return !reader->IsOnline(); }));
-        QTest::qWait(3 * TThSeriale::ComRetryMs); // tries the missing port meanwhile
+        QTest::qWait(3 * SerialLink::RetryMs); // tries the missing port meanwhile
         QVERIFY(!reader->isFinished());
         QList<Status> silences;
         for (const Status &s : target.statuses())

@@ -134,6 +134,8 @@ private slots:
         QTest::newRow("the holder enabled again") << "disable 34,enable 34" << "Bianchi ";
         QTest::newRow("every transponder enabled") << "disable 34,enable all" << "Bianchi ";
         QTest::newRow("another one's laps deleted") << "delete 12" << "Bianchi ";
+        // Nobody of the day has registered.
+        QTest::newRow("only registered drivers") << "only registered" << "";
     }
     void recordsRebuiltForTheFeed()
     {
@@ -151,12 +153,18 @@ private slots:
                 a.Disable(34);
             else if (step == "enable 34")
                 a.Enable(34);
+            else if (step == "only registered") {
+                RaceSettings settings = station->raceSettings();
+                settings.onlyRegistered = true;
+                station->SetRaceSettings(settings);
+            }
             else
                 a.EnableAll();
         }
-        const QList<TDatiRecord> records{{holder == "Rossi " ? 61000 : 60000, holder, "125"}};
-        QCOMPARE(station->timing().DayRecordsNow().value(0).driverName, holder);
-        QCOMPARE(station->timing().DayRecordsNow().size(), 1);
+        QList<TDatiRecord> records;
+        if (!holder.isEmpty())
+            records.append({holder == "Rossi " ? 61000 : 60000, holder, "125"});
+        QCOMPARE(EncodeRecordsMessage(station->timing().DayRecordsNow(), 1), EncodeRecordsMessage(records, 1));
         QCOMPARE(scoreboard.Take(int(steps.size())).constLast(), EncodeRecordsMessage(records, int(steps.size())));
     }
 

@@ -889,10 +889,6 @@
         <translation>Confirm reset the port?</translation>
     </message>
     <message>
-        <source>Riavviare il programma per attivare il nuovo percorso</source>
-        <translation>Restart program to activate new path</translation>
-    </message>
-    <message>
         <source>indirizzo mancante</source>
         <translation>address missing</translation>
     </message>
@@ -911,6 +907,14 @@
     <message>
         <source>la porta %1 non esiste</source>
         <translation>port %1 does not exist</translation>
+    </message>
+    <message>
+        <source>Archivio locale o su server</source>
+        <translation>Local database or data server</translation>
+    </message>
+    <message>
+        <source>Riavviare il programma per attivare le nuove impostazioni:</source>
+        <translation>Restart the program to activate the new settings:</translation>
     </message>
 </context>
 <context>

@@ -102,13 +102,11 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
         {"PAG_oggi", QT_TR_NOOP("Oggi"), LapTableModel::TodayColumns(), &LapTableModel::FastestFirst},
         {"PAG_migliori", QT_TR_NOOP("Migliori"), LapTableModel::BestColumns(), &LapTableModel::FastestFirst},
     };
-    const StationSettings &s = db.settings;
     for (int i = 0; i < LapGrids; ++i) {
         auto *page = new QWidget(pages);
         page->setObjectName(QLatin1String(defs[i].name));
         auto *m = new LapTableModel(defs[i].columns, defs[i].order, this);
-        m->SetTrackLength(s.lunghezza);
-        m->SetMinimumLap(s.tMinimo);
+        m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo);
         models[size_t(i)] = m;
         grids[size_t(i)] = NewGrid(page, i + 1, m);
         auto *layout = new QVBoxLayout(page);
@@ -183,6 +181,7 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
     ACT_stampa->setObjectName(QStringLiteral("ACT_stampa"));
     ACT_stampa->setEnabled(false); // until a lap is selected
     connect(pages, &QTabWidget::currentChanged, this, &LapPages::PageChanged);
+    connect(&runtime, &StationRuntime::settingsApplied, this, &LapPages::ApplySettings);
 }
 
 QTableView *LapPages::NewGrid(QWidget *page, int number, QAbstractItemModel *model)
@@ -413,6 +412,14 @@ void LapPages::ShowChart()
     for (int r = 0; r < m->rowCount(); ++r)
         rows << m->RowAt(r);
     XChart->ShowLaps(rows, db.settings.tMinimo);
+}
+
+void LapPages::ApplySettings()
+{
+    for (LapTableModel *m : models)
+        m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo);
+    // The best laps, the best-lap marks and the chart follow the minimum.
+    PageChanged(pages->currentIndex());
 }
 
 void LapPages::ReloadAllLaps()

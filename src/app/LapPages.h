@@ -35,6 +35,8 @@ public:
     // LMDPageControl2Change: after the active page changed (also F5).
     void PageChanged(int page);
     void UpdateColumnVisibility();
+    // The settings changed: cut marks, speeds and best laps as they say now.
+    void ApplySettings();
     // Reads the lap table again into "Tutti".
     void ReloadAllLaps();
     // Rows of the lap table (not only those read into "Tutti").

@@ -129,6 +129,14 @@ bool LapTableModel::FastestFirst(const LapRow &a, const LapRow &b)
     return c != 0 ? c < 0 : a.idx < b.idx;
 }
 
+void LapTableModel::SetLapRules(int metres, int minimumSeconds)
+{
+    lunghezza = metres;
+    tMinimo = minimumSeconds;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void LapTableModel::Reload(const QList<LapRow> &newRows)
 {
     beginResetModel();

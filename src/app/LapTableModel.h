@@ -54,8 +54,9 @@ public:
     // A row was appended to the lap table or changed in place.
     void OnLapRowWritten(const LapRow &row);
 
-    void SetTrackLength(int metres) { lunghezza = metres; }
-    void SetMinimumLap(int seconds) { tMinimo = seconds; }
+    // The track length (speeds) and the minimum lap time in seconds ("cut"
+    // laps); the rows shown are drawn again with them.
+    void SetLapRules(int metres, int minimumSeconds);
     void SetDisabled(const QSet<int32_t> &transponders);
     // The drivers' names by transponder, for the rows read from now on that
     // were written without a name (the driver was named later). A row keeps

@@ -216,6 +216,9 @@ void TFormMain::BuildWindow()
     MasterLink *master = runtime.masterLink();
     connect(master, &MasterLink::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
     connect(master, &MasterLink::masterLap, this, [this] { OnMasterLap(1); }, Qt::QueuedConnection);
+    masterRefresh = new QTimer(this);
+    masterRefresh->setSingleShot(true);
+    connect(masterRefresh, &QTimer::timeout, this, &TFormMain::ShowMasterLaps);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -307,7 +310,6 @@ void TFormMain::FormShow()
     }
     if (db.settings.pubblic != 0)
         LockForPublic();
-    PAG_gara->BUT_stampaGara->setToolTip(db.settings.stampanteGara);
     if (startupFailed || !runtime.Start()) {
         // The operator can mend the setting that broke the start; it takes
         // effect at the next start.
@@ -358,14 +360,29 @@ void TFormMain::OnMasterLap(int lParam)
 {
     if (lParam != 1)
         return;
-    const uint32_t now = clock.tick();
-    if (uint32_t(now - lastMasterRefresh) <= MasterRefreshMs || pages->currentIndex() != PageTutti)
+    const uint32_t since = clock.tick() - lastMasterRefresh;
+    if (since > MasterRefreshMs) {
+        ShowMasterLaps();
+    } else if (!masterRefresh->isActive()) {
+        // Too soon after the last refresh: one more follows once the wait is
+        // over, so the last laps of a session show too.
+        masterRefresh->start(int(MasterRefreshMs + 1 - since));
+    }
+}
+
+void TFormMain::ShowMasterLaps()
+{
+    masterRefresh->stop();
+    // Another page shows them when "Tutti" is entered again.
+    if (pages->currentIndex() != PageTutti)
         return;
     try {
         ReloadLaps();
         lapPages_->grid(PageTutti)->scrollToTop();
         lapPages_->grid(PageTutti)->selectRow(0);
-        lastMasterRefresh = now;
+        lastMasterRefresh = clock.tick();
+        const LapTableModel *shown = lapModel();
+        qCInfo(lcMain) << "laps of the master shown, the newest is row" << (shown->rowCount() ? shown->RowAt(0).idx : 0);
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "laps of the master not shown:" << e.what();
     }

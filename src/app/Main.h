@@ -30,7 +30,8 @@ class TFormMain : public QMainWindow {
 public:
     static constexpr int Points = DetectionPoints;
     // A client station refreshes its laps on the master's news at most this
-    // often: a busy track would otherwise keep it re-reading the table.
+    // often: a busy track would otherwise keep it re-reading the table. News
+    // within the wait brings one refresh when it is over.
     static constexpr uint32_t MasterRefreshMs = 8000;
 
     // The runtime lives longer than the window.
@@ -82,6 +83,7 @@ private:
     // decoder stands.
     void ShowDecoders(const QStringList &problems);
     void ReloadLaps();
+    void ShowMasterLaps();
 
     StationRuntime &runtime;
     TDataB &db;
@@ -89,6 +91,7 @@ private:
     StationClock clock;
     FormStateStore formState;
     uint32_t lastMasterRefresh = 0;
+    QTimer *masterRefresh = nullptr; // the refresh that follows news within the wait
     bool startupFailed = false;
     bool shown = false;
     bool askBeforeClosing = true;

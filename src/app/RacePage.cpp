@@ -34,6 +34,13 @@ RacePage::RacePage(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *p
     : QWidget(parent), runtime(runtime), db(runtime.store()), race(runtime.timing().race), prompts(prompts)
 {
     BuildControls();
+    // The button's hint names the race printer; the standings' cut marks
+    // follow the minimum lap time.
+    BUT_stampaGara->setToolTip(db.settings.stampanteGara);
+    connect(&runtime, &StationRuntime::settingsApplied, this, [this] {
+        BUT_stampaGara->setToolTip(db.settings.stampanteGara);
+        RefreshStandings();
+    });
     connect(&race, &RaceMode::standingsChanged, this, [this] {
         if (isVisible())
             RefreshStandings();

@@ -38,6 +38,9 @@ QString FeedDriverName(const DriverInfo &driver, int32_t transp)
 FreeLaps::FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), state(state), clock(clock)
 {
+    // The writer tells what became of each passing's rows once it is done.
+    connect(&db.journal, &LapJournal::rowWritten, this, &FreeLaps::lapRowWritten);
+    connect(&db.journal, &LapJournal::passingNotStored, this, &FreeLaps::passingNotStored);
 }
 
 namespace {
@@ -212,7 +215,7 @@ bool FreeLaps::Process(const Passing &p)
         next.lapRowOpen = false; // this lap is closed
         publish = !db.drivers.IsBlacklisted(n) && (driver.pagato || !onlyRegistered);
     }
-    const bool onTable = db.journal.Store(writes);
+    db.journal.Store(writes);
 
     state.transponderTable[n] = next;
     // The row of the lap under way is kept here as written: the finish
@@ -221,9 +224,6 @@ bool FreeLaps::Process(const Passing &p)
         openRows[n] = *writes.row;
     else if (!next.lapRowOpen)
         openRows.erase(n);
-    // A row the spool keeps is shown once the table has it.
-    if (writes.row && onTable)
-        emit lapRowWritten(*writes.row);
     if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
     return true;
@@ -245,8 +245,7 @@ bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
     row.trVolt = p.trVolt;
     row.tipo = tipo;
     PassingWrites writes{row, ResumePointOf(p)};
-    if (db.journal.Store(writes))
-        emit lapRowWritten(*writes.row);
+    db.journal.Store(writes);
     // After the pit lane the next timing passing starts a new run: the time
     // spent in the pits is no lap.
     if (const auto known = state.transponderTable.find(p.transp); known != state.transponderTable.end()) {

@@ -5,9 +5,10 @@
 // a feed entry and may set the day's record of its category.
 //
 // A passing's rows are written together (to the lap table, or to the spool
-// while the database server is away), and the timing state moves only once
-// they are committed: a passing the store refused leaves the state as it
-// was, so the next lap is timed from the last stored one.
+// while the database server is away) by the store writer, on its own
+// thread: the timing state moves at once and never waits for the database.
+// Rows the store refuses are set aside for the operator and told by
+// passingNotStored; the laps go on.
 
 #include "codec/ResumePoint.h"
 #include "core/StationClock.h"
@@ -33,8 +34,8 @@ public:
 
     FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent = nullptr);
 
-    // Never raises: a passing that cannot be stored is logged, reported by
-    // passingNotStored and leaves no trace.
+    // Never raises: a passing the writer cannot take is logged and reported
+    // by passingNotStored.
     void ProcessPassing(const Passing &passing);
 
     // The resume points as the lap table has them, read at start; raises
@@ -64,7 +65,7 @@ signals:
     // The day's record at index changed (or was added); all of them as they
     // stand now.
     void dayRecordChanged(const QList<TDatiRecord> &records, int index);
-    // The store refused the passing's rows.
+    // The store refused the passing's rows (or could not take them).
     void passingNotStored(const QString &why);
 
 private:

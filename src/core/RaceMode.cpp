@@ -7,6 +7,9 @@
 RaceMode::RaceMode(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), state(state), clock(clock)
 {
+    connect(&db.journal, &LapJournal::raceWritten, this, &RaceMode::standingsChanged);
+    connect(&db.journal, &LapJournal::crossingNotStored, this, &RaceMode::crossingNotStored);
+    connect(&db.journal, &LapJournal::raceResetNotStored, this, &RaceMode::resetFailed);
 }
 
 void RaceMode::ResetRace()
@@ -26,12 +29,51 @@ void RaceMode::ResetRace()
     emit standingsChanged();
 }
 
+namespace {
+// The station value that outlives the run: "1" from a race's start until its
+// results are printed.
+const QString UnprintedRace = QStringLiteral("garaNonStampata");
+} // namespace
+
+void RaceMode::ResumeAtStart()
+{
+    if (db.settings.client)
+        return;
+    bool unprinted = false;
+    try {
+        unprinted = db.values.ReadStationValue(UnprintedRace, QStringLiteral("0")) == QLatin1String("1") &&
+                    !db.races.RaceRows(RaceOrder::ByLaps).isEmpty();
+    } catch (const std::exception &e) {
+        qCWarning(lcCore) << "race results of the last run not read:" << e.what();
+    }
+    if (!unprinted) {
+        ResetRace();
+        return;
+    }
+    qCInfo(lcCore) << "the results of the last race are kept until they are printed";
+    resultsKept = true;
+}
+
+void RaceMode::KeepUnprinted(bool unprinted)
+{
+    db.values.WriteStationValue(UnprintedRace, unprinted ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 void RaceMode::Start()
 {
     ResetRace();
     raceRunning = true;
     resultsKept = false;
+    KeepUnprinted(true);
     emit phaseChanged();
+}
+
+void RaceMode::ResultsPrinted()
+{
+    resultsKept = false;
+    // Standings printed while the race runs are not its results yet.
+    if (!raceRunning)
+        KeepUnprinted(false);
 }
 
 void RaceMode::Stop()

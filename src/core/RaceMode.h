@@ -23,12 +23,16 @@ public:
     // Clears the race state and empties the race tables (not on a client
     // station, which shares the master's tables).
     void ResetRace();
+    // At the station's start: the results of a race nobody printed stay
+    // (also of one the end of the last run cut short), and autostart waits
+    // for their print; otherwise the race tables are emptied.
+    void ResumeAtStart();
     // Resets and runs; the crossings count once the clock has been started.
     void Start();
     // The race ends; its results are kept until printed or until the
     // operator starts the next race (autostart does not wipe them).
     void Stop();
-    void ResultsPrinted() { resultsKept = false; }
+    void ResultsPrinted();
     // The race clock starts at startTime on the finish-line reader's session
     // clock (the start marker's time, or 1 ms before an autostarting passing).
     void StartClock(int64_t startTime, uint32_t startTick);
@@ -67,6 +71,8 @@ signals:
     void phaseChanged();
 
 private:
+    // Kept with the race tables: whether they hold results not printed yet.
+    void KeepUnprinted(bool unprinted);
     void SaveCutLap(int32_t transp, int32_t lap);
 
     TDataB &db;

@@ -39,7 +39,6 @@ const char *const portCaptions[] = {QT_TRANSLATE_NOOP("TFormImposta", "Porta 1 T
                                     QT_TRANSLATE_NOOP("TFormImposta", "Porta 4 Pit IN"),
                                     QT_TRANSLATE_NOOP("TFormImposta", "Porta 5 Pit OUT")};
 const char *const languages[] = {"Italiano", "English"};
-const char LanguageChangeNotice[] = "La lingua cambierà al prossimo avvio.\nThe language changes at the next start.";
 
 QString Key(const char *stem, int k)
 {
@@ -67,6 +66,8 @@ TFormImposta::TFormImposta(StationRuntime &runtime, OperatorPrompts &prompts, Im
     if (!this->options.searchReader)
         this->options.searchReader = CreateSearchReader;
     BuildWindow();
+    // The scanner's port is stored at once, and so is it used.
+    connect(this, &TFormImposta::scannerPortChanged, &runtime, &StationRuntime::SetScannerPort);
 }
 
 TFormImposta::~TFormImposta()
@@ -247,7 +248,8 @@ void TFormImposta::BuildWindow()
     LAB_scanner->setObjectName(QStringLiteral("LAB_scanner"));
     Button1 = new QPushButton(tr("Configura Porta Scanner"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(288, 282, 137, 25);
+    // As wide as the column: "Configura Porta Scanner" is longer than its design width.
+    Button1->setGeometry(288, 282, 242, 25);
     Button1->setToolTip(tr("Tasto destro per cancellare la porta"));
     Button1->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, &TFormImposta::Button1Click);
@@ -291,15 +293,16 @@ void TFormImposta::FormShow()
     ShowScannerPort();
     SelectStoredDecoder();
 
-    EDI_archivi->setText(current.pathDB);
+    // What waits for the next start shows as stored, the rest as it runs.
+    EDI_archivi->setText(stored.pathDB);
     EDI_stampe->setText(current.pathStampe);
-    (current.ArchRemoto ? RAB_remoto : RAB_locale)->setChecked(true);
+    (stored.ArchRemoto ? RAB_remoto : RAB_locale)->setChecked(true);
     RAB_localeClick();
     EDI_minimo->setText(NumberText(current.tMinimo));
-    EDI_istanza->setText(NumberText(current.istanza));
+    EDI_istanza->setText(NumberText(stored.istanza));
     EDI_lunghezza->setText(NumberText(current.lunghezza));
     // The whole "host[:port]": saving a box without the port would lose it.
-    EDI_addrServer->setText(current.addrServer);
+    EDI_addrServer->setText(stored.addrServer);
     EDI_master->setText(current.addrMaster);
     CBX_lingua->setCurrentIndex(stored.lingua - 1);
     EDI_prn->setText(current.stampante);
@@ -514,6 +517,29 @@ void TFormImposta::TRV_trovaDblClick()
 
 // --- OK ----------------------------------------------------------------------------
 
+QStringList TFormImposta::NeedRestart(const StationSettings &stored) const
+{
+    // The database, the drivers archive and the language are opened at
+    // start: the station runs on with those of its start until the next.
+    const StationSettings &running = runtime.store().settings;
+    QStringList names;
+    if (stored.ArchRemoto != running.ArchRemoto) {
+        names << tr("Archivio locale o su server");
+    } else if (stored.ArchRemoto) {
+        if (stored.addrServer != running.addrServer)
+            names << tr("Indirizzo Server Dati");
+        if (stored.istanza != running.istanza)
+            names << tr("Istanza");
+        if (stored.dbPassword != running.dbPassword)
+            names << tr("Password Server Dati");
+    } else if (stored.pathDB != running.pathDB) {
+        names << tr("Percorso Archivio Piloti");
+    }
+    if (stored.lingua != running.lingua)
+        names << tr("Lingua");
+    return names;
+}
+
 QLabel *TFormImposta::CaptionOf(QWidget *field) const
 {
     const auto it = captions.find(field);
@@ -574,13 +600,16 @@ void TFormImposta::BBT_okClick()
     const int minimum = ClampMinimumLap(NumberIn(EDI_minimo));
     const bool remote = RAB_remoto->isChecked();
 
-    if ((!db.settings.ArchRemoto && EDI_archivi->text() != db.settings.pathDB) || remote != db.settings.ArchRemoto ||
-        EDI_master->text() != db.settings.addrMaster || (remote && instance != db.settings.istanza) ||
-        (remote && EDI_addrServer->text().trimmed() != db.settings.addrServer))
-        prompts.information(this, tr("Riavviare il programma per attivare il nuovo percorso"));
-
-    const bool restart = !client && DecodersMustRestart(store.ReadInt(QStringLiteral("tipoTransp"), int(DefaultDecoderType)), storedPorts,
-                                                        decoderType, ports);
+    bool restart = !client && DecodersMustRestart(store.ReadInt(QStringLiteral("tipoTransp"), int(DefaultDecoderType)),
+                                                  storedPorts, decoderType, ports);
+    // A family reached through the vendor SDK signs in with the loops'
+    // names and the password.
+    if (!client && FamilyFor(decoderType).transports.has(DecoderTransport::Sdk)) {
+        const StationSettings &running = db.settings;
+        for (int i = 0; i < DetectionPoints; ++i)
+            restart |= EDI_X2[size_t(i)]->text() != running.dname[size_t(i)];
+        restart |= EDI_x2Password->text() != running.x2Password;
+    }
 
     StationSettings s = store.Load();
     if (!client) {
@@ -607,26 +636,10 @@ void TFormImposta::BBT_okClick()
     s.x2Password = EDI_x2Password->text();
     if (const SettingsWrite written = store.Save(s); !written.ok())
         prompts.error(this, written.problem);
-    // The windows are built in the language of the start; the operator may
-    // read either language, so the notice speaks both.
-    if (s.lingua != db.settings.lingua)
-        prompts.information(this, QString::fromUtf8(LanguageChangeNotice));
-
-    // What the running station uses at once, and the decoders when they
-    // are created again.
-    StationSettings &current = db.settings;
-    current.tipoTransp = s.tipoTransp;
-    current.porta = s.porta;
-    current.dname = s.dname;
-    current.x2Password = s.x2Password;
-    current.lunghezza = length;
-    current.tMinimo = s.tMinimo;
-    current.istanza = instance;
-    current.addrMaster = s.addrMaster;
-    current.ArchRemoto = remote;
-    current.stampante = s.stampante;
-    current.stampanteT = s.stampanteT;
-    current.stampanteGara = s.stampanteGara;
-    current.pathStampe = s.pathStampe;
+    const QStringList atNextStart = NeedRestart(s);
+    if (!atNextStart.isEmpty())
+        prompts.information(this, tr("Riavviare il programma per attivare le nuove impostazioni:") +
+                                      QLatin1String("\n- ") + atNextStart.join(QLatin1String("\n- ")));
+    runtime.ApplySettings(s);
     done(restart ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -3,8 +3,9 @@
 // points' ports (with the decoder search), printers, report folder, drivers
 // archive or database server, master address, minimum lap time, track
 // length, instance, language and the barcode scanner's port. OK checks
-// every value and stores them; the dialog closes with Accepted only when the
-// decoders must be created again.
+// every value and stores them, and the station uses at once what it can (it
+// names for the operator what waits for the next start); the dialog closes
+// with Accepted only when the decoders must be created again.
 
 #include "print/ReportKind.h"
 #include "decoders/DecoderEvent.h"
@@ -114,6 +115,9 @@ private:
     void FillPortBoxes();
     int SelectedDecoderType() const;
     PortChoice PortIn(int index) const;
+    // The captions of the stored settings the station takes only at its
+    // next start, where they differ from those it runs with.
+    QStringList NeedRestart(const StationSettings &stored) const;
     // Marks or clears the message beside a field; true when it has one.
     bool SetProblem(QWidget *field, const QString &problem);
     QLabel *CaptionOf(QWidget *field) const;

@@ -1,11 +1,15 @@
 #include "feed/MasterLink.h"
 
-#include "feed/FeedLog.h"
 #include "codec/FeedMessages.h"
-#include "feed/DataNetwork.h"
 #include "codec/ServerAddress.h"
+#include "feed/DataNetwork.h"
+#include "feed/FeedLog.h"
 
+#include <QSignalBlocker>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // The feed's own messages are far shorter; anything longer without an ETX is
@@ -13,26 +17,97 @@ namespace {
 constexpr qsizetype MaxMessage = 64 * 1024;
 } // namespace
 
-MasterLink::MasterLink(QObject *parent) : QObject(parent) {}
+MasterLink::MasterLink(QObject *parent)
+    : QObject(parent), socket(new QTcpSocket(this)), retry(new QTimer(this)), attempt(new QTimer(this))
+{
+    retry->setSingleShot(true);
+    attempt->setSingleShot(true);
+    attempt->setInterval(ConnectTimeoutMs);
+    connect(retry, &QTimer::timeout, this, &MasterLink::Connect);
+    connect(attempt, &QTimer::timeout, this, [this] {
+        qCDebug(lcFeed) << "master link: no answer from" << host << port;
+        Failed();
+    });
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        attempt->stop();
+        retryMs = FirstRetryMs;
+        qCInfo(lcFeed).noquote() << "master link up:" << host << port;
+        Show(Shown::Up);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        qCWarning(lcFeed).noquote() << "master link lost:" << host << port;
+        Failed();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // A lost connection also reports its disconnection, which tries again.
+        if (socket->state() == QAbstractSocket::ConnectedState || e == QAbstractSocket::RemoteHostClosedError)
+            return;
+        qCDebug(lcFeed).noquote() << "master link:" << e << socket->errorString();
+        Failed();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, &MasterLink::DataAvailable);
+}
 
 void MasterLink::ConnectMaster(bool clientStation, const QString &addrMaster)
 {
-    const QString address = addrMaster.trimmed();
-    if (!clientStation || address.isEmpty() || socket)
+    if (!clientStation)
         return;
+    const QString address = addrMaster.trimmed();
     const ServerAddress where = ParseServerAddress(address);
-    const quint16 port = where.port > 0 && where.port < 65536 ? quint16(where.port) : TDataNet::DefaultPort;
-    socket = new QTcpSocket(this);
-    connect(socket, &QTcpSocket::connected, this, [this] { emit netStatus(1, 3); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] { emit netStatus(0, 3); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        qCWarning(lcFeed).noquote() << "master link:" << e << socket->errorString();
-        // A connection that never came up has no disconnection to report.
-        if (socket->state() != QAbstractSocket::ConnectedState && e != QAbstractSocket::RemoteHostClosedError)
-            emit netStatus(0, 3);
-    });
-    connect(socket, &QTcpSocket::readyRead, this, &MasterLink::DataAvailable);
-    socket->connectToHost(where.address.isEmpty() ? where.host : where.address, port);
+    const QString newHost = where.address.isEmpty() ? where.host : where.address;
+    const quint16 newPort = where.port > 0 && where.port < 65536 ? quint16(where.port) : TDataNet::DefaultPort;
+    if (address.isEmpty() ? host.isEmpty() : (newHost == host && newPort == port))
+        return;
+    retry->stop();
+    attempt->stop();
+    {
+        // Leaving the old master is no loss to report or to try again.
+        const QSignalBlocker quiet(socket);
+        socket->abort();
+    }
+    pending.clear();
+    retryMs = FirstRetryMs;
+    host = address.isEmpty() ? QString() : newHost;
+    port = address.isEmpty() ? 0 : newPort;
+    if (host.isEmpty()) {
+        if (shown != Shown::Nothing)
+            Show(Shown::Down);
+        return;
+    }
+    Connect();
+}
+
+void MasterLink::Connect()
+{
+    {
+        const QSignalBlocker quiet(socket);
+        socket->abort();
+    }
+    pending.clear();
+    attempt->start();
+    socket->connectToHost(host, port);
+}
+
+void MasterLink::Failed()
+{
+    attempt->stop();
+    if (shown != Shown::Down)
+        qCWarning(lcFeed).noquote() << "master link down:" << host << port << "- trying again, first in"
+                                    << retryMs / 1000 << "s";
+    Show(Shown::Down);
+    // A try that ends with both an error and a disconnection waits once.
+    if (!retry->isActive() && !host.isEmpty()) {
+        retry->start(retryMs);
+        retryMs = std::min(retryMs * 2, LongestRetryMs);
+    }
+}
+
+void MasterLink::Show(Shown state)
+{
+    if (state == shown)
+        return;
+    shown = state;
+    emit netStatus(state == Shown::Up ? 1 : 0, 3);
 }
 
 void MasterLink::DataAvailable()

@@ -48,20 +48,21 @@ ReportJobs::ReportJobs(TDataB &db, ReportPreview &preview, QString documentsFold
       documents(documentsFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                           : std::move(documentsFolder))
 {
-    SetTemplateFolder({});
 }
 
-void ReportJobs::SetTemplateFolder(const QString &given)
+void ReportJobs::SetTemplateFolder(const QString &given) { designFolder = given; }
+
+QString ReportJobs::TemplateFolder() const
 {
-    if (!given.isEmpty())
-        folder = WithSlash(given);
-    else if (!db.settings.pathStampe.isEmpty())
-        folder = WithSlash(db.settings.pathStampe);
-    else
-        folder = WithSlash(documents) + QStringLiteral("Dralvine/VortakFREE/");
+    // Read at each use: a report folder set up meanwhile counts at once.
+    if (!designFolder.isEmpty())
+        return WithSlash(designFolder);
+    if (!db.settings.pathStampe.isEmpty())
+        return WithSlash(db.settings.pathStampe);
+    return WithSlash(documents) + QStringLiteral("Dralvine/VortakFREE/");
 }
 
-QString ReportJobs::TemplatePath(ReportKind kind) const { return folder + TemplateFileName(kind); }
+QString ReportJobs::TemplatePath(ReportKind kind) const { return TemplateFolder() + TemplateFileName(kind); }
 
 QString ReportJobs::TemplateText(ReportKind kind) const
 {

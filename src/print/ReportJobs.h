@@ -44,7 +44,7 @@ public:
     ReportJobs(TDataB &db, ReportPreview &preview, QString documentsFolder = {});
 
     void SetTemplateFolder(const QString &folder);
-    QString TemplateFolder() const { return folder; }
+    QString TemplateFolder() const;
     QString TemplatePath(ReportKind kind) const;
     // The file's text, or the built-in template when there is no file.
     QString TemplateText(ReportKind kind) const;
@@ -90,7 +90,7 @@ private:
     TDataB &db;
     ReportPreview &preview;
     QString documents;
-    QString folder;
+    QString designFolder; // the folder given, empty for the settings'
     QString pdfFolder_;
     QString lastPdf;
     int pdfCount = 0;

@@ -13,7 +13,7 @@
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
       settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net), master(new MasterLink(this)),
-      automaticClose(new QTimer(this)), replay(new QTimer(this))
+      automaticClose(new QTimer(this))
 {
     scanner = new BarcodeScanner(this);
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
@@ -47,44 +47,23 @@ StationRuntime::~StationRuntime()
 {
     // Readers stop before the target they deliver to goes away.
     Stop();
-    db.journal.SetWaitingListener({});
-    db.journal.SetReplayedListener({});
 }
 
 void StationRuntime::WatchSpool()
 {
     if (!db.journal.HasSpool())
         return;
-    // Small rounds from the message loop: the window and the readers'
-    // hand-overs never wait for a whole replay.
-    replay->setInterval(ReplayEveryMs);
-    connect(replay, &QTimer::timeout, this, [this] {
-        try {
-            db.journal.Replay(ReplayRound);
-        } catch (const std::exception &e) {
-            // The spool file itself failed; the next round tries again.
-            qCWarning(lcStation) << "spool not replayed:" << e.what();
-        }
-        if (db.journal.Waiting() == 0)
-            replay->stop();
-    });
-    db.journal.SetWaitingListener([this](int waiting) {
+    connect(&db.journal, &LapJournal::waitingChanged, this, [this](int waiting) {
         if (waiting > 0 && kept == 0)
             qCWarning(lcStation) << "database server away: passings are kept in the spool until it is back";
         else if (waiting == 0 && kept > 0)
             qCInfo(lcStation) << "the database server has every passing the spool kept";
         kept = waiting;
-        if (waiting > 0 && !replay->isActive())
-            replay->start();
         emit passingsKeptChanged(waiting);
     });
-    // The grids show a kept row once the table has it.
-    db.journal.SetReplayedListener([this](const LapRow &row) { emit core.freeLaps.lapRowWritten(row); });
     kept = db.journal.Waiting();
-    if (kept > 0) {
+    if (kept > 0)
         qCWarning(lcStation) << kept << "passings kept in the spool go to the database server";
-        replay->start();
-    }
 }
 
 bool StationRuntime::clientStation() const { return db.settings.client; }
@@ -165,7 +144,7 @@ bool StationRuntime::Start()
         return false;
     }
     core.RefreshLapCounts(-1);
-    core.race.ResetRace();
+    core.race.ResumeAtStart();
     started = true;
     scanner->Open(db.settings.comScanner);
     if (!clientStation()) {
@@ -204,6 +183,34 @@ void StationRuntime::Stop()
         return;
     net.SetListening(false);
     StopDecoders();
+}
+
+void StationRuntime::ApplySettings(const StationSettings &stored)
+{
+    StationSettings &current = db.settings;
+    current.tipoTransp = stored.tipoTransp;
+    current.porta = stored.porta;
+    current.dname = stored.dname;
+    current.x2Password = stored.x2Password;
+    current.tMinimo = stored.tMinimo;
+    current.lunghezza = stored.lunghezza;
+    current.stampante = stored.stampante;
+    current.stampanteT = stored.stampanteT;
+    current.stampanteGara = stored.stampanteGara;
+    current.pathStampe = stored.pathStampe;
+    if (stored.addrMaster != current.addrMaster) {
+        current.addrMaster = stored.addrMaster;
+        master->ConnectMaster(clientStation(), current.addrMaster);
+    }
+    emit settingsApplied();
+}
+
+void StationRuntime::SetScannerPort(int comNumber)
+{
+    db.settings.comScanner = comNumber;
+    scanner->Close();
+    if (started)
+        scanner->Open(comNumber);
 }
 
 void StationRuntime::SetRaceSettings(const RaceSettings &s)

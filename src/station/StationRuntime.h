@@ -6,7 +6,8 @@
 //
 // Start-up order: construct (day records loaded, race settings read),
 // CreateDecoders (not on a client station), Start (lap counters, resume
-// points, race reset, sessions started in point order, feed listening).
+// points, race reset unless its results wait for their print, sessions
+// started in point order, feed listening).
 // Stop undoes it and takes in the passings a stopping reader handed over.
 
 #include "core/TimingCore.h"
@@ -66,6 +67,15 @@ public:
     // from 1), and the sessions start again. Returns CreateDecoders' texts.
     QStringList ReconfigureDecoders();
 
+    // The settings the operator confirmed, already stored: what the running
+    // station can use at once it uses from now on (the minimum lap time, the
+    // track length, the printers, the report folder, the decoders' settings
+    // for ReconfigureDecoders, the master's address); what it opened at
+    // start (database, drivers archive, language) stays until the next one.
+    void ApplySettings(const StationSettings &stored);
+    // The scanner's port was chosen or given up (0), already stored.
+    void SetScannerPort(int comNumber);
+
     // --- state ---
     bool clientStation() const;
     // Passings kept in the spool until the database server takes them.
@@ -97,6 +107,8 @@ signals:
     // Passings the spool keeps for the database server, each time the
     // number changes; 0 once the server has them all.
     void passingsKeptChanged(int waiting);
+    // ApplySettings changed what the station works with.
+    void settingsApplied();
     // WM_PRINTLAPS: the barcode scanner asks for a transponder's lap sheet.
     void printLapsRequested(int transp);
 
@@ -105,7 +117,7 @@ private:
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
     void RestartUnready(int point);
-    // Replays what the spool keeps while there is any.
+    // Tells how many passings the spool keeps (the writer replays them).
     void WatchSpool();
 
     TDataB &db;
@@ -117,9 +129,6 @@ private:
     LapActions lapActions;
     MasterLink *master;
     QTimer *automaticClose;
-    static constexpr int ReplayEveryMs = 100;
-    static constexpr int ReplayRound = 20;
-    QTimer *replay;
     int kept = 0; // passings the spool keeps, as last told
     // Opened by Start when comScanner is set.
     BarcodeScanner *scanner = nullptr;

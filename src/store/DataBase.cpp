@@ -39,7 +39,11 @@ StoreFolders StoreFolders::Standard()
 
 TDataB::TDataB() = default;
 
-TDataB::~TDataB() = default;
+TDataB::~TDataB()
+{
+    // What the writer holds goes to the tables or the spool first.
+    journal.Close();
+}
 
 QString TDataB::GiveUpServerQuestion()
 {
@@ -106,6 +110,12 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, tables, &lastSql);
+        writerTarget_ = {StoreEngine::Postgres,
+                         [where, database, password = settings.dbPassword](StoreEngine &engine, QString *error) {
+                             return engine.OpenServer(where, database, ServerUser, password, error);
+                         },
+                         tables,
+                         {}};
         OpenSpool();
         return true;
     } catch (const StoreError &e) {
@@ -127,8 +137,7 @@ void TDataB::OpenSpool()
         error = QStringLiteral("cannot create the folder");
     else if (journal.OpenSpool(SpoolPath(), &error))
         return;
-    qCWarning(lcStore) << "spool" << SpoolPath()
-                       << "not opened, passings are lost while the database server is away:" << error;
+    qCWarning(lcStore) << "spool" << SpoolPath() << "not opened, passings the database cannot take are lost:" << error;
 }
 
 void TDataB::OpenLocal(QList<StartupMessage> &messages)
@@ -140,8 +149,13 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
         engine_ = std::make_unique<StoreEngine>(StoreEngine::Sqlite,
                                                 QStringLiteral("kestrino-store-%1").arg(quintptr(this), 0, 16));
         QString error;
-        if (!engine_->OpenFile(dbFolder + QLatin1String(DatabaseFileName), &error))
+        const QString file = dbFolder + QLatin1String(DatabaseFileName);
+        if (!engine_->OpenFile(file, &error))
             throw StoreError(error.toStdString());
+        writerTarget_ = {StoreEngine::Sqlite,
+                         [file](StoreEngine &engine, QString *error) { return engine.OpenFile(file, error); },
+                         tables,
+                         {}};
 
         const QString archive = QDir(namesFolder).filePath(QLatin1String(ArchiveFileName));
         if (QFile::exists(archive)) {
@@ -155,6 +169,8 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
         }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, tables, &lastSql);
+        // Here it keeps what the file refused, set aside for the operator.
+        OpenSpool();
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "local database failed:" << e.what();
         messages.append({StartupMessage::DatabaseCreation,
@@ -191,12 +207,12 @@ void TDataB::AttachTables()
     drivers.Attach(engine_.get(), tables);
     values.Attach(engine_.get(), tables);
     resume.Attach(engine_.get(), tables);
-    journal.Attach(engine_.get(), &laps, &resume, &races);
+    journal.Attach(engine_.get(), &laps, &resume, writerTarget_);
 }
 
 bool TDataB::StoreAvailable() const
 {
-    return engine_ && engine_->Available();
+    return engine_ && engine_->Available() && journal.ServerAvailable();
 }
 
 bool TDataB::CheckStore()
@@ -206,8 +222,15 @@ bool TDataB::CheckStore()
 
 void TDataB::SetStoreAvailabilityListener(std::function<void(bool available)> listener)
 {
+    availabilityListener_ = std::move(listener);
+    const auto tell = [this](bool) {
+        if (availabilityListener_)
+            availabilityListener_(StoreAvailable());
+    };
     if (engine_)
-        engine_->SetAvailabilityListener(std::move(listener));
+        engine_->SetAvailabilityListener(tell);
+    QObject::disconnect(availabilityConnection_);
+    availabilityConnection_ = QObject::connect(&journal, &LapJournal::serverAvailabilityChanged, &journal, tell);
 }
 
 

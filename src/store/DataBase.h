@@ -18,7 +18,8 @@
 //
 // TDataB never shows a window: failures of start-up come back as messages,
 // failures of a query raise StoreError (the caller swallows it where one bad
-// event must not stop the station). It is used from one thread only.
+// event must not stop the station). It is used from one thread only; the
+// passings' writes go through the journal to a writer thread of their own.
 
 #include "store/DriverStore.h"
 #include "store/LapJournal.h"
@@ -106,7 +107,7 @@ public:
     DriverStore drivers;
     StationValues values;
     ResumeStore resume;
-    // The free-practice passings' writes: the lap table, or the spool
+    // The passings' writes, through the store writer: the tables, or the spool
     // while the database server is away.
     LapJournal journal;
 
@@ -127,7 +128,7 @@ public:
     static constexpr const char *ArchiveFileName = "Vortak5.db";
     // The station's own database file in dbFolder.
     static constexpr const char *DatabaseFileName = "Vortak.db";
-    // The spool of a station on a database server, in dbFolder: one per lap
+    // The spool of a station that writes laps, in dbFolder: one per lap
     // table, so stations of one machine on a foreign server keep theirs apart.
     QString SpoolPath() const { return dbFolder + QStringLiteral("VortakSpool-%1.db").arg(tables.laps); }
 
@@ -152,6 +153,9 @@ private:
 
     std::function<QDateTime()> clock_;
     std::unique_ptr<StoreEngine> engine_;
+    WriterTarget writerTarget_; // how the store writer reaches the same database
+    std::function<void(bool)> availabilityListener_;
+    QMetaObject::Connection availabilityConnection_;
     StationTables tables; // of an instance on a foreign server, else the shared names
     QString serverDatabase_; // the database on the server, when there is one
 };

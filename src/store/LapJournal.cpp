@@ -1,23 +1,44 @@
 #include "store/LapJournal.h"
 
-#include "store/SqlEngine.h"
 #include "store/StoreLog.h"
-#include "store/StoreTransaction.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QUuid>
 
 #include <map>
 
 LapJournal::LapJournal() = default;
 
-LapJournal::~LapJournal() = default;
-
-void LapJournal::Attach(StoreEngine *server, LapStore *laps, ResumeStore *resume, RaceStore *races)
+LapJournal::~LapJournal()
 {
-    server_ = server;
+    Close();
+}
+
+void LapJournal::Attach(StoreEngine *reader, LapStore *laps, ResumeStore *resume, WriterTarget target)
+{
+    reader_ = reader;
     laps_ = laps;
     resume_ = resume;
-    races_ = races;
+    const QString spool = target_.spoolPath; // a spool opened before stays
+    target_ = std::move(target);
+    if (target_.spoolPath.isEmpty())
+        target_.spoolPath = spool;
+    StartWriter();
+}
+
+void LapJournal::StartWriter()
+{
+    Close();
+    writer_ = std::make_unique<StoreWriter>(target_, *this);
+    writer_->start();
+}
+
+void LapJournal::Close()
+{
+    if (writer_)
+        writer_->Finish();
+    writer_.reset();
 }
 
 bool LapJournal::OpenSpool(const QString &path, QString *error)
@@ -26,134 +47,124 @@ bool LapJournal::OpenSpool(const QString &path, QString *error)
     if (!spool->Open(path, error))
         return false;
     spool_ = std::move(spool);
-    if (spool_->Count() > 0)
-        qCInfo(lcStore) << spool_->Count() << "passings kept in the spool wait for the database server";
+    waiting_ = spool_->Count();
+    if (waiting_ > 0)
+        qCInfo(lcStore) << waiting_ << "passings kept in the spool wait for the database server";
+    target_.spoolPath = path;
+    if (writer_)
+        StartWriter();
     return true;
 }
 
-bool LapJournal::Spooling() const
+void LapJournal::Push(SpooledPassing write)
 {
-    return spool_ && (spool_->Count() > 0 || !server_->Available());
-}
-
-void LapJournal::RequireDatabase() const
-{
-    if (!server_)
+    if (!writer_)
         throw StoreError("no database");
+    if (!writer_->Push(std::move(write)))
+        throw StoreError("the store writer is full: the database and the spool do not keep up");
 }
 
-bool LapJournal::Route(const std::function<void()> &toTables, const std::function<void()> &keep)
-{
-    RequireDatabase();
-    if (!Spooling()) {
-        try {
-            toTables();
-            return true;
-        } catch (const StoreError &e) {
-            if (!spool_ || !e.connectionLost())
-                throw;
-            qCWarning(lcStore) << "database server lost, passings are kept in the spool:" << e.what();
-        }
-    }
-    keep();
-    TellWaiting();
-    return false;
-}
-
-bool LapJournal::Store(PassingWrites &writes)
+void LapJournal::Store(PassingWrites &writes)
 {
     if (writes.row && writes.row->key.isEmpty())
         writes.row->key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return Route([&] { WriteToTable(writes); }, [&] { spool_->Append(writes); });
+    SpooledPassing w;
+    w.writes = writes;
+    Push(std::move(w));
+    if (writes.row && writes.row->tipo > 0)
+        lastPit_[{writes.row->transp, writes.row->tipo}] = writes.row->data;
 }
 
-bool LapJournal::StoreCrossing(const RaceRow &row)
+void LapJournal::StoreCrossing(const RaceRow &row)
 {
-    return Route([&] { WriteCrossing(row); }, [&] { spool_->AppendCrossing(row); });
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceCrossing;
+    w.crossing = row;
+    Push(std::move(w));
 }
 
-bool LapJournal::StoreCutLap(int32_t transp, std::optional<int32_t> lap)
+void LapJournal::StoreCutLap(int32_t transp, std::optional<int32_t> lap)
 {
-    return Route([&] { races_->SaveCutLap(transp, lap); }, [&] { spool_->AppendCutLap(transp, lap); });
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceCutLap;
+    w.crossing.transp = transp;
+    w.crossing.tempo = lap;
+    Push(std::move(w));
 }
 
-bool LapJournal::ResetRace()
+void LapJournal::ResetRace()
 {
-    return Route([&] { races_->ResetRaceTables(); }, [&] { spool_->AppendRaceReset(); });
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceReset;
+    Push(std::move(w));
 }
 
-void LapJournal::WriteToTable(PassingWrites &writes)
+bool LapJournal::WaitWritten(int timeoutMs)
 {
-    StoreTransaction transaction(server_);
-    int32_t idx = 0;
-    if (writes.row)
-        idx = laps_->StoreKeyedLap(*writes.row);
-    if (writes.resume)
-        resume_->SetResumePoint(*writes.resume);
-    transaction.Commit();
-    if (writes.row)
-        writes.row->idx = idx;
+    const bool flushed = !writer_ || writer_->Flush(timeoutMs);
+    // The news of those writes was queued for this thread.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return flushed;
 }
 
-void LapJournal::WriteCrossing(const RaceRow &row)
+void LapJournal::Stored(const SpooledPassing &w)
 {
-    StoreTransaction transaction(server_);
-    races_->SaveCrossing(row);
-    transaction.Commit();
+    if (w.kind != SpooledPassing::Passing)
+        emit raceWritten();
+    else if (w.writes.row)
+        emit rowWritten(*w.writes.row);
 }
 
-void LapJournal::TellWaiting()
+void LapJournal::Kept(const SpooledPassing &) {}
+
+void LapJournal::SetAside(const SpooledPassing &w, const QString &reason)
 {
-    if (waitingListener_)
-        waitingListener_(spool_->Count());
+    NotStored(w, reason);
 }
 
-int LapJournal::Replay(int limit)
+void LapJournal::Lost(const SpooledPassing &w, const QString &reason)
 {
-    int moved = 0;
-    while (spool_ && moved < limit) {
-        std::optional<SpooledPassing> kept = spool_->Oldest();
-        if (!kept)
-            break;
-        try {
-            switch (kept->kind) {
-            case SpooledPassing::Passing:
-                WriteToTable(kept->writes);
-                break;
-            case SpooledPassing::RaceCrossing:
-                WriteCrossing(kept->crossing);
-                break;
-            case SpooledPassing::RaceCutLap:
-                races_->SaveCutLap(kept->crossing.transp, kept->crossing.tempo);
-                break;
-            case SpooledPassing::RaceReset:
-                races_->ResetRaceTables();
-                break;
-            }
-        } catch (const StoreError &e) {
-            // It stays first in line and is tried again later; a refusal is
-            // told once, a lost server is the server's own news.
-            if (!e.connectionLost() && refusedSeq_ != kept->seq) {
-                refusedSeq_ = kept->seq;
-                qCWarning(lcStore) << "the database server refused a kept passing:" << e.what();
-            }
-            break;
-        }
-        // Should the station end right here, the passing is given again and
-        // its key finds the row the table already has.
-        spool_->Remove(kept->seq);
-        ++moved;
-        if (kept->writes.row && replayedListener_)
-            replayedListener_(*kept->writes.row);
-        TellWaiting();
-    }
-    return moved;
+    qCWarning(lcStore) << "a write was lost:" << reason;
+    NotStored(w, reason);
+}
+
+void LapJournal::NotStored(const SpooledPassing &w, const QString &why)
+{
+    if (w.kind == SpooledPassing::Passing)
+        emit passingNotStored(why);
+    else if (w.kind == SpooledPassing::RaceReset)
+        emit raceResetNotStored(why);
+    else
+        emit crossingNotStored(why);
+}
+
+void LapJournal::Waiting(int waiting)
+{
+    const int before = waiting_.exchange(waiting);
+    if (before != waiting)
+        emit waitingChanged(waiting);
+}
+
+void LapJournal::ServerAvailable(bool available)
+{
+    if (serverAvailable_.exchange(available) != available)
+        emit serverAvailabilityChanged(available);
 }
 
 QList<codec::ResumePoint> LapJournal::ResumePoints()
 {
-    RequireDatabase();
-    QList<codec::ResumePoint> points = resume_->Q_resumePoints();
+    if (!reader_)
+        throw StoreError("no database");
+    if (writer_)
+        writer_->Flush(FlushBeforeReadMs);
+    QList<codec::ResumePoint> points;
+    try {
+        points = resume_->Q_resumePoints();
+    } catch (const StoreError &e) {
+        // Without the server the spool knows what was taken since.
+        if (!spool_ || !e.connectionLost())
+            throw;
+    }
     if (!spool_)
         return points;
     for (const codec::ResumePoint &kept : spool_->ResumePoints()) {
@@ -165,9 +176,21 @@ QList<codec::ResumePoint> LapJournal::ResumePoints()
 
 QList<LapTotal> LapJournal::LapTotals()
 {
-    RequireDatabase();
-    QList<LapTotal> totals = laps_->Q_contaGiri();
-    if (!spool_ || spool_->Count() == 0)
+    if (!reader_)
+        throw StoreError("no database");
+    // Asked at start and after the operator deleted laps: the writes just
+    // handed over count too. A writer held by a silent server is not
+    // waited for long; its writes then go to the spool, read below.
+    if (writer_)
+        writer_->Flush(FlushBeforeReadMs);
+    QList<LapTotal> totals;
+    try {
+        totals = laps_->Q_contaGiri();
+    } catch (const StoreError &e) {
+        if (!spool_ || !e.connectionLost())
+            throw;
+    }
+    if (!spool_)
         return totals;
     std::map<int32_t, LapTotal> highest;
     for (const LapTotal &t : totals)
@@ -185,8 +208,8 @@ QList<LapTotal> LapJournal::LapTotals()
     return totals;
 }
 
-bool LapJournal::RecentPit(int32_t transp, int tipo, const QDateTime &now)
+bool LapJournal::RecentPit(int32_t transp, int tipo, const QDateTime &now) const
 {
-    RequireDatabase();
-    return Spooling() ? spool_->RecentPit(transp, tipo, now) : laps_->Q_lastPit(transp, tipo, now);
+    const auto last = lastPit_.constFind({transp, tipo});
+    return last != lastPit_.constEnd() && *last > now.addMSecs(-5000);
 }

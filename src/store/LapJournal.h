@@ -1,82 +1,106 @@
 #pragma once
 // Where a passing's writes go (its lap row and resume point, or its race
-// crossing): the tables, or, on a station whose database server cannot be
-// reached, the spool, until the server is back and the spool has given it
-// every write it kept, in order. Each kept lap row carries a key of its
+// crossing): handed to the store writer, which gives them to the tables on
+// a thread and a connection of its own, or, while the database server is
+// slow or away, to the spool until the server is back. The thread that times
+// passings never waits for either. Each kept lap row carries a key of its
 // own, and a crossing is found by its racer and lap, so a replay cut short
 // (the server lost again, the station ended) and done again stores each once.
 //
-// While the spool holds writes, new ones go behind them, so the tables take
-// them in the order they came; while the server is known lost they go there
-// without asking it, so no passing waits for it.
+// What became of each write comes back as signals on this object's thread:
+// a row the table has (with its idx), a write refused or lost, the number of
+// writes the spool keeps.
 
 #include "store/LapSpool.h"
 #include "store/ResumeStore.h"
+#include "store/StoreWriter.h"
 
-#include <functional>
+#include <QHash>
+#include <QObject>
+
+#include <atomic>
 #include <memory>
 
-class LapJournal {
+class LapJournal : public QObject, public WriterNews {
+    Q_OBJECT
 public:
     LapJournal();
-    ~LapJournal();
+    ~LapJournal() override;
 
-    void Attach(StoreEngine *server, LapStore *laps, ResumeStore *resume, RaceStore *races);
-    // A station that writes laps to a server keeps a spool; without one
-    // every passing goes to the table or fails. False with the reason
-    // when the file cannot be opened.
+    // The tables this thread reads (resume points, lap numbers) and where
+    // the writer writes; starts the writer.
+    void Attach(StoreEngine *reader, LapStore *laps, ResumeStore *resume, WriterTarget target);
+    // A station that writes laps to a server keeps a spool; without one a
+    // write the tables cannot take is lost. The writer starts again with it.
+    // False with the reason when the file cannot be opened.
     bool OpenSpool(const QString &path, QString *error);
     bool HasSpool() const { return spool_ != nullptr; }
 
-    // Stores the passing's writes together: true when the table took them,
-    // false when the spool keeps them. A new row gets its key; the row then
-    // carries its idx on the table (0 while it is only in the spool).
-    // Raises StoreError when neither can take them.
-    bool Store(PassingWrites &writes);
+    // Hands the passing's writes to the writer; a new row gets its key here
+    // (the row of a lap under way is completed by it). Raises StoreError
+    // when the writer cannot take them (no database, the queue full).
+    void Store(PassingWrites &writes);
     // A counted race crossing (RaceStore::SaveCrossing), a lap too short to
     // count, and the race tables emptied at a race's start, the same way.
-    bool StoreCrossing(const RaceRow &row);
-    bool StoreCutLap(int32_t transp, std::optional<int32_t> lap);
-    bool ResetRace();
+    void StoreCrossing(const RaceRow &row);
+    void StoreCutLap(int32_t transp, std::optional<int32_t> lap);
+    void ResetRace();
 
-    // Gives the table up to `limit` of the oldest kept passings, each in a
-    // transaction of its own and removed from the spool once committed;
-    // stops at the first the server does not take. Returns how many went.
-    int Replay(int limit);
-    // Passings the spool keeps.
-    int Waiting() const { return spool_ ? spool_->Count() : 0; }
+    // Waits until the writer has told what became of every write handed
+    // over so far, and delivers that news here; false after timeoutMs.
+    bool WaitWritten(int timeoutMs = 30000);
+    // Writes what is queued and stops the writer.
+    void Close();
 
-    // The table's resume points, with the newer ones of kept passings.
+    // Passings the spool keeps for the tables.
+    int Waiting() const { return waiting_; }
+    // False while the writer cannot reach the database server.
+    bool ServerAvailable() const { return serverAvailable_; }
+
+    // The table's resume points, with the newer ones of kept passings; the
+    // kept ones alone while the server is away.
     QList<codec::ResumePoint> ResumePoints();
     // The table's lap numbers, with the higher ones of kept passings.
     QList<LapTotal> LapTotals();
     // A pit row of that kind for the transponder in the 5000 ms before now,
-    // where the passings go now.
-    bool RecentPit(int32_t transp, int tipo, const QDateTime &now);
+    // among those this station wrote.
+    bool RecentPit(int32_t transp, int tipo, const QDateTime &now) const;
 
-    // Called each time Waiting() changes.
-    void SetWaitingListener(std::function<void(int waiting)> listener) { waitingListener_ = std::move(listener); }
-    // Called for each kept lap row the table took, with its idx there.
-    void SetReplayedListener(std::function<void(const LapRow &row)> listener) { replayedListener_ = std::move(listener); }
+signals:
+    // A lap row the table took, with its idx there.
+    void rowWritten(const LapRow &row);
+    // The race tables took a crossing, a cut lap or a reset.
+    void raceWritten();
+    // A passing's or a crossing's writes were refused (set aside in the
+    // spool for the operator) or lost; the others go on.
+    void passingNotStored(const QString &why);
+    void crossingNotStored(const QString &why);
+    void raceResetNotStored(const QString &why);
+    void waitingChanged(int waiting);
+    void serverAvailabilityChanged(bool available);
 
 private:
-    // Every call raises StoreError("no database") before the database opened.
-    void RequireDatabase() const;
-    bool Spooling() const;
-    // toTables when the server may be asked, else (or when it turns out
-    // lost) keep; true when the tables took it.
-    bool Route(const std::function<void()> &toTables, const std::function<void()> &keep);
-    // On the tables in one transaction; raises StoreError.
-    void WriteToTable(PassingWrites &writes);
-    void WriteCrossing(const RaceRow &row);
-    void TellWaiting();
+    // WriterNews, on the writer's thread.
+    void Stored(const SpooledPassing &write) override;
+    void Kept(const SpooledPassing &write) override;
+    void SetAside(const SpooledPassing &write, const QString &reason) override;
+    void Lost(const SpooledPassing &write, const QString &reason) override;
+    void Waiting(int waiting) override;
+    void ServerAvailable(bool available) override;
 
-    StoreEngine *server_ = nullptr;
+    void Push(SpooledPassing write);
+    void StartWriter();
+    void NotStored(const SpooledPassing &write, const QString &why);
+
+    static constexpr int FlushBeforeReadMs = 2000;
+
+    StoreEngine *reader_ = nullptr;
     LapStore *laps_ = nullptr;
     ResumeStore *resume_ = nullptr;
-    RaceStore *races_ = nullptr;
-    std::unique_ptr<LapSpool> spool_;
-    int64_t refusedSeq_ = 0; // the kept passing the server last refused, told once
-    std::function<void(int)> waitingListener_;
-    std::function<void(const LapRow &)> replayedListener_;
+    WriterTarget target_;
+    std::unique_ptr<StoreWriter> writer_;
+    std::unique_ptr<LapSpool> spool_; // read here; the writer has its own connection
+    std::atomic<int> waiting_ = 0;
+    std::atomic<bool> serverAvailable_ = true;
+    QHash<std::pair<int32_t, int>, QDateTime> lastPit_; // (transp, tipo) -> row time
 };

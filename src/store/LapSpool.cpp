@@ -20,7 +20,7 @@ bool LapSpool::Open(const QString &path, QString *error)
         StationTables spool;
         spool.laps = QStringLiteral("spool");
         rows_.Attach(engine_.get(), spool);
-        QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool"));
+        QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool WHERE refused IS NULL"));
         count_ = q.next() ? q.value(0).toInt() : 0;
         return true;
     } catch (const StoreError &e) {
@@ -75,76 +75,154 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
 } // namespace
 
 void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
-                      std::optional<int32_t> tTotale, std::optional<int32_t> best)
+                      std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused)
 {
     engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best) VALUES (:Pkind, "
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused) VALUES (:Pkind, "
                                     ":Pidx, ") +
                      LapFieldPlaceholders() +
-                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest)"),
+                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused)"),
                  LapValues(row) + ResumeValues(r) +
                      StoreBinds{{":Pkind", int(kind)},
                                 {":Pidx", row.idx},
                                 {":PtTotale", StoreEngine::TimeValue(tTotale)},
-                                {":Pbest", StoreEngine::TimeValue(best)}});
-    ++count_;
+                                {":Pbest", StoreEngine::TimeValue(best)},
+                                {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                                : StoreEngine::TextValue(refused, 250)}});
+    if (refused.isEmpty())
+        ++count_;
+}
+
+void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
+{
+    switch (w.kind) {
+    case SpooledPassing::Passing:
+        // A passing without a row is kept as a row of transponder 0, which
+        // no lap ever has.
+        Insert(w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, std::nullopt, std::nullopt, refused);
+        break;
+    case SpooledPassing::RaceCrossing:
+        Insert(w.kind, CrossingFields(w.crossing), std::nullopt, w.crossing.tTotale, w.crossing.best, refused);
+        break;
+    case SpooledPassing::RaceCutLap: {
+        RaceRow row;
+        row.transp = w.crossing.transp;
+        row.tempo = w.crossing.tempo;
+        Insert(w.kind, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt, refused);
+        break;
+    }
+    case SpooledPassing::RaceReset:
+        Insert(w.kind, LapRow{}, std::nullopt, std::nullopt, std::nullopt, refused);
+        break;
+    }
+}
+
+void LapSpool::Keep(const std::vector<SpooledPassing> &writes, const QString &refused)
+{
+    const int before = count_;
+    engine_->Begin();
+    try {
+        for (const SpooledPassing &w : writes)
+            Insert(w, refused);
+        engine_->Commit();
+    } catch (const StoreError &) {
+        engine_->Rollback();
+        count_ = before;
+        throw;
+    }
 }
 
 void LapSpool::Append(const PassingWrites &writes)
 {
-    // A passing without a row is kept as a row of transponder 0, which no
-    // lap ever has.
-    Insert(SpooledPassing::Passing, writes.row.value_or(LapRow{}), writes.resume, std::nullopt, std::nullopt);
+    SpooledPassing w;
+    w.writes = writes;
+    Keep({w});
 }
 
 void LapSpool::AppendCrossing(const RaceRow &row)
 {
-    Insert(SpooledPassing::RaceCrossing, CrossingFields(row), std::nullopt, row.tTotale, row.best);
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceCrossing;
+    w.crossing = row;
+    Keep({w});
 }
 
 void LapSpool::AppendCutLap(int32_t transp, std::optional<int32_t> lap)
 {
-    RaceRow row;
-    row.transp = transp;
-    row.tempo = lap;
-    Insert(SpooledPassing::RaceCutLap, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt);
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceCutLap;
+    w.crossing.transp = transp;
+    w.crossing.tempo = lap;
+    Keep({w});
 }
 
 void LapSpool::AppendRaceReset()
 {
-    Insert(SpooledPassing::RaceReset, LapRow{}, std::nullopt, std::nullopt, std::nullopt);
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceReset;
+    Keep({w});
 }
 
-std::optional<SpooledPassing> LapSpool::Oldest()
+std::vector<SpooledPassing> LapSpool::Oldest(int limit)
 {
-    QSqlQuery q = engine_->Run(QStringLiteral("SELECT * FROM spool ORDER BY seq LIMIT 1"));
-    if (!q.next())
-        return std::nullopt;
-    SpooledPassing kept;
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT * FROM spool WHERE refused IS NULL ORDER BY seq LIMIT :Plimit"),
+                               {{":Plimit", limit}});
     const QSqlRecord record = q.record();
+    const LapReader reader(record);
     const auto value = [&](const char *name) { return q.value(record.indexOf(QLatin1String(name))); };
-    kept.seq = value("seq").toLongLong();
-    kept.kind = SpooledPassing::Kind(value("kind").toInt());
-    const LapRow row = LapReader(record).Read(q);
-    if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
-        kept.crossing = Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
-        return kept;
+    std::vector<SpooledPassing> writes;
+    while (q.next()) {
+        SpooledPassing kept;
+        kept.seq = value("seq").toLongLong();
+        kept.kind = SpooledPassing::Kind(value("kind").toInt());
+        const LapRow row = reader.Read(q);
+        if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
+            kept.crossing =
+                Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
+        } else {
+            if (row.transp != 0)
+                kept.writes.row = row;
+            if (const QVariant decoder = value("idDecoder"); !decoder.isNull()) {
+                kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
+                                                        uint32_t(value("nPassaggio").toLongLong()), std::nullopt};
+                if (const QVariant t = value("tPassaggio"); !t.isNull())
+                    kept.writes.resume->lastTimeMs = t.toLongLong();
+            }
+        }
+        writes.push_back(std::move(kept));
     }
-    if (row.transp != 0)
-        kept.writes.row = row;
-    if (const QVariant decoder = value("idDecoder"); !decoder.isNull()) {
-        kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
-                                                uint32_t(value("nPassaggio").toLongLong()), std::nullopt};
-        if (const QVariant t = value("tPassaggio"); !t.isNull())
-            kept.writes.resume->lastTimeMs = t.toLongLong();
-    }
-    return kept;
+    return writes;
 }
 
-void LapSpool::Remove(int64_t seq)
+void LapSpool::Remove(const std::vector<int64_t> &seqs)
 {
-    QSqlQuery q = engine_->Run(QStringLiteral("DELETE FROM spool WHERE seq = :Pseq"), {{":Pseq", qint64(seq)}});
+    int removed = 0;
+    engine_->Begin();
+    try {
+        for (const int64_t seq : seqs) {
+            QSqlQuery q = engine_->Run(QStringLiteral("DELETE FROM spool WHERE seq = :Pseq AND refused IS NULL"),
+                                       {{":Pseq", qint64(seq)}});
+            removed += q.numRowsAffected();
+        }
+        engine_->Commit();
+    } catch (const StoreError &) {
+        engine_->Rollback();
+        throw;
+    }
+    count_ -= removed;
+}
+
+void LapSpool::SetAside(int64_t seq, const QString &reason)
+{
+    QSqlQuery q = engine_->Run(QStringLiteral("UPDATE spool SET refused = :Prefused WHERE seq = :Pseq AND refused IS NULL"),
+                               {{":Prefused", StoreEngine::TextValue(reason, 250)}, {":Pseq", qint64(seq)}});
     count_ -= q.numRowsAffected();
+}
+
+int LapSpool::SetAsideCount()
+{
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool WHERE refused IS NOT NULL"));
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QList<codec::ResumePoint> LapSpool::ResumePoints()
@@ -166,9 +244,4 @@ QList<LapTotal> LapSpool::LapTotals()
     QList<LapTotal> totals = rows_.Q_contaGiri();
     totals.removeIf([](const LapTotal &t) { return t.transp <= 0; });
     return totals;
-}
-
-bool LapSpool::RecentPit(int32_t transp, int tipo, const QDateTime &now)
-{
-    return rows_.Q_lastPit(transp, tipo, now);
 }

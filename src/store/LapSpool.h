@@ -1,9 +1,10 @@
 #pragma once
 // The spool: an SQLite file of its own in the station's data folder, where a
 // station on a database server keeps its passings (and its race crossings
-// and resets) while the server cannot be reached. Like the embedded store it runs a write-ahead log with a full
-// sync at each commit, one passing per commit, so what it took survives a
-// crash. Passings leave it oldest first, once the server has them.
+// and resets) while the server cannot be reached, and the writes the server
+// refused, set aside with the reason. Like the embedded store it runs a
+// write-ahead log with a full sync at each commit, so what it took survives
+// a crash. Passings leave it oldest first, once the server has them.
 // Every call raises StoreError.
 
 #include "codec/ResumePoint.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class StoreEngine;
 
@@ -46,20 +48,26 @@ public:
     void AppendCrossing(const RaceRow &row);
     void AppendRaceReset();
     void AppendCutLap(int32_t transp, std::optional<int32_t> lap);
-    std::optional<SpooledPassing> Oldest();
-    void Remove(int64_t seq);
-    int Count() const { return count_; }
+    // Any kind of write, in one transaction: waiting for the tables, or,
+    // with a reason, set aside (kept for the operator, never replayed).
+    void Keep(const std::vector<SpooledPassing> &writes, const QString &refused = {});
+    // Up to limit of the oldest writes waiting, oldest first.
+    std::vector<SpooledPassing> Oldest(int limit);
+    void Remove(const std::vector<int64_t> &seqs); // in one transaction
+    // A waiting write the tables refused: set aside with the reason.
+    void SetAside(int64_t seq, const QString &reason);
+    int Count() const { return count_; } // writes waiting, not those set aside
+    int SetAsideCount();
 
     // Per decoder and point, the resume point of the newest passing kept.
     QList<codec::ResumePoint> ResumePoints();
     // The highest lap number of each transponder kept.
     QList<LapTotal> LapTotals();
-    // A pit row of that kind kept for the transponder in the 5000 ms before now.
-    bool RecentPit(int32_t transp, int tipo, const QDateTime &now);
 
 private:
     void Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
-                std::optional<int32_t> tTotale, std::optional<int32_t> best);
+                std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused = {});
+    void Insert(const SpooledPassing &write, const QString &refused);
 
     std::unique_ptr<StoreEngine> engine_;
     LapStore rows_; // the lap queries, on the spool's table

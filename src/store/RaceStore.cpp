@@ -57,13 +57,18 @@ void RaceStore::ResetRaceTables()
     StoreEngine &engine = Engine();
     engine.Begin();
     try {
-        engine.Run(Sql("DELETE FROM garafree"));
-        engine.Run(Sql("DELETE FROM giriGaraFree"));
+        EmptyRaceTables();
         engine.Commit();
     } catch (const StoreError &) {
         engine.Rollback();
         throw;
     }
+}
+
+void RaceStore::EmptyRaceTables()
+{
+    Engine().Run(Sql("DELETE FROM garafree"));
+    Engine().Run(Sql("DELETE FROM giriGaraFree"));
 }
 
 std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp)

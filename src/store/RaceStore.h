@@ -41,6 +41,8 @@ class RaceStore : public StoreTable {
 public:
     // Both tables emptied together, or neither.
     void ResetRaceTables();
+    // The same inside the caller's transaction.
+    void EmptyRaceTables();
     std::optional<RaceRow> FindRaceRow(int32_t transp);
     int32_t SaveRaceRow(const RaceRow &row); // idx 0 appends; returns idx
     void AppendRaceLap(const RaceLapRow &lap); // a repeated (transp, nGiro) raises

@@ -227,7 +227,10 @@ void CreateSpoolSchema(StoreEngine &engine)
         spool.columns.append(c.type == ColumnType::AutoInc ? Column{c.name, ColumnType::Integer} : c);
     spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
                       {"nPassaggio", ColumnType::Integer}, {"tPassaggio", ColumnType::BigInt},
-                      {"tTotale", ColumnType::Time},        {"best", ColumnType::Time}};
+                      {"tTotale", ColumnType::Time},        {"best", ColumnType::Time},
+                      // Why the tables refused it: a write set aside for the
+                      // operator, no longer replayed. Empty while it waits.
+                      {"refused", ColumnType::Varchar, 250}};
     engine.Run(CreateStatement(engine, spool));
     // A spool kept by an earlier version across its update.
     AddMissingColumns(engine, spool.name, spool.columns);

@@ -53,6 +53,7 @@ private slots:
         // is through every earlier one has been handled too.
         QTRY_VERIFY_WITH_TIMEOUT(handled.contains(sent.last()), 30000);
         QCOMPARE(handled, sent);
+        QVERIFY(s.db->journal.WaitWritten());
         QCOMPARE(LapTableLines(*s.db), expected);
     }
 };

@@ -228,8 +228,7 @@ private slots:
         QFETCH(QString, text);
         QLocale::setDefault(QLocale::c());
         LapTableModel m(LapTableModel::AllLapsColumns(), &LapTableModel::NewestFirst);
-        m.SetMinimumLap(30);
-        m.SetTrackLength(1000);
+        m.SetLapRules(1000, 30);
         if (disabled)
             m.SetDisabled({row.transp});
         m.Reload({row});

@@ -203,6 +203,7 @@ private slots:
         QVERIFY(main.station().decoder(1)->IsOnline());
         main.CloseWithoutAsking();
         QVERIFY(!main.station().decoder(1));
+        QVERIFY(s.db->journal.WaitWritten());
         QCOMPARE(s.db->laps.LapTableCount(), 1);
     }
 

@@ -76,6 +76,7 @@ private slots:
                  lap[0].constData());
 
         // In the file, in the grid (newest on top), on the panel.
+        QVERIFY(s.db->journal.WaitWritten());
         QCOMPARE(LapsInFile(*s.db), (QStringList{"12/0/0", "12/1/0"}));
         QCOMPARE(main.lapModel()->rowCount(), 2);
         QCOMPARE(main.lapModel()->RowAt(0).nGiro, 1);

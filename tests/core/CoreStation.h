@@ -39,9 +39,11 @@ struct CoreStation {
 
     QDateTime Now() const { return fixture.now.addMSecs(pcOffsetMs->load()); }
 
-    // Every row of the lap table in the order written.
+    // Every row of the lap table in the order written, once the store
+    // writer has written what it was given.
     QList<LapRow> LapRows() const
     {
+        db->journal.WaitWritten();
         QList<LapRow> rows;
         const int count = db->laps.LapTableCount();
         for (int idx = 1; rows.size() < count && idx <= count + 1000; ++idx)
@@ -54,6 +56,7 @@ struct CoreStation {
     // own, the way another program would (drivers, categories).
     bool Sql(const QString &sql)
     {
+        db->journal.WaitWritten(); // the writer is done with the file
         const QString name = QStringLiteral("core-test-sql");
         bool ok = false;
         {

@@ -40,6 +40,7 @@ struct Instance {
     // "transp laps total" by most laps.
     QStringList Standings() const
     {
+        db->journal.WaitWritten(); // what the store writer was given is written
         QStringList out;
         for (const RaceRow &r : db->races.RaceRows(RaceOrder::ByLaps))
             out << QStringLiteral("%1 %2 %3").arg(r.transp).arg(r.nGiro).arg(r.tTotale.value_or(-1));

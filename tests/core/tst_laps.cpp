@@ -123,24 +123,29 @@ private slots:
             << "1" << QStringList{"1:12@1000", "1:0@30000", "1:-7@40000", "1:12@61000"}
             << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
 
-        // A passing whose rows the store refused leaves no trace: the
-        // transponder's slot stays as the last stored passing left it.
-        QTest::newRow("refused lap: the next is timed from the last stored passing, numbering goes on")
+        // A passing whose rows the store refused is set aside for the
+        // operator and timing goes on from it: the next lap is timed from
+        // the refused passing, and a later write of the same lap row (the
+        // finish completing it) still brings that row to the table.
+        QTest::newRow("refused lap: set aside, the next is timed from it")
             << "1" << QStringList{"1:12@1000", "1:12@61000!", "1:12@121000"}
-            << QStringList{"12 0 0 0 - - -", "12 0 1 120000 - - -"} << QStringList{"12/0/0", "12/1/120000"};
-        QTest::newRow("refused first passing takes no slot")
-            << "1" << QStringList{"1:12@1000!", "1:12@61000", "1:12@121000"}
-            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -"} << QStringList{"12/0/0", "12/1/60000"};
-        QTest::newRow("refused split-1 row: the line writes a row of its own")
-            << "123" << QStringList{"1:12@1000", "2:12@21000!", "3:12@46000", "1:12@71000"}
-            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 - - 25000"} << QStringList{"12/0/0", "12/1/70000"};
-        QTest::newRow("refused finish: the lap stays open for the next one")
-            << "12" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000!", "1:12@141000"}
-            << QStringList{"12 0 0 0 - - 0", "12 0 1 140000 20000 0 120000"} << QStringList{"12/0/0", "12/1/140000"};
-        QTest::newRow("refused pit row: the run goes on")
-            << "14" << QStringList{"1:12@1000", "1:12@61000", "4:12@90000!", "1:12@121000"}
-            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 2 60000 - - -"}
+            << QStringList{"12 0 0 0 - - -", "12 0 2 60000 - - -"}
             << QStringList{"12/0/0", "12/1/60000", "12/2/60000"};
+        QTest::newRow("refused first passing: the transponder is known all the same")
+            << "1" << QStringList{"1:12@1000!", "1:12@61000", "1:12@121000"}
+            << QStringList{"12 0 1 60000 - - -", "12 0 2 60000 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/2/60000"};
+        QTest::newRow("refused split-1 row: the finish brings the whole row")
+            << "123" << QStringList{"1:12@1000", "2:12@21000!", "3:12@46000", "1:12@71000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 1 70000 20000 25000 25000"} << QStringList{"12/0/0", "12/1/70000"};
+        QTest::newRow("refused finish: the row keeps what the split wrote, the next lap goes on")
+            << "12" << QStringList{"1:12@1000", "2:12@21000", "1:12@71000!", "1:12@141000"}
+            << QStringList{"12 0 0 0 - - 0", "12 0 0 - 20000 0 0", "12 0 2 70000 - - 70000"}
+            << QStringList{"12/0/0", "12/1/70000", "12/2/70000"};
+        QTest::newRow("refused pit row: the run starts again after the pit lane")
+            << "14" << QStringList{"1:12@1000", "1:12@61000", "4:12@90000!", "1:12@121000"}
+            << QStringList{"12 0 0 0 - - -", "12 0 1 60000 - - -", "12 0 0 0 - - -"}
+            << QStringList{"12/0/0", "12/1/60000", "12/0/0", "12/0/0"};
     }
     void laps()
     {
@@ -168,6 +173,7 @@ private slots:
             *s.pcOffsetMs += pc.size() > 1 ? pc[1].toLongLong() : 1000;
             const PassingOutcome out = s.core->OnPassing(ScriptPassing(pc[0]), {});
             QVERIFY(!out.raceStarted && !out.raceActivity);
+            QVERIFY(s.db->journal.WaitWritten());
             if (refused)
                 QVERIFY(s.Allow("girifree"));
             QCOMPARE(int(notStored.size()), refusals);
@@ -186,7 +192,8 @@ private slots:
     }
 
     // A numbered passing moves its decoder's resume point with its rows, in
-    // one transaction: a point the store cannot write takes the rows back.
+    // one transaction: a point the store cannot write takes the rows back,
+    // and the passing is set aside in the spool.
     void resumePointMovesWithTheRows()
     {
         CoreStation s;
@@ -198,6 +205,7 @@ private slots:
             return e;
         };
         auto points = [&s] {
+            s.db->journal.WaitWritten();
             QStringList out;
             for (const codec::ResumePoint &r : s.db->resume.Q_resumePoints())
                 out << QStringLiteral("%1/%2/%3").arg(r.decoderId, 0, 16).arg(r.point).arg(r.lastPassing);
@@ -219,24 +227,26 @@ private slots:
         QVERIFY(s.Sql("ALTER TABLE resumeFree RENAME TO resumeGone"));
         QSignalSpy refused(&s.core->freeLaps, &FreeLaps::passingNotStored);
         s.core->OnPassing(numbered(1, 12, 4000, 8), {});
+        QVERIFY(s.db->journal.WaitWritten());
         QCOMPARE(refused.size(), 1);
         QCOMPARE(s.LapRows().size(), 2);
         QVERIFY(s.Sql("ALTER TABLE resumeGone RENAME TO resumeFree"));
         QCOMPARE(points(), QStringList({"ac0de/1/5", "ac0de/3/6"}));
 
-        // The next start hands the readers what the table holds.
+        // The next start hands the readers what the table holds, and the
+        // refused passing, which the spool keeps set aside: it is taken,
+        // not to come again.
         TimingCore again(*s.db);
         again.freeLaps.LoadResumePoints();
         QCOMPARE(again.freeLaps.ResumePoints(),
-                 (QList<codec::ResumePoint>{{0xAC0DE, 1, 5, std::nullopt}, {0xAC0DE, 3, 6, std::nullopt}}));
+                 (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, std::nullopt}, {0xAC0DE, 3, 6, std::nullopt}}));
     }
 
     // On a decoder clock that outlives a restart (a P3 decoder's): a
-    // passing whose rows failed holds the resume point before it, so the
-    // next start asks for it again; the passing stored after it comes
-    // again too and is known by its time, and the lap of the one that
-    // failed is timed from the kart's last finish in the lap table.
-    void failedPassingNeverPassedOver()
+    // passing whose rows the table refused is set aside in the spool and
+    // taken; resent after a restart, it and the passings stored after it
+    // are known by their times and not taken twice.
+    void refusedPassingSetAsideNotTakenTwice()
     {
         CoreStation s;
         QVERIFY(s.Open());
@@ -250,11 +260,15 @@ private slots:
         s.core->freeLaps.clockOutlivesRestart = true;
         s.core->OnPassing(numbered(12, 1000, 5), {});
         QVERIFY(s.Refuse("girifree"));
+        QSignalSpy refused(&s.core->freeLaps, &FreeLaps::passingNotStored);
         s.core->OnPassing(numbered(12, 61000, 6), {});
         QVERIFY(s.Allow("girifree"));
+        QCOMPARE(refused.size(), 1);
         s.core->OnPassing(numbered(13, 62000, 7), {});
         s.core->OnPassing(numbered(13, 122000, 8), {});
-        QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 5, 60999}}));
+        const QStringList stored{"12 0 0 0 - - -", "13 0 0 0 - - -", "13 0 1 60000 - - -"};
+        QCOMPARE(RowTexts(s.LapRows()), stored);
+        QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, 122000}}));
 
         TimingCore again(*s.db);
         again.freeLaps.clockOutlivesRestart = true;
@@ -262,8 +276,7 @@ private slots:
         again.freeLaps.LoadResumePoints();
         for (const Passing &resent : {numbered(12, 61000, 6), numbered(13, 62000, 7), numbered(13, 122000, 8)})
             again.OnPassing(resent, {});
-        QCOMPARE(RowTexts(s.LapRows()), QStringList({"12 0 0 0 - - -", "13 0 0 0 - - -", "13 0 1 60000 - - -",
-                                                     "12 0 1 60000 - - -"}));
+        QCOMPARE(RowTexts(s.LapRows()), stored);
         QCOMPARE(s.db->resume.Q_resumePoints(), (QList<codec::ResumePoint>{{0xAC0DE, 1, 8, 122000}}));
     }
 
@@ -391,6 +404,7 @@ private slots:
             s.core->OnPassing(numbered(1000 + i, 1000 + i), {});
         for (int i = 0; i < Transponders; ++i)
             s.core->OnPassing(numbered(1000 + i, 61000 + i), {});
+        QVERIFY(s.db->journal.WaitWritten());
         const QList<LapTotal> totals = s.db->laps.Q_contaGiri();
         QCOMPARE(int(totals.size()), Transponders);
         for (const LapTotal &t : totals)

@@ -20,6 +20,7 @@ QString Ms(const std::optional<int32_t> &ms)
 // "transp laps total last best" in the order of most laps, least time.
 QStringList Standings(TDataB &db)
 {
+    db.journal.WaitWritten();
     QStringList out;
     for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps))
         out << QStringLiteral("%1 %2 %3 %4 %5").arg(r.transp).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
@@ -60,6 +61,7 @@ QString StateText(const RaceMode &race)
 // has the crossings 0..nGiro, no more, no fewer.
 bool TablesAgree(TDataB &db)
 {
+    db.journal.WaitWritten();
     for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps)) {
         const QList<RaceLapRow> laps = db.races.RaceLaps(r.transp);
         if (laps.size() != r.nGiro + 1)
@@ -196,26 +198,44 @@ private slots:
         QTest::newRow("a race stopped by hand keeps its results too")
             << 0 << 0 << true
             << QStringList{"1:11@1000>started,clock,activity", "stop", "1:11@61000>", "=11 0 1 none none"} << 2;
+        QTest::newRow("unprinted results outlive a restart")
+            << 0 << 1 << true
+            << QStringList{"1:11@1000>started,clock,activity", "1:11@61000>finished", "restart",
+                           "=11 1 60001 60000 60000", "1:11@121000>", "=11 1 60001 60000 60000", "printed", "restart",
+                           "=", "1:11@181000>started,clock,activity", "=11 0 1 none none"}
+            << 4;
+        QTest::newRow("a race the restart cut short keeps its results")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000", "restart", "=11 1 65000 60000 60000", "F9", "="}
+            << 2;
+        QTest::newRow("standings printed during the race are not its results")
+            << 0 << 0 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "printed", "1:11@65000", "restart", "=11 1 65000 60000 60000"}
+            << 2;
+        QTest::newRow("printed results go at the restart")
+            << 0 << 1 << false
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000>finished", "printed", "restart", "="}
+            << 2;
         QTest::newRow("a race without racers has nothing to keep")
             << 0 << 0 << true << QStringList{"F9", "stop", "1:11@1000>started,clock,activity", "=11 0 1 none none"}
             << 1;
 
-        // A crossing the store refused changes nothing: the racer's next
-        // crossing is measured from his last stored one, and with the lap
-        // limit at one lap the refused lap finishes nobody.
+        // A crossing the store refused is set aside for the operator and the
+        // race goes on from it: with the lap limit at one lap the refused
+        // lap finishes the race, and the tables keep what they had.
         QTest::newRow("refused lap: the counted crossings")
             << 0 << 1 << false
-            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!giriGaraFree>activity", "=11 0 5000 none none",
-                           "?running 0", "1:11@125000>finished", "=11 1 125000 120000 120000"}
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!giriGaraFree>finished", "=11 0 5000 none none",
+                           "?stopped 1", "1:11@125000>", "=11 0 5000 none none"}
             << 3;
         QTest::newRow("refused lap: the standings")
             << 0 << 1 << false
-            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!garafree>activity", "=11 0 5000 none none",
-                           "?running 0", "1:11@125000>finished", "=11 1 125000 120000 120000"}
+            << QStringList{"F9", "1:-1@0", "1:11@5000", "1:11@65000!garafree>finished", "=11 0 5000 none none",
+                           "?stopped 1", "1:11@125000>", "=11 0 5000 none none"}
             << 3;
-        QTest::newRow("refused first crossing makes no racer")
+        QTest::newRow("refused first crossing: the racer is timed from it")
             << 0 << 0 << false
-            << QStringList{"F9", "1:-1@0", "1:11@5000!giriGaraFree", "=", "1:11@65000", "=11 0 65000 none none"}
+            << QStringList{"F9", "1:-1@0", "1:11@5000!giriGaraFree", "=", "1:11@65000", "=11 1 65000 60000 60000"}
             << 2;
     }
     void scripts()
@@ -237,6 +257,12 @@ private slots:
                 s.core->race.Stop();
             } else if (step == "printed") {
                 s.core->race.ResultsPrinted();
+            } else if (step == "restart") {
+                // The station ends and starts again on the same database.
+                s.core.reset();
+                s.db.reset();
+                QVERIFY(s.Open());
+                s.core->race.ResumeAtStart();
             } else if (step.startsWith('=')) {
                 const QString rows = step.mid(1);
                 QCOMPARE(Standings(*s.db), rows.isEmpty() ? QStringList{} : rows.split(", "));
@@ -254,13 +280,16 @@ private slots:
                 const QStringList pt = at[0].split(':');
                 const PassingOutcome out =
                     s.core->OnPassing(PassingAt(pt[0].toInt(), pt[1].toInt(), at[1].toLongLong()), controls);
+                s.db->journal.WaitWritten();
                 if (!refused.isEmpty())
                     QVERIFY(s.Allow(refused));
                 if (step.contains('>'))
                     QVERIFY2(OutcomeText(out) == outcome, qPrintable(step + " did " + OutcomeText(out)));
             }
             QCOMPARE(int(notStored.size()), refusals);
-            QVERIFY2(TablesAgree(*s.db), qPrintable(step));
+            // A refused crossing is missing from the tables by design.
+            if (refusals == 0)
+                QVERIFY2(TablesAgree(*s.db), qPrintable(step));
         }
         QCOMPARE(int(s.LapRows().size()), freeRows);
     }

@@ -14,6 +14,14 @@ const QString mac = QStringLiteral("MAC: 00-04-B7-0A-C0-DE; ");
 const QString identity = mac + QStringLiteral("Desc: \"P3 simulator\"; Ver: \"1.0\"; Rel: 14/11/2023");
 const QString name = mac + QStringLiteral("Name: \"Kestrino sim\"; Index: 1");
 
+// The lines of the simulated decoder once all three answers are in, at 127.0.0.1.
+const QString wholeRoot =
+    QStringLiteral("<BODY bgcolor=\"clLime\" bgcolorto=\"clGreen\" dir=\"v\"><B>\"P3 simulator\"</B> - IP:127.0.0.1");
+const QStringList wholeChildren{"Serial: \t\t<B>00-04-B7-0A-C0-DE</B>", "Ver.: \t\t1.0",
+                                "Rel.: \t\t14/11/2023", "Name: \t\t<B>\"Kestrino sim\"</B>",
+                                "Index: \t\t1", "Active IP: \t<B>127.0.0.1</B>",
+                                "Active Subnet: \t<B>255.0.0.0</B>", "Obtained: \tDHCP"};
+
 QString Network(const QString &address, const QString &mask, const QString &obtained)
 {
     return mac + QStringLiteral("Active IP: %1; Active Subnet: %2; Obtained: %3").arg(address, mask, obtained);
@@ -90,12 +98,8 @@ private slots:
                               {{"127.0.0.1", "255.0.0.0"}});
         QCOMPARE(tree.topLevelItemCount(), 1);
         const QTreeWidgetItem *root = tree.topLevelItem(0);
-        QCOMPARE(Line(root), QString("<BODY bgcolor=\"clLime\" bgcolorto=\"clGreen\" dir=\"v\"><B>\"P3 simulator\"</B>"
-                                     " - IP:127.0.0.1"));
-        QCOMPARE(Children(root), QStringList({"Serial: \t\t<B>00-04-B7-0A-C0-DE</B>", "Ver.: \t\t1.0",
-                                              "Rel.: \t\t14/11/2023", "Name: \t\t<B>\"Kestrino sim\"</B>",
-                                              "Index: \t\t1", "Active IP: \t<B>127.0.0.1</B>",
-                                              "Active Subnet: \t<B>255.0.0.0</B>", "Obtained: \tDHCP"}));
+        QCOMPARE(Line(root), wholeRoot);
+        QCOMPARE(Children(root), wholeChildren);
         QVERIFY(root->isExpanded());
         const TDatiTrova *d = tree.Decoder(root);
         QVERIFY(d);
@@ -125,12 +129,8 @@ private slots:
         tree.AddDiscoveryList(answers, {{"127.0.0.1", "255.0.0.0"}});
         QCOMPARE(tree.topLevelItemCount(), 1);
         const QTreeWidgetItem *root = tree.topLevelItem(0);
-        QCOMPARE(Line(root), QString("<BODY bgcolor=\"clLime\" bgcolorto=\"clGreen\" dir=\"v\"><B>\"P3 simulator\"</B>"
-                                     " - IP:127.0.0.1"));
-        QCOMPARE(Children(root), QStringList({"Serial: \t\t<B>00-04-B7-0A-C0-DE</B>", "Ver.: \t\t1.0",
-                                              "Rel.: \t\t14/11/2023", "Name: \t\t<B>\"Kestrino sim\"</B>",
-                                              "Index: \t\t1", "Active IP: \t<B>127.0.0.1</B>",
-                                              "Active Subnet: \t<B>255.0.0.0</B>", "Obtained: \tDHCP"}));
+        QCOMPARE(Line(root), wholeRoot);
+        QCOMPARE(Children(root), wholeChildren);
     }
 
     void nameAloneWaitsForTheIdentity()

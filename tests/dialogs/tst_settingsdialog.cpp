@@ -152,21 +152,26 @@ private slots:
 
     void restartDecision_data()
     {
+        QTest::addColumn<int>("storedType");
         QTest::addColumn<QString>("storedPort");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("nothing changed") << "127.0.0.1" << "" << "" << false;
-        QTest::newRow("printers only") << "127.0.0.1" << "EDI_prnTerm" << "Termica 2" << false;
-        QTest::newRow("report path only") << "127.0.0.1" << "EDI_stampe" << "/srv/r" << false;
-        QTest::newRow("one digit of the address") << "127.0.0.1" << "CBX_porta1" << "127.0.0.2" << true;
-        QTest::newRow("another family") << "127.0.0.1" << "CBX_transponder" << "AMB20" << true;
-        QTest::newRow("absent port kept") << "97" << "" << "" << false;
-        QTest::newRow("device path kept") << "PTY" << "" << "" << false;
-        QTest::newRow("X2 name only") << "127.0.0.1" << "EDI_X2_1" << "ARR" << false;
+        QTest::newRow("nothing changed") << 4 << "127.0.0.1" << "" << "" << false;
+        QTest::newRow("printers only") << 4 << "127.0.0.1" << "EDI_prnTerm" << "Termica 2" << false;
+        QTest::newRow("report path only") << 4 << "127.0.0.1" << "EDI_stampe" << "/srv/r" << false;
+        QTest::newRow("one digit of the address") << 4 << "127.0.0.1" << "CBX_porta1" << "127.0.0.2" << true;
+        QTest::newRow("another family") << 4 << "127.0.0.1" << "CBX_transponder" << "AMB20" << true;
+        QTest::newRow("absent port kept") << 4 << "97" << "" << "" << false;
+        QTest::newRow("device path kept") << 4 << "PTY" << "" << "" << false;
+        QTest::newRow("X2 name only") << 4 << "127.0.0.1" << "EDI_X2_1" << "ARR" << false;
+        // The X2 readers log in with their names and the password.
+        QTest::newRow("X2 name of an X2 system") << 6 << "127.0.0.1" << "EDI_X2_1" << "ARR" << true;
+        QTest::newRow("X2 password of an X2 system") << 6 << "127.0.0.1" << "EDI_x2Password" << "other" << true;
     }
     void restartDecision()
     {
+        QFETCH(int, storedType);
         QFETCH(QString, storedPort);
         QFETCH(QString, field);
         QFETCH(QString, typed);
@@ -175,7 +180,7 @@ private slots:
         storedPort.replace("PTY", pty.slavePath());
         Station s({}, [&](SettingsStore &settings) {
             settings.WriteText("porta1", storedPort);
-            settings.WriteInt("tipoTransp", 4);
+            settings.WriteInt("tipoTransp", storedType);
         });
         QVERIFY(s.db);
         TFormImposta dialog(*s.runtime, s.prompts, TestOptions());
@@ -191,7 +196,7 @@ private slots:
             QCOMPARE(Stored(s).ReadText("porta1", {}), typed);
         else
             QCOMPARE(Stored(s).ReadText("porta1", {}), storedPort);
-        if (!field.isEmpty() && field != "CBX_transponder" && field != "CBX_porta1")
+        if (!field.isEmpty() && field != "CBX_transponder" && field != "CBX_porta1" && field != "EDI_x2Password")
             QVERIFY(FileText(s).contains(typed));
         // The running station uses what was stored.
         QCOMPARE(s.db->settings.porta[0], Stored(s).ReadText("porta1", {}));
@@ -210,11 +215,10 @@ private slots:
             Type(dialog.EDI_istanza, "12");
             Type(dialog.CBX_lingua, "English");
             QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
-            // A new database mode asks for a restart of the program; the
-            // language, read at start, changes at the next one.
-            QCOMPARE(s.prompts.infos, (QStringList{"Riavviare il programma per attivare il nuovo percorso",
-                                                   "La lingua cambierà al prossimo avvio.\n"
-                                                   "The language changes at the next start."}));
+            // The database and the language are opened at start: one notice
+            // names both.
+            QCOMPARE(s.prompts.infos, QStringList{"Riavviare il programma per attivare le nuove impostazioni:\n"
+                                                  "- Archivio locale o su server\n- Lingua"});
         }
         QCOMPARE(Stored(s).Load().lingua, 2);
         QCOMPARE(Stored(s).Load().istanza, 12);
@@ -227,6 +231,56 @@ private slots:
         QVERIFY(again.RAB_remoto->isChecked());
         QVERIFY(again.EDI_addrServer->isEnabled());
         QVERIFY(!again.EDI_archivi->isEnabled());
+    }
+
+    // What the station opened at its start waits for the next one; OK names
+    // it, and the dialog shown again keeps the stored value.
+    void restartNotice_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("notice"); // empty: nothing waits
+        QTest::newRow("drivers archive") << "EDI_archivi" << "/srv/archivio" << "- Percorso Archivio Piloti";
+        QTest::newRow("database server") << "RAB_remoto" << "" << "- Archivio locale o su server";
+        QTest::newRow("language") << "CBX_lingua" << "English" << "- Lingua";
+        QTest::newRow("minimum lap time") << "EDI_minimo" << "12" << "";
+        QTest::newRow("track length") << "EDI_lunghezza" << "900" << "";
+        QTest::newRow("report folder") << "EDI_stampe" << "/srv/r" << "";
+        QTest::newRow("printer") << "EDI_prnGara" << "Gara 2" << "";
+        QTest::newRow("decoder port") << "CBX_porta1" << "127.0.0.2" << "";
+    }
+    void restartNotice()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, notice);
+        Station s;
+        QVERIFY(s.db);
+        TFormImposta dialog(*s.runtime, s.prompts, TestOptions());
+        for (int round = 0; round < 2; ++round) {
+            dialog.show();
+            QWidget *control = dialog.findChild<QWidget *>(field);
+            QVERIFY(control);
+            if (round == 0) {
+                if (auto *radio = qobject_cast<QRadioButton *>(control))
+                    radio->setChecked(true);
+                else
+                    Type(control, typed);
+            } else if (!qobject_cast<QRadioButton *>(control)) {
+                QCOMPARE(qobject_cast<QComboBox *>(control) ? qobject_cast<QComboBox *>(control)->currentText()
+                                                            : qobject_cast<QLineEdit *>(control)->text(),
+                         typed);
+            } else {
+                QVERIFY(qobject_cast<QRadioButton *>(control)->isChecked());
+            }
+            QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+            // Until the restart every OK says it again.
+            QCOMPARE(s.prompts.infos,
+                     notice.isEmpty()
+                         ? QStringList{}
+                         : QStringList(round + 1, "Riavviare il programma per attivare le nuove impostazioni:\n" + notice));
+        }
     }
 
     void secretsNeverInTheFile()
@@ -301,7 +355,9 @@ private slots:
         QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected)); // a client has no decoders to restart
         QCOMPARE(Stored(s).ReadText("addrMaster", {}), QString("127.0.0.5"));
-        QCOMPARE(s.prompts.infos.size(), 1); // the master link changes at the next start
+        // The link follows the new master at once: no restart to ask for.
+        QCOMPARE(s.db->settings.addrMaster, QString("127.0.0.5"));
+        QVERIFY(s.prompts.infos.isEmpty());
     }
 
     void scannerPortGivenUp()

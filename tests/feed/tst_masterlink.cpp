@@ -33,10 +33,60 @@ private slots:
         master->SendLap(lap);
         QTRY_COMPARE(laps.size(), 2);
 
-        // The master goes away: red, and no reconnection.
+        // The master goes away: red; started again on its port, it has
+        // its client back, green, and its laps count again.
+        const quint16 port = master->ListeningPort();
         master.reset();
         QTRY_COMPARE(status.size(), 1);
         QCOMPARE(status.takeFirst(), (QList<QVariant>{0, 3}));
+        master = std::make_unique<TDataNet>(QHostAddress::LocalHost, port);
+        QVERIFY(master->SetListening(true));
+        QTRY_COMPARE_WITH_TIMEOUT(status.size(), 1, 10000);
+        QCOMPARE(status.takeFirst(), (QList<QVariant>{1, 3}));
+        QTRY_COMPARE(master->ClientCount(), 1);
+        master->SendLap(lap);
+        QTRY_COMPARE(laps.size(), 3);
+    }
+
+    // A client started before its master: red once, whatever the number of
+    // tries, then green as soon as the master listens.
+    void clientStartedBeforeItsMaster()
+    {
+        auto closed = std::make_unique<ClosedLoopbackPort>();
+        QVERIFY(closed->port);
+        const quint16 port = quint16(closed->port);
+        MasterLink link;
+        QSignalSpy status(&link, &MasterLink::netStatus);
+        link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(port));
+        QTRY_COMPARE(status.size(), 1);
+        QCOMPARE(status.takeFirst(), (QList<QVariant>{0, 3}));
+        QTest::qWait(MasterLink::FirstRetryMs * 3 + 500); // two tries more, refused
+        QCOMPARE(status.size(), 0);
+        closed.reset();
+        TDataNet master(QHostAddress::LocalHost, port);
+        QVERIFY(master.SetListening(true));
+        QTRY_COMPARE_WITH_TIMEOUT(master.ClientCount(), 1, 10000);
+        QTRY_COMPARE(status.size(), 1);
+        QCOMPARE(status.takeFirst(), (QList<QVariant>{1, 3}));
+    }
+
+    // Another master address given while the link is up moves it there.
+    void movedToAnotherMaster()
+    {
+        TDataNet first(QHostAddress::LocalHost, 0);
+        TDataNet second(QHostAddress::LocalHost, 0);
+        QVERIFY(first.SetListening(true));
+        QVERIFY(second.SetListening(true));
+        MasterLink link;
+        QSignalSpy status(&link, &MasterLink::netStatus);
+        link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(first.ListeningPort()));
+        QTRY_COMPARE(first.ClientCount(), 1);
+        link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(second.ListeningPort()));
+        QTRY_COMPARE(second.ClientCount(), 1);
+        QTRY_COMPARE(first.ClientCount(), 0);
+        // Green all along: leaving the first master is no loss.
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.first(), (QList<QVariant>{1, 3}));
     }
 
     void lapMessageSplitAcrossReads()

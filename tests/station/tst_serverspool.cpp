@@ -152,6 +152,7 @@ private slots:
         decoder.stop();
         QTRY_COMPARE_WITH_TIMEOUT(fed.size(), sent.size(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 60000);
+        QVERIFY(s.db->journal.WaitWritten());
         ticks.stop();
         qInfo() << "passings" << sent.size() << "largest pause of the message loop" << largestGap << "ms";
 
@@ -168,9 +169,9 @@ private slots:
         QVERIFY2(largestGap < 1000, qPrintable(QString::number(largestGap)));
     }
 
-    // The replay is cut short after two passings: the server goes away
-    // again and new passings come, or the station ends and is made again on
-    // the same spool, or both. Each row still reaches the table once, and
+    // The server goes away again once it has the kept passings and new
+    // passings come, or the station ends while the spool keeps them and is
+    // made again on it, or both. Each row still reaches the table once, and
     // a lap whose split-1 passing opened its row before the server went
     // away is completed, not written twice.
     void replayCutShort_data()
@@ -194,6 +195,8 @@ private slots:
             p.decoderId = 77;
             p.passingNo = number;
             s.runtime->OnPassing(p);
+            // Each passing's writes are done before the next step.
+            QVERIFY(s.db->journal.WaitWritten());
         };
         const auto splitLoop = [&s] {
             s.runtime->timing().state.rowCreatingPort = Split1;
@@ -210,38 +213,32 @@ private slots:
         pass(FinishLine, 7, 121000, 6);  // completes 7/2
         pass(FinishLine, 8, 122000, 7);  // 8/1
         QCOMPARE(s.runtime->passingsKept(), 5);
+        if (stationMadeAgain)
+            s.Close(); // the spool keeps them across
         QVERIFY(pg_.Resume());
-        QVERIFY(s.db->CheckStore());
-        QCOMPARE(s.db->journal.Replay(2), 2);
-
-        if (serverLostAgain) {
-            QVERIFY(pg_.Stop());
-            QCOMPARE(s.db->journal.Replay(10), 0);
-            pass(FinishLine, 8, 182000, 8); // 8/2, behind the kept ones
-        }
         if (stationMadeAgain) {
-            s.Close();
-            if (serverLostAgain)
-                QVERIFY(pg_.Resume());
             QVERIFY(s.Open());
             splitLoop();
             // Its lap numbers and resume points take in the kept passings.
             QVERIFY(s.runtime->Start());
-        } else if (serverLostAgain) {
-            QVERIFY(pg_.Resume());
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        if (serverLostAgain) {
+            QVERIFY(pg_.Stop());
+            pass(FinishLine, 8, 182000, 8); // kept again
+            QCOMPARE(s.runtime->passingsKept(), 1);
+            QVERIFY(pg_.Resume());
+            QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        }
         // Behind the replayed ones, straight to the table. A station made
         // again starts a new run of kart 8 at its first passing.
         pass(FinishLine, 8, 242000, 9);
         pass(FinishLine, 8, 302000, 10);
 
-        const int last8 = serverLostAgain ? 2 : 1;
         QStringList expected{"7/0", "7/1", "8/0", "7/2", "8/1"};
-        if (serverLostAgain)
-            expected << "8/2";
-        expected << (stationMadeAgain ? QString("8/0") : QStringLiteral("8/%1").arg(last8 + 1));
-        expected << QStringLiteral("8/%1").arg(stationMadeAgain ? last8 + 1 : last8 + 2);
+        for (int k = 0; k < (serverLostAgain ? 3 : 2); ++k)
+            expected << (stationMadeAgain && k == 0 ? QStringLiteral("8/0")
+                                                    : QStringLiteral("8/%1").arg(stationMadeAgain ? k + 1 : k + 2));
         // 7/2 was born at its split-1 passing, before 8/1 came.
         QCOMPARE(ServerRows(pg_.server), expected);
         const QStringList completed = PgRun(pg_.server, "vortak5",
@@ -284,6 +281,7 @@ private slots:
         const auto cross = [&s](int transp, int64_t atMs) {
             const Passing p = PassingAt(FinishLine, transp, atMs);
             s.runtime->OnPassing(p);
+            QVERIFY(s.db->journal.WaitWritten());
         };
         QSignalSpy refused(s.runtime.get(), &StationRuntime::storeProblem);
         race.Start();

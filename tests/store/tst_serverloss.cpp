@@ -134,7 +134,9 @@ private slots:
             QCOMPARE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 10000);
             ++checked;
         }
-        QCOMPARE(checked, 1);
+        // The station's own connection, and its store writer's once that
+        // has connected on its thread.
+        QVERIFY(checked >= 1);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "store/StationFixture.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -114,16 +115,17 @@ private slots:
         for (const LapTotal &t : spool.LapTotals())
             totals << QStringLiteral("%1:%2").arg(t.transp).arg(t.totale);
         QCOMPARE(totals, QStringList({"12:2", "34:7"}));
-        QVERIFY(spool.RecentPit(12, 1, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 3))));
-        QVERIFY(!spool.RecentPit(12, 1, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 6))));
-        QVERIFY(!spool.RecentPit(12, 2, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 3))));
 
-        // Oldest first, each as it was kept; race writes are no laps of the
-        // lap counts above.
+        // Oldest first, each as it was kept, a few at a time; race writes
+        // are no laps of the lap counts above.
         QStringList order;
-        while (std::optional<SpooledPassing> kept = spool.Oldest()) {
-            order << Describe(*kept);
-            spool.Remove(kept->seq);
+        for (std::vector<SpooledPassing> kept = spool.Oldest(3); !kept.empty(); kept = spool.Oldest(3)) {
+            std::vector<int64_t> seqs;
+            for (const SpooledPassing &k : kept) {
+                order << Describe(k);
+                seqs.push_back(k.seq);
+            }
+            spool.Remove(seqs);
         }
         QCOMPARE(order, QStringList({"12/1/0 20000 Rossi@100", "-@101", "34/7/0 20000 Rossi", "reset",
                                      "race 12/9 61000 300000 59000 Rossi", "cut 12 3000", "12/2/0 20000 Rossi@102",
@@ -210,52 +212,52 @@ private slots:
             std::unique_ptr<TDataB> db = fixture.OpenClean();
             QVERIFY(db);
             spoolPath = db->dbFolder + "spool-test.db";
-            {
-                // A passing kept from before: new ones go behind it.
-                LapSpool earlier;
-                QString error;
-                QVERIFY2(earlier.Open(spoolPath, &error), qPrintable(error));
-                LapRow kept = Lap(9, 1);
-                kept.key = QStringLiteral("6f1c0a52-0000-4000-8000-000000000009");
-                earlier.Append(Writes(kept));
-            }
+        }
+        {
+            // Passings kept from before, each row with the key the journal
+            // gave it.
+            LapSpool earlier;
             QString error;
-            QVERIFY2(db->journal.OpenSpool(spoolPath, &error), qPrintable(error));
-            expected << "9/1";
-            for (int n = 1; n <= 4; ++n) {
-                PassingWrites w = Writes(Lap(10 + n % 2, n), codec::ResumePoint{3, 1, uint32_t(n)});
-                QVERIFY(!db->journal.Store(w));
-                QVERIFY(!w.row->key.isEmpty());
+            QVERIFY2(earlier.Open(spoolPath, &error), qPrintable(error));
+            for (int n = 1; n <= 5; ++n) {
+                LapRow kept = Lap(10 + n % 2, n);
+                kept.key = QStringLiteral("6f1c0a52-0000-4000-8000-00000000000%1").arg(n);
+                earlier.Append(Writes(kept, codec::ResumePoint{3, 1, uint32_t(n)}));
                 expected << QStringLiteral("%1/%2").arg(10 + n % 2).arg(n);
             }
-            QCOMPARE(db->journal.Waiting(), 5);
         }
         QVERIFY(QFile::copy(spoolPath, spoolPath + ".before"));
 
-        const auto replayAll = [&](int round) {
+        const auto replayAll = [&] {
             std::unique_ptr<TDataB> db = fixture.OpenClean();
             QVERIFY(db);
+            QSignalSpy told(&db->journal, &LapJournal::rowWritten);
             QString error;
             QVERIFY2(db->journal.OpenSpool(spoolPath, &error), qPrintable(error));
-            QList<LapRow> told;
-            db->journal.SetReplayedListener([&told](const LapRow &row) { told << row; });
-            while (db->journal.Replay(round) > 0) {
-            }
-            QCOMPARE(db->journal.Waiting(), 0);
-            QCOMPARE(Labels(told), expected);
+            QTRY_COMPARE(db->journal.Waiting(), 0);
+            QTRY_COMPARE(told.size(), expected.size());
+            QList<LapRow> rows;
+            for (const QList<QVariant> &signal : told)
+                rows << signal.at(0).value<LapRow>();
+            QCOMPARE(Labels(rows), expected);
             QCOMPARE(TableRows(*db), expected);
             QCOMPARE(db->resume.Q_resumePoints().size(), 1);
-            QCOMPARE(db->resume.Q_resumePoints().first().lastPassing, 4u);
+            QCOMPARE(db->resume.Q_resumePoints().first().lastPassing, 5u);
             // Once the spool is empty the table takes passings at once.
             PassingWrites next = Writes(Lap(9, 2));
-            QVERIFY(db->journal.Store(next));
-            QVERIFY(next.row->idx > 0);
-            QVERIFY(db->laps.DeleteLap(next.row->idx) == 1);
+            db->journal.Store(next);
+            QVERIFY(!next.row->key.isEmpty());
+            QVERIFY(db->journal.WaitWritten());
+            QCOMPARE(told.size(), expected.size() + 1);
+            const LapRow stored = told.last().at(0).value<LapRow>();
+            QVERIFY(stored.idx > 0);
+            QCOMPARE(stored.key, next.row->key);
+            QVERIFY(db->laps.DeleteLap(stored.idx) == 1);
         };
-        replayAll(2);
+        replayAll();
         QVERIFY(QFile::remove(spoolPath));
         QVERIFY(QFile::rename(spoolPath + ".before", spoolPath));
-        replayAll(10);
+        replayAll();
     }
 };
 

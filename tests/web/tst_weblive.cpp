@@ -216,11 +216,15 @@ private slots:
         int passings = 0;
         while (s.server->live().ViewerCount() == 2 && passings < 20000) {
             s.Pass(1 + passings % 20);
-            if (++passings % 20 == 0)
+            // The reading viewer is served between passings, as the timing
+            // thread would be by the decoder's pace.
+            if (++passings % 5 == 0)
                 QTest::qWait(1);
         }
         QTRY_COMPARE(s.server->live().ViewerCount(), 1);
-        // Laps still on their way to the web's thread go out too.
+        // Laps still on their way to the web's thread go out too, and the
+        // rows the store writer stores are news for the viewers as well.
+        QVERIFY(s.db->journal.WaitWritten());
         QTRY_COMPARE(reading.messages.last()["seq"].toInteger(), qint64(s.server->live().LastSequence()));
         ::close(stuck);
     }

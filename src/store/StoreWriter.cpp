@@ -1,0 +1,297 @@
+#include "store/StoreWriter.h"
+
+#include "store/StoreLog.h"
+#include "store/StoreTransaction.h"
+
+#include <chrono>
+
+StoreWriter::StoreWriter(WriterTarget target, WriterNews &news) : target_(std::move(target)), news_(news)
+{
+    setObjectName(QStringLiteral("store writer"));
+}
+
+StoreWriter::~StoreWriter()
+{
+    Finish();
+}
+
+bool StoreWriter::Push(SpooledPassing write)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.size() >= QueueLimit || finishing_)
+            return false;
+        queue_.push_back(std::move(write));
+        ++pushed_;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+bool StoreWriter::Flush(int timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    const uint64_t until = pushed_;
+    return told_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done_ >= until; });
+}
+
+void StoreWriter::Finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    wake_.notify_one();
+    // What is queued is written first; on a silent server that takes at
+    // most the connection's own bounds.
+    wait();
+}
+
+void StoreWriter::run()
+{
+    engine_ = std::make_unique<StoreEngine>(target_.kind,
+                                            QStringLiteral("kestrino-writer-%1").arg(quintptr(this), 0, 16));
+    laps_.Attach(engine_.get(), target_.tables);
+    resume_.Attach(engine_.get(), target_.tables);
+    races_.Attach(engine_.get(), target_.tables);
+    engine_->SetAvailabilityListener([this](bool available) {
+        available_ = available;
+        news_.ServerAvailable(available);
+    });
+    if (!target_.spoolPath.isEmpty()) {
+        auto spool = std::make_unique<LapSpool>();
+        QString error;
+        if (spool->Open(target_.spoolPath, &error))
+            spool_ = std::move(spool);
+        else
+            qCWarning(lcStore) << "spool" << target_.spoolPath
+                               << "not opened, passings are lost while the database server is away:" << error;
+    }
+    Ready();
+    TellWaiting();
+
+    for (;;) {
+        std::vector<SpooledPassing> batch;
+        {
+            std::unique_lock lock(mutex_);
+            const bool backlog = spool_ && spool_->Count() > 0;
+            // With a backlog the spool is replayed between arrivals; the
+            // wait is short so it drains even while no kart passes.
+            wake_.wait_for(lock, std::chrono::milliseconds(backlog ? 50 : 1000),
+                           [&] { return !queue_.empty() || finishing_; });
+            if (queue_.empty() && finishing_)
+                break;
+            while (!queue_.empty() && batch.size() < BatchLimit) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        if (!batch.empty())
+            Write(batch);
+        {
+            std::lock_guard lock(mutex_);
+            done_ += batch.size();
+        }
+        told_.notify_all();
+        Replay();
+    }
+    spool_.reset();
+    laps_.Attach(nullptr, target_.tables);
+    resume_.Attach(nullptr, target_.tables);
+    races_.Attach(nullptr, target_.tables);
+    engine_.reset();
+}
+
+bool StoreWriter::Ready()
+{
+    if (opened_ && available_)
+        return true;
+    // A lost server is asked again after a pause: a connection attempt
+    // to a silent one takes its whole timeout.
+    if (lastTry_.isValid() && !lastTry_.hasExpired(ReconnectPauseMs))
+        return false;
+    lastTry_.start();
+    if (!opened_) {
+        QString error;
+        opened_ = target_.open(*engine_, &error);
+        if (!opened_) {
+            qCWarning(lcStore) << "database not reached, the writes go to the spool:" << error;
+            return false;
+        }
+        available_ = true;
+        news_.ServerAvailable(true);
+        return true;
+    }
+    return engine_->Check();
+}
+
+void StoreWriter::Apply(SpooledPassing &w)
+{
+    switch (w.kind) {
+    case SpooledPassing::Passing: {
+        int32_t idx = 0;
+        if (w.writes.row)
+            idx = laps_.StoreKeyedLap(*w.writes.row);
+        if (w.writes.resume)
+            resume_.SetResumePoint(*w.writes.resume);
+        if (w.writes.row)
+            w.writes.row->idx = idx;
+        break;
+    }
+    case SpooledPassing::RaceCrossing:
+        races_.SaveCrossing(w.crossing);
+        break;
+    case SpooledPassing::RaceCutLap:
+        races_.SaveCutLap(w.crossing.transp, w.crossing.tempo);
+        break;
+    case SpooledPassing::RaceReset:
+        races_.EmptyRaceTables();
+        break;
+    }
+}
+
+void StoreWriter::Write(std::vector<SpooledPassing> &batch)
+{
+    // Behind what the spool keeps, so the tables take the writes in order.
+    if (spool_ && (spool_->Count() > 0 || !Ready())) {
+        Keep(batch);
+        return;
+    }
+    if (!spool_ && !Ready()) {
+        for (const SpooledPassing &w : batch)
+            news_.Lost(w, QStringLiteral("database not reached"));
+        return;
+    }
+    std::vector<SpooledPassing> written = batch;
+    try {
+        StoreTransaction transaction(engine_.get());
+        for (SpooledPassing &w : written)
+            Apply(w);
+        transaction.Commit();
+    } catch (const StoreError &e) {
+        if (!e.connectionLost()) {
+            // One of them is refused: each alone finds which.
+            WriteEach(batch);
+            return;
+        }
+        qCWarning(lcStore) << "database server lost, the writes go to the spool:" << e.what();
+        if (spool_) {
+            Keep(batch);
+        } else {
+            for (const SpooledPassing &w : batch)
+                news_.Lost(w, QString::fromUtf8(e.what()));
+        }
+        return;
+    }
+    for (const SpooledPassing &w : written)
+        news_.Stored(w);
+}
+
+void StoreWriter::WriteEach(std::vector<SpooledPassing> &batch)
+{
+    for (size_t i = 0; i < batch.size(); ++i) {
+        SpooledPassing w = batch[i];
+        try {
+            StoreTransaction transaction(engine_.get());
+            Apply(w);
+            transaction.Commit();
+            news_.Stored(w);
+        } catch (const StoreError &e) {
+            if (e.connectionLost() && spool_) {
+                std::vector<SpooledPassing> rest(batch.begin() + std::ptrdiff_t(i), batch.end());
+                Keep(rest);
+                return;
+            }
+            SetAside(batch[i], QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void StoreWriter::SetAside(SpooledPassing &w, const QString &reason)
+{
+    qCWarning(lcStore) << "the database refused a write, it is set aside:" << reason;
+    if (!spool_) {
+        news_.Lost(w, reason);
+        return;
+    }
+    try {
+        spool_->Keep({w}, reason);
+        news_.SetAside(w, reason);
+    } catch (const StoreError &e) {
+        news_.Lost(w, reason + QStringLiteral("; ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void StoreWriter::Keep(std::vector<SpooledPassing> &batch)
+{
+    try {
+        spool_->Keep(batch);
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "the spool did not take" << batch.size() << "writes:" << e.what();
+        for (const SpooledPassing &w : batch)
+            news_.Lost(w, QString::fromUtf8(e.what()));
+        return;
+    }
+    for (const SpooledPassing &w : batch)
+        news_.Kept(w);
+    TellWaiting();
+}
+
+void StoreWriter::Replay()
+{
+    if (!spool_ || spool_->Count() == 0 || !Ready())
+        return;
+    try {
+        std::vector<SpooledPassing> kept = spool_->Oldest(int(BatchLimit));
+        std::vector<SpooledPassing> written = kept;
+        try {
+            StoreTransaction transaction(engine_.get());
+            for (SpooledPassing &w : written)
+                Apply(w);
+            transaction.Commit();
+        } catch (const StoreError &e) {
+            if (e.connectionLost())
+                return; // the server's own news; the spool keeps them
+            written.clear();
+            // One of them is refused: each alone finds which, and the
+            // refused one is set aside so the others go on.
+            for (const SpooledPassing &k : kept) {
+                SpooledPassing w = k;
+                try {
+                    StoreTransaction transaction(engine_.get());
+                    Apply(w);
+                    transaction.Commit();
+                    written.push_back(w);
+                } catch (const StoreError &refused) {
+                    if (refused.connectionLost())
+                        break;
+                    const QString reason = QString::fromUtf8(refused.what());
+                    qCWarning(lcStore) << "the database refused a kept write, it is set aside:" << reason;
+                    spool_->SetAside(w.seq, reason);
+                    news_.SetAside(w, reason);
+                }
+            }
+        }
+        // Should the station end right here, the writes are given again
+        // and their keys find the rows the tables already have.
+        std::vector<int64_t> seqs;
+        for (const SpooledPassing &w : written)
+            seqs.push_back(w.seq);
+        spool_->Remove(seqs);
+        for (const SpooledPassing &w : written)
+            news_.Stored(w);
+    } catch (const StoreError &e) {
+        // The spool file itself failed; the next round tries again.
+        qCWarning(lcStore) << "spool not replayed:" << e.what();
+    }
+    TellWaiting();
+}
+
+void StoreWriter::TellWaiting()
+{
+    const int waiting = spool_ ? spool_->Count() : 0;
+    if (waiting == waitingTold_)
+        return;
+    waitingTold_ = waiting;
+    news_.Waiting(waiting);
+}

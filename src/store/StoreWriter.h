@@ -1,0 +1,107 @@
+#pragma once
+// The store writer: a thread with a database connection of its own that
+// takes every passing's writes (and the race's) from a bounded queue, so the
+// thread that times passings never waits for the database.
+//
+// Writes that arrive together go to the tables in one transaction (group
+// commit); at a steady rate each is committed as it comes. While the server
+// is slow or away they go to the spool instead, in one spool transaction,
+// and from there back to the tables once the server answers. A write the
+// database refuses (a refusal, not a lost server) is set aside in the spool
+// with its reason and the others go on. Each write is told back once it is
+// durable: on the tables, in the spool, or set aside.
+//
+// Connects and reconnects happen on this thread only.
+
+#include "store/LapSpool.h"
+#include "store/ResumeStore.h"
+#include "store/SqlEngine.h"
+#include "store/StationTables.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// How the writer reaches the tables: the connection of its own is opened
+// (and the schema made, on a server that was away at start) on its thread.
+struct WriterTarget {
+    StoreEngine::Kind kind = StoreEngine::Sqlite;
+    std::function<bool(StoreEngine &engine, QString *error)> open;
+    StationTables tables;
+    QString spoolPath; // empty: no spool, a write the tables refuse is lost
+};
+
+// What became of each write, told on the writer's thread in the order the
+// writes came.
+class WriterNews {
+public:
+    virtual ~WriterNews() = default;
+    virtual void Stored(const SpooledPassing &write) = 0; // on the tables; a new row carries its idx
+    virtual void Kept(const SpooledPassing &write) = 0;   // in the spool, for the tables later
+    virtual void SetAside(const SpooledPassing &write, const QString &reason) = 0; // refused, kept for the operator
+    virtual void Lost(const SpooledPassing &write, const QString &reason) = 0;     // neither took it
+    virtual void Waiting(int waiting) = 0;                 // writes the spool keeps for the tables
+    virtual void ServerAvailable(bool available) = 0;
+};
+
+class StoreWriter : public QThread {
+public:
+    // Writes beyond this many waiting in memory are refused at once: the
+    // spool takes thousands a second, so only a dead disk fills it.
+    static constexpr size_t QueueLimit = 50000;
+    // At most this many writes in one transaction.
+    static constexpr size_t BatchLimit = 500;
+    // A lost server is asked again this often (on this thread).
+    static constexpr int ReconnectPauseMs = 2000;
+
+    StoreWriter(WriterTarget target, WriterNews &news);
+    ~StoreWriter() override; // Finish()
+
+    // False when the queue is full; the write is then not taken.
+    bool Push(SpooledPassing write);
+    // Waits until every write pushed so far has been told, at most timeoutMs.
+    bool Flush(int timeoutMs);
+    // Writes what is queued (to the tables or the spool) and ends the thread.
+    void Finish();
+
+protected:
+    void run() override;
+
+private:
+    bool Ready();
+    void Write(std::vector<SpooledPassing> &batch);
+    void WriteEach(std::vector<SpooledPassing> &batch);
+    void Keep(std::vector<SpooledPassing> &batch);
+    void SetAside(SpooledPassing &write, const QString &reason);
+    void Replay();
+    // On the tables, in the caller's transaction; raises StoreError.
+    void Apply(SpooledPassing &write);
+    void TellWaiting();
+
+    WriterTarget target_;
+    WriterNews &news_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable told_;
+    std::deque<SpooledPassing> queue_;
+    uint64_t pushed_ = 0;
+    uint64_t done_ = 0;
+    bool finishing_ = false;
+
+    // Used on the writer's thread only.
+    std::unique_ptr<StoreEngine> engine_;
+    LapStore laps_;
+    ResumeStore resume_;
+    RaceStore races_;
+    std::unique_ptr<LapSpool> spool_;
+    bool opened_ = false;
+    bool available_ = true;
+    QElapsedTimer lastTry_;
+    int waitingTold_ = -1;
+};

@@ -139,6 +139,8 @@ private slots:
         const int todayRows = main.lapPages()->model(LapPages::PageOggi)->rowCount();
         // Laps read only when the page is entered or refreshed: F5.
         QTRY_VERIFY(int(s.db->laps.Q_selGiriOggi(-1, today).size()) > todayRows);
+        main.activateWindow(); // the keys go to the window the operator looks at
+        QVERIFY(QTest::qWaitForWindowActive(&main));
         QTest::keyClick(main.lapPages()->grid(LapPages::PageOggi), Qt::Key_F5);
         QVERIFY(main.lapPages()->model(LapPages::PageOggi)->rowCount() > todayRows);
         QTest::mouseClick(Child<QPushButton>(main, "Button3"), Qt::LeftButton);
@@ -190,7 +192,7 @@ private slots:
         race->EDI_gDurata->setValue(0);
         race->CHB_stampaAuto->setChecked(false);
         RaceMode &mode = main.station().timing().race;
-        main.activateWindow(); // the keys go to the window the operator looks at
+        main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QTest::keyClick(race->XDBGrid6, Qt::Key_F9);
         QVERIFY(mode.raceRunning);

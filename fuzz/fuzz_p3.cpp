@@ -16,7 +16,6 @@ void ReadEverything(const codec::P3Frame &f, codec::P3PassingOrder &order, uint3
 {
     const QLocale c = QLocale::c();
     const codec::P3Passing p = codec::ReadP3Passing(f);
-    (void)codec::P3PassingTime(p.timeUs, int64_t(f.number(0x24)));
     (void)codec::ReadP3Status(f);
     (void)codec::P3DecoderInfo(codec::ReadP3Version(f), c);
     (void)codec::P3DecoderDetails(codec::ReadP3Details(f));

@@ -100,9 +100,10 @@ P3PassingOrder::Step P3PassingOrder::ResendEnded(bool refused)
     Step step;
     // Only a decoder that answered without the resume point's own passing
     // has lost it; one that refuses to resend tells nothing.
-    if (checkingResume && !refused)
+    if (checkingResume && !refused) {
         step.ask = countAfresh(progressAt); // the patience of the resume's own request
-    else if (waiting)
+        step.verdict = Verdict::Renumbered;
+    } else if (waiting)
         giveUp(step);
     return step;
 }

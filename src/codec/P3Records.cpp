@@ -119,18 +119,6 @@ std::optional<QDate> P3DateFromSeconds(uint64_t seconds)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-P3EventTime P3PassingTime(uint64_t passingUs, int64_t referenceUs)
-{
-    // Two's complement difference, then a truncating division: a passing a
-    // few microseconds after the zero point still reads as the zero point.
-    const int64_t t = int64_t(passingUs - uint64_t(referenceUs)) / 1000;
-    if (t <= 0)
-        return {};
-    if (uint64_t(t) / 3600000u > 0xFFFF)
-        return {P3EventTime::BeyondRange, {}};
-    return {P3EventTime::Within, t};
-}
-
 QByteArray P3DecoderInfo(const P3Version &version, const QLocale &locale)
 {
     const QString date = version.buildDate ? locale.toString(*version.buildDate, QLocale::ShortFormat) : QString();

@@ -73,16 +73,6 @@ std::optional<int32_t> P3TransponderFromCode(QByteArrayView code);
 // The UTC calendar date of a count of seconds since 1970.
 std::optional<QDate> P3DateFromSeconds(uint64_t seconds);
 
-// Where a passing lies on the session clock whose zero point is the decoder
-// time `referenceUs`.
-struct P3EventTime {
-    enum Where { AtOrBefore, Within, BeyondRange } where = AtOrBefore;
-    int64_t ms = 0; // whole milliseconds after the zero point
-};
-// BeyondRange for a passing years (more than 65535 hours) from the zero
-// point: no session is that long, the zero point is not the decoder's.
-P3EventTime P3PassingTime(uint64_t passingUs, int64_t referenceUs);
-
 // The decoder's descriptive texts, as the receiver panels show them.
 QByteArray P3DecoderInfo(const P3Version &version, const QLocale &locale);
 QByteArray P3DecoderDetails(const P3Details &details);

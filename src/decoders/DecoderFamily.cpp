@@ -17,6 +17,8 @@ namespace {
 using T = DecoderTransport;
 using C = DecoderClock;
 
+// X2 and MyWer decoders know the date and time, but their readers count from
+// a reference taken at each session start: their times do not outlive it.
 // clang-format off
 const DecoderFamily families[] = {
 //   type                   name                                                     transports                 search network tuning resend clock          readings factory
@@ -25,9 +27,9 @@ const DecoderFamily families[] = {
     {DecoderType::AMBrc,  "AMBrc",                                                   {T::Com, T::Usb},           false, false,  false, false, C::SessionOnly, false, CreateAMBrcReader},
     {DecoderType::TranX,  "AMB TranX",                                               {T::Com},                   false, false,  false, false, C::SessionOnly, false, CreateTranXReader},
     {DecoderType::P3,     "AMBrc3/4 Tcp/Com (P3)",                                   {T::Com, T::Tcp, T::Search}, true, true,   false, true,  C::Absolute,    true,  CreateAMBrc3Reader},
-    {DecoderType::X2,     "MyLAPS X2",                                               {T::Sdk},                   false, false,  false, false, C::Absolute,    false, CreateX2Reader},
+    {DecoderType::X2,     "MyLAPS X2",                                               {T::Sdk},                   false, false,  false, false, C::SessionOnly, false, CreateX2Reader},
     {DecoderType::XTra,   "DeHaardt XTra",                                           {T::Com},                   false, false,  false, false, C::SessionOnly, false, CreateXtraReader},
-    {DecoderType::MyWer,  "MyWer MCI 330",                                           {T::Com, T::Tcp, T::Search}, true, false,  true,  false, C::Absolute,    false, CreateMyWerReader},
+    {DecoderType::MyWer,  "MyWer MCI 330",                                           {T::Com, T::Tcp, T::Search}, true, false,  true,  false, C::SessionOnly, false, CreateMyWerReader},
 };
 const DecoderFamily keyboard{DecoderType(0), "Keyboard", {T::None}, false, false, false, false, C::SessionOnly, false,
                              CreateKeyboardReader};

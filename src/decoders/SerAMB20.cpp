@@ -1,6 +1,9 @@
 #include "decoders/SerAMB20.h"
 
 #include "codec/AMB20Record.h"
+#include "codec/TimeOfDay.h"
+
+#include <QDateTime>
 
 namespace {
 // The decoder sends a time record every second once RTS is up.
@@ -30,10 +33,25 @@ void TThSerAMB20::InitDecoder()
 void TThSerAMB20::IdleDuties()
 {
     // No PC clock ticks: the decoder's time records are the ticks.
-    if (Running)
-        PostMarkerAt(SessionTimeMs());
-    else
-        MarkerId = 0;
+    PostPendingMarker();
+}
+
+std::optional<int64_t> TThSerAMB20::ClockAt(uint32_t pcMs) const
+{
+    std::lock_guard lock(ClockLock);
+    if (!LastDecoderTime)
+        return std::nullopt;
+    return *LastDecoderTime + int32_t(pcMs - LastDecoderTimeAt);
+}
+
+int64_t TThSerAMB20::Unwrapped(int64_t timeOfDayMs)
+{
+    std::lock_guard lock(ClockLock);
+    const QDateTime pc = QDateTime::currentDateTime();
+    const int64_t near = LastDecoderTime.value_or(pc.toMSecsSinceEpoch() + int64_t(pc.offsetFromUtc()) * 1000);
+    LastDecoderTime = codec::UnwrapTimeOfDay(timeOfDayMs, near);
+    LastDecoderTimeAt = Now();
+    return *LastDecoderTime;
 }
 
 void TThSerAMB20::HandleLine(const QByteArray &line)
@@ -48,14 +66,15 @@ void TThSerAMB20::HandleLine(const QByteArray &line)
     if (probing)
         return;
     const std::optional<int64_t> at = record->timeMs();
-    if (!at) {
+    if (!at || *at >= codec::DayMs) {
         qCWarning(lcDecoder) << "point" << DetectionPoint << "dropped a record with an impossible time:" << line;
         return;
     }
+    const int64_t t = Unwrapped(*at);
     if (record->isTimeRecord())
-        PostClock(*at);
+        PostClock(t);
     else
-        PostPassing({.point = DetectionPoint, .transp = record->transponder, .timeMs = *at, .hits = record->hits});
+        PostPassing({.point = DetectionPoint, .transp = record->transponder, .timeMs = t, .hits = record->hits});
 }
 
 std::unique_ptr<TThSeriale> CreateAMB20Reader(const DecoderPort &port)

@@ -90,8 +90,8 @@ qint64 TThSerAMBrc3::StartSession()
     if (SendFrame(codec::P3TimeRequest()))
         WaitForDecoder(1000, [this] { return ReferenceKnown.load(); });
     StartPcSession();
-    // Both clocks count from the moment the decoder told its time. A later
-    // answer is taken back to this moment (HandleTime); passings wait for it.
+    // The race start marker counts from the moment the decoder told its
+    // time; a later answer is taken back to this moment (HandleTime).
     if (ReferenceKnown)
         SessionStart = ReferenceArrival.load();
     Post([this] { TryResume(); });
@@ -362,7 +362,7 @@ void TThSerAMBrc3::HandlePassing(const codec::P3Frame &frame)
         return;
     }
     if (PendingResume) {
-        if (BeforeResume.size() == AwaitingReferenceLimit)
+        if (BeforeResume.size() == BeforeResumeLimit)
             BeforeResume.erase(BeforeResume.begin()); // it is resent once the resume is settled
         BeforeResume.push_back(passing);
         return;
@@ -394,7 +394,7 @@ void TThSerAMBrc3::TryResume()
         return;
     const QList<codec::ResumePoint> points = *std::exchange(PendingResume, std::nullopt);
     const std::optional<int64_t> decoderNowMs =
-        ReferenceKnown ? std::optional(DecoderTimeUs(Now()) / 1000) : std::nullopt;
+        ClockAt(Now());
     const codec::ResumeChoice choice = codec::ChooseResumePoint(points, id, DetectionPoint, decoderNowMs);
     if (const std::optional<codec::ResumePoint> &from = choice.from) {
         qCInfo(lcP3) << "resuming after passing" << from->lastPassing << "of decoder" << Qt::hex << id;
@@ -448,22 +448,27 @@ void TThSerAMBrc3::HandleStatus(const codec::P3Frame &frame)
 void TThSerAMBrc3::HandleTime(const codec::P3Frame &frame)
 {
     Ready = true;
-    // Passings already timed from the zero point keep it: only the first
+    // The race start marker already placed on it keeps it: only the first
     // answer after the request sets it.
     if (ReferenceKnown)
         return;
     ReferenceArrival = Now();
     DecoderTimeRef = int64_t(frame.number(0x01));
     // The session began without the decoder's time (the reader was busy
-    // delivering, or the decoder slow). The race start marker counts on the
-    // PC from the session's start, so the decoder's zero point is taken back
-    // to that moment too.
+    // delivering, or the decoder slow): the pair is taken back to the
+    // session's start.
     if (const int32_t lateMs = int32_t(ReferenceArrival - SessionStart); Running && lateMs > 0) {
         qCInfo(lcP3) << "the decoder's time came" << lateMs << "ms after the session began";
         DecoderTimeRef -= int64_t(lateMs) * 1000;
     }
     ReferenceKnown = true;
-    FlushAwaitingReference();
+}
+
+std::optional<int64_t> TThSerAMBrc3::ClockAt(uint32_t pcMs) const
+{
+    if (!ReferenceKnown)
+        return std::nullopt;
+    return (DecoderTimeRef + int64_t(int32_t(pcMs - SessionStart)) * 1000) / 1000;
 }
 
 void TThSerAMBrc3::HandleResendEnd(bool refused)
@@ -504,46 +509,17 @@ void TThSerAMBrc3::Forward(const codec::P3Passing &passing)
 {
     if (!WantedNow(passing))
         return;
-    if (!ReferenceKnown) {
-        if (AwaitingReference.size() == AwaitingReferenceLimit) {
-            const codec::P3Passing &oldest = AwaitingReference.front();
-            qCWarning(lcP3) << "passing" << oldest.passingNo.value_or(0) << "of transponder" << oldest.transp
-                            << "dropped: the decoder has not told its time";
-            AwaitingReference.pop_front();
-        }
-        AwaitingReference.push_back(passing);
-        return;
-    }
-    FlushAwaitingReference();
     PostP3Passing(passing);
-}
-
-void TThSerAMBrc3::FlushAwaitingReference()
-{
-    while (ReferenceKnown && !AwaitingReference.empty()) {
-        const codec::P3Passing passing = AwaitingReference.front();
-        AwaitingReference.pop_front();
-        PostP3Passing(passing);
-    }
 }
 
 void TThSerAMBrc3::PostP3Passing(const codec::P3Passing &p)
 {
-    const codec::P3EventTime time = codec::P3PassingTime(p.timeUs, DecoderTimeRef);
-    if (time.where == codec::P3EventTime::BeyondRange) {
-        qCWarning(lcP3) << "passing" << p.passingNo.value_or(0) << "lies years from the time reference; dropped";
-        return;
-    }
-    // A numbered passing at or before the zero point is one the decoder
-    // kept while nobody listened (the station was down), or one that crossed
-    // as the session began. It is stored at the zero point, its lap time
-    // lost, rather than not at all.
-    if (time.where == codec::P3EventTime::AtOrBefore && !p.passingNo)
-        return;
     Passing e;
     e.point = DetectionPoint;
     e.transp = p.transp;
-    e.timeMs = time.ms;
+    // Also a passing the decoder kept while nobody listened (the station was
+    // down) has its own time: its lap is timed like any other.
+    e.timeMs = int64_t(p.timeUs / 1000);
     e.passingNo = p.passingNo ? int32_t(*p.passingNo) : -1;
     e.decoderId = KnownDecoderId;
     e.hits = p.hits;

@@ -26,10 +26,10 @@ public:
     // A resend that brings nothing for this long is given up: whatever the
     // decoder did not send by then it no longer keeps.
     static constexpr uint32_t ResendPatienceMs = 5000;
-    // Passings kept while the decoder has not told its time: more than a full
-    // field passes in the minutes a decoder may stay mute. Beyond it the
-    // oldest go, so that memory stays bounded.
-    static constexpr size_t AwaitingReferenceLimit = 1000;
+    // Passings kept while the station waits to learn which resume point is
+    // the decoder's: more than a full field passes in the seconds it takes.
+    // Beyond it the oldest go (to be resent), so that memory stays bounded.
+    static constexpr size_t BeforeResumeLimit = 1000;
 
     // TCP form: "address" or "address:port" ("[v6]:port"); an empty address
     // gives the network-search form. Raises DecoderError for a bad port.
@@ -83,15 +83,12 @@ private:
     void TryResume();
     void Apply(codec::P3PassingOrder::Step step);
     void Forward(const codec::P3Passing &passing);
-    void FlushAwaitingReference();
     void PostP3Passing(const codec::P3Passing &passing);
     bool WantedNow(const codec::P3Passing &passing) const;
-    // The decoder's clock at PC time pcNowMs while a session runs: its time
-    // at the session's zero point plus the PC time since.
-    int64_t DecoderTimeUs(uint32_t pcNowMs) const
-    {
-        return DecoderTimeRef + int64_t(uint32_t(pcNowMs - SessionStart)) * 1000;
-    }
+    // Passings count on the decoder's own clock (ms since 1970), which a
+    // restart of the station does not reset: the race start marker is its
+    // time at the session's zero point plus the PC time since.
+    std::optional<int64_t> ClockAt(uint32_t pcMs) const override;
 
     bool TcpMode = false; // else the COM form
     QByteArray Address;
@@ -101,13 +98,9 @@ private:
     codec::LineAssembler Frame;         // the reader's thread only
     bool EverConnected = false;
 
-    std::atomic<int64_t> DecoderTimeRef{0};
-    // The zero point of passing times is known: passings that arrive before
-    // it wait for it, since against a zero reference their times (the
-    // decoder counts from 1970) overflow the events' hours.
+    std::atomic<int64_t> DecoderTimeRef{0}; // the decoder's time (us) at SessionStart
     std::atomic<bool> ReferenceKnown{false};
     std::atomic<uint32_t> ReferenceArrival{0}; // PC milliseconds when DecoderTimeRef came
-    std::deque<codec::P3Passing> AwaitingReference;
 
     codec::P3PassingOrder Order;
     // Resume points for the next session; the caller's thread only.

@@ -8,6 +8,9 @@ TThSerCompNT::TThSerCompNT(int decoderType, int detectionPoint, int comPort)
     : LineReader(decoderType, detectionPoint, comPort, 9600, 1, LineRules{"@", 10, 0, true, {}})
 {
     Ready = true;
+    // A line waiting while the window times the one before would be
+    // stamped late by as long.
+    HandsOverWithoutWaiting = true;
 }
 
 TThSerCompNT::~TThSerCompNT() { StopThread(); }

@@ -318,9 +318,9 @@ void TThSerX2::Duties()
         PostClock(now);
     }
     // Markers count on the server clock, like the passings they are
-    // compared with.
+    // compared with, at the moment they were asked for.
     if (const int marker = MarkerId.exchange(0)) {
-        const int64_t t = (Table->ServerTime() - Table->PrimaryTimeRef) / 1000;
+        const int64_t t = (Table->ServerTime() - Table->PrimaryTimeRef) / 1000 - int64_t(uint32_t(Now() - MarkerAt));
         PostPlainPassing(marker, std::max<int64_t>(t, 0));
     }
 }

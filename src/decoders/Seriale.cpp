@@ -160,7 +160,11 @@ void TThSeriale::RequestRts(bool raised)
         QMetaObject::invokeMethod(link, [link, raised] { link->SetRts(raised); }, Qt::QueuedConnection);
 }
 
-void TThSeriale::RequestMarker(int id) { MarkerId = id; }
+void TThSeriale::RequestMarker(int id)
+{
+    MarkerAt = Now();
+    MarkerId = id;
+}
 void TThSeriale::InitDecoder() {}
 qint64 TThSeriale::StartSession() { return 0; }
 void TThSeriale::StopSession() {}
@@ -185,27 +189,33 @@ void TThSeriale::StartPcSession()
 
 void TThSeriale::ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis)
 {
-    const int64_t now = SessionTimeMs();
-    if (Running) {
-        if (const int32_t second = int32_t(now / 1000); second != LastSecond) {
+    const std::optional<int64_t> now = ClockAt(Now());
+    if (Running && now) {
+        if (const int32_t second = int32_t(*now / 1000 % 86400); second != LastSecond) {
             LastSecond = second;
-            PostClock(tickWithMillis ? now : now - now % 1000);
+            PostClock(tickWithMillis ? *now : *now - *now % 1000);
         }
-        PostMarkerAt(now);
-    } else {
-        MarkerId = 0;
     }
+    PostPendingMarker();
     if (silenceLimitMs && Online && uint32_t(Now() - LastDataTime) > silenceLimitMs) {
         Online = false;
         PostSilence();
     }
 }
 
-void TThSeriale::PostMarkerAt(int64_t timeMs)
+void TThSeriale::PostPendingMarker()
 {
-    const int marker = MarkerId.exchange(0);
-    if (marker != 0 && Running)
-        PostPlainPassing(marker, timeMs);
+    if (!Running) {
+        MarkerId = 0;
+        return;
+    }
+    if (MarkerId == 0)
+        return;
+    const std::optional<int64_t> at = ClockAt(MarkerAt);
+    if (!at)
+        return;
+    if (const int marker = MarkerId.exchange(0))
+        PostPlainPassing(marker, *at);
 }
 
 void TThSeriale::MarkDataSeen()
@@ -248,6 +258,11 @@ void TThSeriale::Deliver(const Record &record, void (DecoderEventTarget::*handle
     QObject *context = target->DecoderContext();
     if (!context || QThread::currentThread() == context->thread()) {
         (target->*handler)(record);
+        return;
+    }
+    if (HandsOverWithoutWaiting) {
+        QMetaObject::invokeMethod(context, [target, handler, copy = record] { (target->*handler)(copy); },
+                                  Qt::QueuedConnection);
         return;
     }
     auto delivery = std::make_shared<PendingDelivery>([target, handler, copy = record] { (target->*handler)(copy); });

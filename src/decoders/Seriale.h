@@ -117,6 +117,7 @@ public:
     std::atomic<bool> Running{false};
     std::atomic<bool> Ready{false};
     std::atomic<int32_t> MarkerId{0};
+    std::atomic<uint32_t> MarkerAt{0}; // PC ms of the marker's request: its moment
     int32_t DetectionPoint = 0;
     std::atomic<bool> DebugDump{false};
     int32_t DecoderType = 0;
@@ -138,6 +139,11 @@ protected:
     uint32_t Now() const { return Clock(); }
     // Milliseconds since the session's zero point on the PC clock.
     int64_t SessionTimeMs() const { return uint32_t(Now() - SessionStart); }
+    // The clock this reader's passings count on, at PC time pcMs: the PC
+    // session clock here; a decoder's own clock in the families that time on
+    // it (its last known time plus the PC time since). None while the
+    // decoder has not told its time. Any thread.
+    virtual std::optional<int64_t> ClockAt(uint32_t pcMs) const { return int64_t(uint32_t(pcMs - SessionStart)); }
     // Begins a session on the PC clock: zero point now, no tick posted yet.
     void StartPcSession();
 
@@ -146,7 +152,10 @@ protected:
     // is dropped), and the silence status once the decoder has said nothing
     // for longer than silenceLimitMs (0: the family has no silence watch).
     void ReaderLoopDuties(uint32_t silenceLimitMs, bool tickWithMillis = true);
-    void PostMarkerAt(int64_t timeMs);
+    // The marker asked for, at the reader's clock at the moment it was
+    // asked for (not when this loop came round to it); it waits while the
+    // clock is unknown. One asked for while stopped is dropped.
+    void PostPendingMarker();
     // A valid frame or line arrived.
     void MarkDataSeen();
     // Blocks a caller of the operations above until `done` holds or limitMs
@@ -195,6 +204,10 @@ protected:
     void PostDiscovery(const DiscoveryList &list);
 
     MillisecondClock Clock = SystemMilliseconds;
+    // A family that stamps its passings on the PC clock as their bytes
+    // arrive must keep reading while the target is busy: its events are
+    // queued for the target, in order, and the reader goes on at once.
+    bool HandsOverWithoutWaiting = false;
 
 private:
     class PendingDelivery;

@@ -1,6 +1,7 @@
 #include "station/StationRuntime.h"
 
 #include "decoders/ComPorts.h"
+#include "decoders/DecoderFamily.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 #include "station/BarcodeScanner.h"
@@ -108,6 +109,7 @@ QStringList StationRuntime::CreateDecoders()
     }
     for (int k = FinishLine; k <= DetectionPoints; ++k)
         core.freeLaps.pointConfigured[size_t(k - 1)] = decoder(k) != nullptr;
+    core.freeLaps.clockOutlivesRestart = FamilyFor(s.tipoTransp).clock != DecoderClock::SessionOnly;
     // Client stations read what this station times with.
     db.values.WriteStationValue(QStringLiteral("typeD"), QString::number(s.tipoTransp));
     for (int k = FinishLine; k <= DetectionPoints; ++k)
@@ -122,8 +124,12 @@ QStringList StationRuntime::ReconfigureDecoders()
     if (clientStation())
         return {};
     StopDecoders();
-    core.state.transponderTable.clear();
-    return CreateDecoders();
+    QStringList problems = CreateDecoders();
+    // Each transponder as the lap table has it: the lap numbers go on, and
+    // on a decoder clock that a session start does not reset, the lap
+    // across the reconfiguration is timed.
+    core.RefreshLapCounts(-1);
+    return problems;
 }
 
 void StationRuntime::StopDecoders()

@@ -101,7 +101,10 @@ private slots:
     // The station killed outright while the decoder goes on timing: started
     // again, it takes from the decoder what it did not store, and every
     // passing the decoder made is in the lap table exactly once (each
-    // passing of a finish-line-only station is one row).
+    // passing of a finish-line-only station is one row). The laps made
+    // while it was down, resent in a burst, and the lap that spans the kill
+    // are timed on the decoder's clock, and the lap numbers go on without a
+    // gap.
     void everyPassingOnceAcrossAHardKill()
     {
         QTemporaryDir scratch;
@@ -127,7 +130,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= madeAtRestart + 10, 20000);
         decoder.Command("stop");
         QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
+        QCOMPARE(LapsByTransponder(database), ExpectedLapsByTransponder(made));
         QVERIFY(Log(dataDir).contains("resuming after passing"));
+
+        station.terminate();
+        QVERIFY(station.waitForFinished(30000));
+    }
+
+    // A decoder whose passing memory was cleared (the same id, numbers from
+    // 1 again) after the station had stored a session from it: at the
+    // station's next start all of its new passings are taken at once.
+    void clearedDecoderTakenAtOnce()
+    {
+        QTemporaryDir scratch;
+        const QString configDir = scratch.filePath("config");
+        const QString dataDir = scratch.filePath("data");
+        const QString database = dataDir + "/Dralvine/VortakKestrino/Vortak.db";
+        QProcess station;
+        {
+            P3SimulatorProcess decoder({"--karts", "4", "--lap-ms", "300", "--passings", "60", "--wait-start"});
+            QVERIFY(decoder.tcpPort);
+            QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+            decoder.Command("start");
+            QTRY_COMPARE_WITH_TIMEOUT(Total(RowsByTransponder(database)), 60, 20000);
+            station.terminate();
+            QVERIFY(station.waitForFinished(30000));
+        }
+        const QString made = scratch.filePath("passings.csv");
+        P3SimulatorProcess cleared({"--karts", "4", "--lap-ms", "300", "--passings", "24", "--log", made});
+        QVERIFY(cleared.tcpPort);
+        QTRY_COMPARE_WITH_TIMEOUT(Total(PassingsByTransponder(made)), 24, 20000);
+        QVERIFY(StartStation(station, configDir, dataDir, cleared.Address()));
+        QTRY_COMPARE_WITH_TIMEOUT(Total(RowsByTransponder(database)), 60 + 24, 20000);
+        QVERIFY(Log(dataDir).contains("numbers its passings afresh"));
 
         station.terminate();
         QVERIFY(station.waitForFinished(30000));

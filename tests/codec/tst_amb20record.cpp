@@ -1,6 +1,7 @@
 // The AMB20 fixed-width records.
 
 #include "codec/AMB20Record.h"
+#include "codec/TimeOfDay.h"
 
 #include <QTest>
 
@@ -33,6 +34,29 @@ private slots:
             return;
         QCOMPARE((QList<int>{r->transponder, r->hours, r->minutes, r->seconds, r->hundredths, r->hits}), pairs);
         QCOMPARE(r->isTimeRecord(), pairs[0] < 1);
+    }
+
+    // The decoder's time of day onto a clock that goes on across midnight.
+    void unwrapped_data()
+    {
+        QTest::addColumn<qlonglong>("timeOfDay");
+        QTest::addColumn<qlonglong>("near");
+        QTest::addColumn<qlonglong>("unwrapped");
+        constexpr qlonglong h = 3600 * 1000, day = 24 * h, day9 = 9 * day; // some day's midnight
+        QTest::newRow("same day") << 10 * h << day9 + 9 * h << day9 + 10 * h;
+        QTest::newRow("a moment back") << 10 * h << day9 + 10 * h + 5 << day9 + 10 * h;
+        QTest::newRow("past midnight") << 10000LL << day9 + day - 10 << day9 + day + 10000;
+        QTest::newRow("back before midnight") << day - 10 << day9 + day + 10000 << day9 + day - 10;
+        QTest::newRow("evening decoder, PC after midnight") << 23 * h << day9 + day + 1 * h << day9 + 23 * h;
+        QTest::newRow("half a day ahead") << 21 * h << day9 + 9 * h << day9 + 21 * h;
+        QTest::newRow("before the epoch's first day") << 23 * h << 1 * h << -1 * h;
+    }
+    void unwrapped()
+    {
+        QFETCH(qlonglong, timeOfDay);
+        QFETCH(qlonglong, near);
+        QFETCH(qlonglong, unwrapped);
+        QCOMPARE(qlonglong(codec::UnwrapTimeOfDay(timeOfDay, near)), unwrapped);
     }
 };
 

@@ -205,9 +205,7 @@ private slots:
             QCOMPARE(p.hits, e.hits);
             QCOMPARE(p.strength, e.strength);
             QCOMPARE(p.flags, e.flags);
-            const P3EventTime t = P3PassingTime(p.timeUs, reference);
-            QCOMPARE(int(t.where), int(P3EventTime::Within));
-            QCOMPARE(EventTimeText(t.ms), e.eventTime);
+            QCOMPARE(EventTimeText((int64_t(p.timeUs) - reference) / 1000), e.eventTime);
         }
     }
 
@@ -312,37 +310,6 @@ private slots:
         QTEST(s.inputVolt, "inputVolt");
         QTEST(s.gpsSync ? int(*s.gpsSync) : -1, "gps");
         QTEST(s.satellites.value_or(-1), "satellites");
-    }
-
-    void passingTime_data()
-    {
-        QTest::addColumn<qint64>("reference");
-        QTest::addColumn<quint64>("passing");
-        QTest::addColumn<int>("where");
-        QTest::addColumn<QString>("text");
-        const qint64 ref = 1551542807933000;
-        QTest::newRow("1:02:03.004") << ref << quint64(ref + 3723004000) << int(P3EventTime::Within) << "1:02:03.004";
-        QTest::newRow("at the zero point") << ref << quint64(ref) << int(P3EventTime::AtOrBefore) << "";
-        QTest::newRow("within the first ms") << ref << quint64(ref + 999) << int(P3EventTime::AtOrBefore) << "";
-        QTest::newRow("first ms") << ref << quint64(ref + 1000) << int(P3EventTime::Within) << "0:00:00.001";
-        QTest::newRow("before") << ref << quint64(ref - 5000000) << int(P3EventTime::AtOrBefore) << "";
-        QTest::newRow("two days") << ref << quint64(ref + 49 * 3600000000LL) << int(P3EventTime::Within)
-                                  << "49:00:00.000";
-        QTest::newRow("last hour that fits") << qint64(0) << quint64(65535 * 3600000000ULL)
-                                             << int(P3EventTime::Within) << "65535:00:00.000";
-        // A zero reference against a clock that counts from 1970.
-        QTest::newRow("no reference") << qint64(0) << quint64(ref) << int(P3EventTime::BeyondRange) << "";
-    }
-    void passingTime()
-    {
-        QFETCH(qint64, reference);
-        QFETCH(quint64, passing);
-        QFETCH(int, where);
-        QFETCH(QString, text);
-        const P3EventTime t = P3PassingTime(passing, reference);
-        QCOMPARE(int(t.where), where);
-        if (where == P3EventTime::Within)
-            QCOMPARE(EventTimeText(t.ms), text);
     }
 
     void buildDate_data()

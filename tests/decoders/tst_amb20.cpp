@@ -1,6 +1,8 @@
 // The AMB20 reader against a decoder played on a pseudo-terminal: the
-// start-up probe, passings and time records, markers on the PC clock.
+// start-up probe, passings and time records on a clock that goes on across
+// midnight, markers on the decoder's clock.
 
+#include "codec/TimeOfDay.h"
 #include "decoders/Decoder.h"
 #include "decoders/SerAMB20.h"
 #include "support/Passings.h"
@@ -67,14 +69,14 @@ private slots:
         // Framing faults are in tst_lineframing, with the other families'.
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QList<int>>("kinds");
-        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QList<qint64>>("times"); // from the first one's midnight
         using K = QList<int>;
         using T = QList<qint64>;
         QTest::newRow("passing") << QByteArray("@151234567802\r\n") << K{PassingEvent} << T{ClockMs(12, 34, 56, 780)};
         QTest::newRow("time record") << QByteArray("@00123456\r\n") << K{ClockEvent} << T{ClockMs(12, 34, 56, 0)};
         QTest::newRow("over the decoder's midnight")
             << QByteArray("@152359599901\r\n@150000100001\r\n") << K{PassingEvent, PassingEvent}
-            << T{ClockMs(23, 59, 59, 990), ClockMs(0, 0, 10, 0)};
+            << T{ClockMs(23, 59, 59, 990), ClockMs(24, 0, 10, 0)};
         // Only a damaged line has 60 minutes or seconds: it is no passing
         // and no tick.
         QTest::newRow("minutes out of range") << QByteArray("@151260567802\r\n") << K{} << T{};
@@ -90,24 +92,34 @@ private slots:
         b.pty.write(bytes + "@00000001\r\n"); // a last time record closes the row
         QVERIFY(b.target.waitFor(ClockEvent, int(kinds.count(ClockEvent)) + 1));
         QCOMPARE(b.target.entries.size(), kinds.size() + 1);
+        // Times of day on a clock that goes on across the decoder's
+        // midnight: its value is the PC's date's, the day it starts on.
+        const auto midnight = [&b] {
+            const RecordingTarget::Entry &e = b.target.entries.first();
+            const qint64 t = e.kind == PassingEvent ? e.passing.timeMs : e.tick.timeMs;
+            return t - t % codec::DayMs;
+        }();
         for (qsizetype i = 0; i < kinds.size(); ++i) {
             const RecordingTarget::Entry &e = b.target.entries[i];
             QCOMPARE(int(e.kind), kinds[i]);
             if (e.kind == PassingEvent) {
-                QCOMPARE(e.passing.timeMs, times[i]);
+                QCOMPARE(e.passing.timeMs - midnight, times[i]);
                 QCOMPARE(e.passing.point, 1);
                 QCOMPARE(e.passing.transp, 15);
                 QCOMPARE(e.passing.passingNo, -1);
                 QCOMPARE(e.passing.strength, -1);
                 QVERIFY(e.passing.hits == 1 || e.passing.hits == 2);
             } else {
-                QCOMPARE(e.tick.timeMs, times[i]);
+                QCOMPARE(e.tick.timeMs - midnight, times[i]);
                 QCOMPARE(e.tick.point, 1);
             }
         }
     }
 
-    void markersUseThePcSessionClock()
+    // The race start marker is on the clock of the passings it is compared
+    // with: the decoder's time at the moment it was asked for, its last
+    // time record plus the PC time since.
+    void markersOnTheDecodersClock()
     {
         Bench b(2);
         // Asked for while stopped: dropped, and not posted later either.
@@ -115,14 +127,21 @@ private slots:
         QTRY_COMPARE(b.reader->MarkerId.load(), 0);
         b.now = 2000;
         b.reader->StartSession();
-        b.pty.write("@00123456\r\n");
-        QVERIFY(b.target.waitFor(ClockEvent, 1));
-        b.now = 2000 + 65432;
+        // Before the decoder has told its time the marker waits for it.
         b.reader->RequestMarker(-1);
+        QTest::qWait(100);
+        QCOMPARE(b.target.passings().size(), 0);
+        b.now = 2500;
+        b.pty.write("@00123456\r\n");
         QVERIFY(b.target.waitFor(PassingEvent, 1));
-        const Passing m = b.target.passings().first();
+        QCOMPARE(b.target.passings().first().timeMs % codec::DayMs, ClockMs(12, 34, 55, 500));
+        QVERIFY(b.target.waitFor(ClockEvent, 1));
+        b.now = 2500 + 65432;
+        b.reader->RequestMarker(-1);
+        QVERIFY(b.target.waitFor(PassingEvent, 2));
+        const Passing m = b.target.passings().at(1);
         QCOMPARE(m.transp, -1);
-        QCOMPARE(m.timeMs, ClockMs(0, 1, 5, 432));
+        QCOMPARE(m.timeMs % codec::DayMs, ClockMs(12, 36, 1, 432));
         QCOMPARE(m.hits, -1);
         // The PC clock posts no ticks of its own here.
         QCOMPARE(b.target.ticks().size(), 1);

@@ -92,6 +92,40 @@ private slots:
         QCOMPARE(tick.timeMs, ClockMs(25, 3, 4, 567));
     }
 
+    // The window busy with one passing for 3 s: a line that arrived
+    // meanwhile is stamped when it arrived, not when the window was free.
+    void passingStampedAsItsBytesArrive()
+    {
+        struct BusyWindow : RecordingTarget {
+            std::function<void()> busy;
+            void OnPassing(const Passing &passing) override
+            {
+                RecordingTarget::OnPassing(passing);
+                if (busy)
+                    std::exchange(busy, nullptr)();
+            }
+        };
+        PseudoTerminal pty;
+        BusyWindow target;
+        std::atomic<uint32_t> now{1000};
+        TThSerCompNT reader(1, 1, pty.comNumber());
+        reader.SetClock([&now] { return now.load(); });
+        reader.Launch();
+        reader.SetTargetWindow(&target);
+        reader.StartSession();
+        target.busy = [&] {
+            pty.write("@32\r\n");
+            QThread::msleep(300); // the reader has the line meanwhile
+            now += 3000;          // and the window took 3 s
+        };
+        pty.write("@31\r\n");
+        QVERIFY(target.waitFor(PassingEvent, 2));
+        const QList<Passing> p = target.passings();
+        QCOMPARE(p[0].transp, 31);
+        QCOMPARE(p[1].transp, 32);
+        QCOMPARE(p[1].timeMs, p[0].timeMs);
+    }
+
     void readerWithoutPortDoesNothing()
     {
         RecordingTarget target;

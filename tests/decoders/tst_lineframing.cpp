@@ -4,6 +4,7 @@
 // runs past the buffer is thrown away. After every case a good line of the
 // family must still come through: a bad line never stops a reader.
 
+#include "codec/TimeOfDay.h"
 #include "decoders/Decoder.h"
 #include "support/P3Capture.h"
 #include "support/PseudoTerminal.h"
@@ -43,13 +44,15 @@ FamilyLines LinesOf(int family)
     return {};
 }
 
-QString Text(const RecordingTarget::Entry &e)
+QString Text(int family, const RecordingTarget::Entry &e)
 {
+    // AMB20 times of day are on a clock that goes on across midnight.
+    const auto time = [family](int64_t ms) { return EventTimeText(family == AMB20 ? ms % codec::DayMs : ms); };
     switch (e.kind) {
     case PassingEvent:
-        return QStringLiteral("passing %1 at %2").arg(e.passing.transp).arg(EventTimeText(e.passing));
+        return QStringLiteral("passing %1 at %2").arg(e.passing.transp).arg(time(e.passing.timeMs));
     case ClockEvent:
-        return QStringLiteral("clock ") + EventTimeText(e.tick.timeMs);
+        return QStringLiteral("clock ") + time(e.tick.timeMs);
     case StatusEvent:
         return QStringLiteral("status noise %1").arg(e.status.noise);
     default:
@@ -57,11 +60,11 @@ QString Text(const RecordingTarget::Entry &e)
     }
 }
 
-QStringList Texts(const RecordingTarget &target)
+QStringList Texts(int family, const RecordingTarget &target)
 {
     QStringList out;
     for (const RecordingTarget::Entry &e : target.entries)
-        out << Text(e);
+        out << Text(family, e);
     return out;
 }
 
@@ -144,11 +147,11 @@ private slots:
         for (int attempt = 0; attempt < 20 && !came; ++attempt) {
             pty.write(lines.probe);
             QDeadlineTimer deadline(500);
-            while (!(came = Texts(target).contains(lines.probeEvent)) && !deadline.hasExpired())
+            while (!(came = Texts(family, target).contains(lines.probeEvent)) && !deadline.hasExpired())
                 QTest::qWait(5);
         }
-        QVERIFY2(came, qPrintable(Texts(target).join(", ")));
-        const QStringList got = Texts(target);
+        QVERIFY2(came, qPrintable(Texts(family, target).join(", ")));
+        const QStringList got = Texts(family, target);
         QCOMPARE(got.mid(0, got.indexOf(lines.probeEvent)), events);
         QCOMPARE(reader->ErrorCode.load(), 0);
     }

@@ -175,27 +175,25 @@ private slots:
     void passingTimes_data()
     {
         QTest::addColumn<qint64>("afterReferenceUs");
-        QTest::addColumn<QString>("time"); // empty: no event
-        QTest::newRow("1:02:03.004") << qint64(3723004000) << "1:02:03.004";
-        QTest::newRow("25 hours") << qint64(90061001000) << "25:01:01.001";
-        // A numbered passing at the zero point, or one the decoder kept from
-        // before the session (the station was down), is still a passing: it
-        // is stored at the zero point.
-        QTest::newRow("at the zero point") << qint64(0) << "0:00:00.000";
-        QTest::newRow("within its millisecond") << qint64(999) << "0:00:00.000";
-        QTest::newRow("kept from before it") << qint64(-2000000) << "0:00:00.000";
+        QTest::addColumn<qint64>("afterReferenceMs"); // on the decoder's clock
+        QTest::newRow("1:02:03.004") << qint64(3723004000) << qint64(3723004);
+        QTest::newRow("25 hours") << qint64(90061001000) << qint64(90061001);
+        QTest::newRow("at the zero point") << qint64(0) << qint64(0);
+        QTest::newRow("within its millisecond") << qint64(999) << qint64(0);
+        // One the decoder kept from before the session (the station was
+        // down) has its own time, so its lap is timed like any other.
+        QTest::newRow("kept from before it") << qint64(-2000000) << qint64(-2000);
     }
     void passingTimes()
     {
         QFETCH(qint64, afterReferenceUs);
-        QFETCH(QString, time);
+        QFETCH(qint64, afterReferenceMs);
         StartSession();
         line->write(PassingFrame(1, afterReferenceUs));
         Sync();
         const QList<Passing> passings = target.passings();
-        QCOMPARE(passings.size(), time.isEmpty() ? 0 : 1);
-        if (!time.isEmpty())
-            QCOMPARE(EventTimeText(passings.first()), time);
+        QCOMPARE(passings.size(), 1);
+        QCOMPARE(passings.first().timeMs, Reference / 1000 + afterReferenceMs);
     }
 
     void passingFields()
@@ -217,7 +215,7 @@ private slots:
         QCOMPARE(e.point, 1);
         QCOMPARE(e.transp, 77);
         QCOMPARE(e.passingNo, 157777);
-        QCOMPARE(EventTimeText(e), QString("0:00:01.500"));
+        QCOMPARE(EventTimeAfter(e, Reference), QString("0:00:01.500"));
         QCOMPARE(e.strength, 178);
         QCOMPARE(e.hits, 52);
         QCOMPARE(e.battlow, true);
@@ -228,23 +226,26 @@ private slots:
         QCOMPARE(e.resendDone, false);
     }
 
-    void passingsWaitForTheTimeReference()
+    void passingsNeedNoTimeReference()
     {
-        // The decoder does not answer the session's time request: without
-        // a zero point the passing's time (counted from 1970) would not fit
-        // the event, so it waits instead of being lost or garbled.
+        // The decoder does not answer the session's time request: its
+        // passings carry its own time all the same and go out at once; the
+        // race start marker waits for the answer.
         QCOMPARE(OffThread([this] { return reader->StartSession(); }), qint64(0));
         ExpectSent({P3TimeRequest()});
         line->write(PassingFrame(1, 5000000));
         line->write(PassingFrame(2, 6000000));
+        QVERIFY(target.waitFor(PassingEvent, 2));
+        QCOMPARE(EventTimeAfter(target.passings()[0], Reference), QString("0:00:05.000"));
+        QCOMPARE(EventTimeAfter(target.passings()[1], Reference), QString("0:00:06.000"));
+        reader->RequestMarker(-1);
         Sync();
-        QCOMPARE(target.passings().size(), 0);
+        QCOMPARE(target.passings().size(), 2);
         // The status record made the reader ask once more.
         ExpectSent({P3TimeRequest(), P3VersionRequest(), P3DetailsRequest()});
         line->write(TimeAnswer(Reference));
-        QVERIFY(target.waitFor(PassingEvent, 2));
-        QCOMPARE(EventTimeText(target.passings()[0]), QString("0:00:05.000"));
-        QCOMPARE(EventTimeText(target.passings()[1]), QString("0:00:06.000"));
+        QVERIFY(target.waitFor(PassingEvent, 3));
+        QCOMPARE(target.passings()[2].transp, -1);
     }
 
     void passingsOutsideASessionAreDropped()
@@ -290,7 +291,7 @@ private slots:
         line->write(EncodeP3Frame(wide, true));
         QVERIFY(target.waitFor(PassingEvent, 1));
         QCOMPARE(target.passings().first().transp, 1234);
-        QCOMPARE(EventTimeText(target.passings().first()), QString("0:00:02.000"));
+        QCOMPARE(EventTimeAfter(target.passings().first(), Reference), QString("0:00:02.000"));
     }
 
     void overlongInputIsPurged()
@@ -412,7 +413,7 @@ private slots:
             for (const ExpectedPassing &x : expected)
                 if (x.passingNo == uint32_t(e.passingNo)) {
                     QCOMPARE(e.transp, x.transponder);
-                    QCOMPARE(EventTimeText(e), x.eventTime);
+                    QCOMPARE(EventTimeAfter(e, Reference), x.eventTime);
                 }
     }
 

@@ -99,7 +99,7 @@ private slots:
             QCOMPARE(e.point, 1);
             QCOMPARE(uint32_t(e.passingNo), x.passingNo);
             QCOMPARE(e.transp, x.transponder);
-            QCOMPARE(EventTimeText(e), x.eventTime);
+            QCOMPARE(EventTimeAfter(e, reference), x.eventTime);
             QCOMPARE(e.hits, x.hits);
             QCOMPARE(e.strength, x.strength);
             QCOMPARE(e.flags, x.flags);
@@ -155,7 +155,7 @@ private slots:
             previous = e.passingNo;
             const ExpectedPassing &x = sent[e.passingNo - 1];
             QCOMPARE(e.transp, x.transponder);
-            QCOMPARE(e.timeMs, int64_t(x.decoderTimeUs - reference) / 1000);
+            QCOMPARE(e.timeMs, int64_t(x.decoderTimeUs / 1000));
             QCOMPARE(e.hits, x.hits);
             QCOMPARE(e.strength, x.strength);
             QCOMPARE(e.battlow, x.flags == 1);
@@ -258,17 +258,14 @@ private slots:
                  qPrintable(QStringLiteral("marker %1 ms after the passing").arg(apartMs)));
     }
 
-    // A decoder slow to tell its time: the passings that came meanwhile are
-    // timed from the session's start once it has, and only the newest
-    // AwaitingReferenceLimit of them are kept.
-    void passingsAwaitingTheTimeAreBounded()
+    // A decoder slow to tell its time: its passings need no answer, they
+    // go out at once on the decoder's own clock.
+    void passingsNeedNoTimeAnswer()
     {
-        constexpr int limit = int(TThSerAMBrc3::AwaitingReferenceLimit);
-        constexpr int extra = 5;
         QTemporaryDir dir;
         const QString log = dir.filePath("passings.csv");
-        P3SimulatorProcess sim({"--karts", "10", "--lap-ms", "20", "--passings", QString::number(limit + extra),
-                                "--wait-start", "--status-ms", "0", "--hold-time", "--log", log});
+        P3SimulatorProcess sim({"--karts", "4", "--lap-ms", "50", "--passings", "20", "--wait-start", "--status-ms",
+                                "0", "--hold-time", "--log", log});
         QVERIFY(sim.tcpPort);
         TThSerAMBrc3 reader(4, 1, sim.Address());
         reader.SetTargetWindow(&target);
@@ -276,26 +273,15 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !reader.GetPortText().isEmpty(); }, 5000));
         QTest::qWait(100); // connected
         QCOMPARE(reader.StartSession(), qint64(0));
-        for (int n = 1; n <= extra; ++n)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^passing %1 of transponder \\d+ dropped: the "
-                                                                   "decoder has not told its time$")
-                                                        .arg(n)));
         sim.Command("start");
-        QVERIFY(QTest::qWaitFor([&] { return ReadExpectedPassings(log).size() == limit + extra; }, 20000));
-        Sync(sim);
-        QVERIFY(target.passings().isEmpty());
-
-        sim.Command("time");
-        sim.Command("status"); // the reader asks again at every status record
-        QVERIFY(target.waitFor(PassingEvent, limit, 10000));
-        Sync(sim);
+        QVERIFY(target.waitFor(PassingEvent, 20, 10000));
+        const QList<ExpectedPassing> made = ReadExpectedPassings(log);
         const QList<Passing> got = target.passings();
-        QCOMPARE(got.size(), limit);
-        QCOMPARE(got.first().passingNo, extra + 1);
-        QCOMPARE(got.last().passingNo, limit + extra);
-        // Timed from the session's start: the first kart crossed soon after it.
-        QVERIFY2(got.first().timeMs < 5000, qPrintable(EventTimeText(got.first())));
+        QCOMPARE(got.size(), made.size());
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].passingNo, int32_t(made[i].passingNo));
+            QCOMPARE(got[i].timeMs, int64_t(made[i].decoderTimeUs / 1000));
+        }
     }
 
     void searchCollectsTheThreeAnswers()

@@ -5,6 +5,7 @@
 #include "codec/TimeValues.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlRecord>
 
 #include <ctime>
@@ -226,6 +227,31 @@ QStringList ResumeText(const QList<codec::ResumePoint> &points)
     return text;
 }
 
+// Tables of an earlier version where the station's database is to be, by
+// the statements given; an empty text, or what went wrong.
+QString WriteOldTables(StationFixture &station, const QStringList &statements)
+{
+    QString error;
+    if (station.engine() == StationFixture::Postgres) {
+        PgRun(station.Pg(), "vortak5_store", statements, &error, "usr_vortak", PgStationPassword);
+        return error;
+    }
+    if (!QDir().mkpath(station.Path("data/Dralvine/VortakKestrino")))
+        return QStringLiteral("no data folder");
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "old");
+        file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
+        if (!file.open())
+            error = file.lastError().text();
+        for (const QString &sql : statements)
+            if (error.isEmpty() && !QSqlQuery(file).exec(sql))
+                error = sql;
+        file.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+    return error;
+}
+
 #define OPEN_STATION(fixture, db)                                                                                \
     if ((fixture).engine() == StationFixture::Postgres)                                                          \
         REQUIRE_PG((fixture).Pg());                                                                              \
@@ -341,27 +367,13 @@ private slots:
             "data TEXT, flStampa BOOLEAN, tTransp TEXT, hits INTEGER, strength INTEGER, battlow BOOLEAN)",
             "INSERT INTO girifree VALUES (1, 12, '00:01:02.500', NULL, NULL, '2026-12-14 10:00:00.000', false, NULL, 3, 80, false)",
             "INSERT INTO girifree VALUES (2, 12, '00:01:01.000', NULL, NULL, '2026-12-14 10:01:01.000', true, NULL, 4, 90, false)"};
-        if (engine == StationFixture::Sqlite) {
-            QVERIFY(QDir().mkpath(station.Path("data/Dralvine/VortakKestrino")));
-            {
-                QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "old");
-                file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
-                QVERIFY(file.open());
-                for (const QString &sql : old)
-                    QVERIFY2(QSqlQuery(file).exec(sql), qPrintable(sql));
-                file.close();
-            }
-            QSqlDatabase::removeDatabase("old");
-        } else {
-            QStringList pgOld = old;
-            pgOld[0] = "CREATE TABLE girifree (idx SERIAL PRIMARY KEY, transp INTEGER, tempo TIME(3), interm1 TIME(3), "
-                       "interm2 TIME(3), data TIMESTAMP(3), flStampa BOOLEAN, tTransp TIME(3), hits INTEGER, "
-                       "strength INTEGER, battlow BOOLEAN)";
-            pgOld << "SELECT setval('girifree_idx_seq', 2)";
-            QString error;
-            PgRun(station.Pg(), "vortak5_store", pgOld, &error, "usr_vortak", PgStationPassword);
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-        }
+        QStringList pgOld = old;
+        pgOld[0] = "CREATE TABLE girifree (idx SERIAL PRIMARY KEY, transp INTEGER, tempo TIME(3), interm1 TIME(3), "
+                   "interm2 TIME(3), data TIMESTAMP(3), flStampa BOOLEAN, tTransp TIME(3), hits INTEGER, "
+                   "strength INTEGER, battlow BOOLEAN)";
+        pgOld << "SELECT setval('girifree_idx_seq', 2)";
+        const QString error = WriteOldTables(station, engine == StationFixture::Sqlite ? old : pgOld);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 
         std::unique_ptr<TDataB> db = station.OpenClean();
         QVERIFY(db);
@@ -517,22 +529,8 @@ private slots:
         const QStringList old = {"CREATE TABLE resumeFree (idDecoder INTEGER, porta INTEGER, nPassaggio INTEGER, "
                                  "PRIMARY KEY (idDecoder, porta))",
                                  "INSERT INTO resumeFree VALUES (705758, 1, 4711)"};
-        if (engine == StationFixture::Sqlite) {
-            QVERIFY(QDir().mkpath(station.Path("data/Dralvine/VortakKestrino")));
-            {
-                QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "old");
-                file.setDatabaseName(station.Path("data/Dralvine/VortakKestrino/Vortak.db"));
-                QVERIFY(file.open());
-                for (const QString &sql : old)
-                    QVERIFY2(QSqlQuery(file).exec(sql), qPrintable(sql));
-                file.close();
-            }
-            QSqlDatabase::removeDatabase("old");
-        } else {
-            QString error;
-            PgRun(station.Pg(), "vortak5_store", old, &error, "usr_vortak", PgStationPassword);
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-        }
+        const QString error = WriteOldTables(station, old);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         std::unique_ptr<TDataB> db = station.OpenClean();
         QVERIFY(db);
         QCOMPARE(ResumeText(db->resume.Q_resumePoints()), QStringList({"ac4de/1/4711@-"}));

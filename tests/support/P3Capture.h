@@ -28,3 +28,6 @@ QList<QByteArray> ReadHexFrames(const QString &path);
 // "H:MM:SS.mmm", hours not reduced.
 QString EventTimeText(int64_t ms);
 inline QString EventTimeText(const Passing &e) { return EventTimeText(e.timeMs); }
+// A passing's time on the decoder's clock after the decoder time
+// referenceUs (a whole millisecond), as the fixtures write it.
+inline QString EventTimeAfter(const Passing &e, int64_t referenceUs) { return EventTimeText(e.timeMs - referenceUs / 1000); }

@@ -24,3 +24,10 @@ QMap<int, int> RowsByTransponder(const QString &databaseFile);
 QMap<int, int> PassingsByTransponder(const QString &simulatorLog);
 
 int Total(const QMap<int, int> &counts);
+
+// Each transponder's lap rows as "nGiro/tempo in ms", in the table's order.
+QMap<int, QStringList> LapsByTransponder(const QString &databaseFile);
+// The same as a finish-line-only station times the simulator's passings:
+// a transponder's first passing opens its run, each next one is a lap
+// timed on the decoder's clock.
+QMap<int, QStringList> ExpectedLapsByTransponder(const QString &simulatorLog);

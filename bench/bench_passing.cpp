@@ -220,8 +220,14 @@ void DecoderSocketToScoreboard(benchmark::State &state)
             state.SkipWithError("lap messages went missing at full load");
             return;
         }
+        // The station's rate counts each passing once it is fed and stored,
+        // with the same durability as the bare inserts.
+        bench.db->journal.WaitWritten();
+        const Clock::time_point stored = Clock::now();
         const double stationSeconds =
-            std::chrono::duration<double>(LapMessages(scoreboard).back().arrived - decoder.Sent().front()).count();
+            std::chrono::duration<double>(std::max(LapMessages(scoreboard).back().arrived, stored) -
+                                          decoder.Sent().front())
+                .count();
         const std::vector<double> bare = BareInsertMicroseconds(*bench.db, bench.dir.path(), fullLoad);
         const double bareSeconds = std::accumulate(bare.begin(), bare.end(), 0.0) / 1e6;
 

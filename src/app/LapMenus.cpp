@@ -108,6 +108,8 @@ void LapMenus::Disabilita1Click()
         !prompts.confirmOk(window, tr("Confermi la disabilitazione del n.: %1?").arg(Who())))
         return;
     runtime.actions().Disable(pages.selectedTransponder());
+    // Every grid shows "no" for it at once, as F5 would.
+    pages.refreshAction()->trigger();
 }
 
 void LapMenus::Abilita1Click()
@@ -116,6 +118,7 @@ void LapMenus::Abilita1Click()
         !prompts.confirmOk(window, tr("Confermi la riabilitazione del n.: %1?").arg(Who())))
         return;
     runtime.actions().Enable(pages.selectedTransponder());
+    pages.refreshAction()->trigger();
 }
 
 void LapMenus::Riabilita1Click() { Abilita1Click(); }

@@ -145,9 +145,13 @@ bool StationRuntime::Start()
 {
     try {
         db.laps.LapTableCount(); // the lap table answers
-    } catch (const std::exception &e) {
-        qCWarning(lcStation) << "lap table cannot be read:" << e.what();
-        return false;
+    } catch (const StoreError &e) {
+        // A station on a server that is away times into its spool.
+        if (!e.connectionLost() || !db.journal.HasSpool()) {
+            qCWarning(lcStation) << "lap table cannot be read:" << e.what();
+            return false;
+        }
+        qCWarning(lcStation) << "database server away at start, the passings go to the spool:" << e.what();
     }
     core.RefreshLapCounts(-1);
     core.race.ResumeAtStart();

@@ -90,9 +90,48 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
                                             QStringLiteral("kestrino-store-%1").arg(quintptr(this), 0, 16));
     QString error;
     QString lastSql;
+    const auto writerOpens = [this, where, database](bool makeSchema) {
+        writerTarget_ = {StoreEngine::Postgres,
+                         [where, database, password = settings.dbPassword, tables = tables,
+                          makeSchema](StoreEngine &engine, QString *error) {
+                             if (!engine.OpenServer(where, database, ServerUser, password, error))
+                                 return false;
+                             if (!makeSchema)
+                                 return true;
+                             // A server that was away when the station started
+                             // gets its tables now.
+                             try {
+                                 QString sql;
+                                 CreateOrUpgradeSchema(engine, tables, &sql);
+                                 return true;
+                             } catch (const StoreError &e) {
+                                 *error = QString::fromUtf8(e.what());
+                                 return false;
+                             }
+                         },
+                         tables,
+                         {}};
+    };
     try {
-        if (!engine_->OpenServer(where, database, ServerUser, settings.dbPassword, &error))
+        if (!engine_->OpenServer(where, database, ServerUser, settings.dbPassword, &error)) {
+            // A station that writes laps starts without its server (a PC
+            // that boots before it after a power cut): it times into the
+            // spool, and the writer gives the server its passings once it
+            // answers. A server that answered and refused (password,
+            // database) is a setting to mend.
+            const bool answered = error.contains(QLatin1String("FATAL"));
+            if (settings.client || answered)
+                throw StoreError(error.toStdString());
+            qCWarning(lcStore) << "database server" << settings.addrServer
+                               << "not reached at start, passings are kept in the spool:" << error;
+            tables = LastTables();
+            startedAway_ = true;
+            writerOpens(true);
+            OpenSpool();
+            if (journal.HasSpool())
+                return true;
             throw StoreError(error.toStdString());
+        }
         serverName = engine_->ServerName();
         serverDatabase_ = database;
         if (serverName != StationServerName) {
@@ -110,12 +149,8 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         }
         if (!settings.client || serverMode)
             CreateOrUpgradeSchema(*engine_, tables, &lastSql);
-        writerTarget_ = {StoreEngine::Postgres,
-                         [where, database, password = settings.dbPassword](StoreEngine &engine, QString *error) {
-                             return engine.OpenServer(where, database, ServerUser, password, error);
-                         },
-                         tables,
-                         {}};
+        RememberLapTable();
+        writerOpens(false);
         OpenSpool();
         return true;
     } catch (const StoreError &e) {
@@ -125,6 +160,25 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
         engine_.reset();
         return false;
     }
+}
+
+StationTables TDataB::LastTables() const
+{
+    // The file names the lap table: an instance's own, or the shared one.
+    QFile file(dbFolder + QLatin1String(LapTableFileName));
+    if (!file.open(QIODevice::ReadOnly) || QString::fromUtf8(file.readAll()).trimmed() == StationTables().laps)
+        return {};
+    return StationTables::OfInstance(settings.istanza);
+}
+
+void TDataB::RememberLapTable()
+{
+    if (settings.client)
+        return;
+    QDir().mkpath(dbFolder);
+    QFile file(dbFolder + QLatin1String(LapTableFileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(tables.laps.toUtf8()) < 0)
+        qCWarning(lcStore) << "the lap table's name not kept in" << file.fileName();
 }
 
 void TDataB::OpenSpool()
@@ -183,7 +237,21 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
     if (!engine_)
         return;
     AttachTables();
-    engine_->Optimise(tables.laps);
+    if (!startedAway_) {
+        engine_->Optimise(tables.laps);
+    } else {
+        // Started without its server: the drivers come once it answers.
+        QObject::connect(&journal, &LapJournal::serverAvailabilityChanged, &journal, [this](bool available) {
+            if (!available || drivers.NamesOpen())
+                return;
+            try {
+                drivers.ReloadNames();
+            } catch (const StoreError &e) {
+                qCWarning(lcStore) << "drivers not read:" << e.what();
+            }
+        });
+        return;
+    }
     try {
         for (const QString &table : {tables.laps, tables.race, tables.raceLaps, tables.blacklist})
             engine_->Run(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table));

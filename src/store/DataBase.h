@@ -148,6 +148,11 @@ private:
     void OpenLocal(QList<StartupMessage> &messages);
     bool OpenRemote(QList<StartupMessage> &messages, const QString &database);
     void OpenSpool();
+    // The tables of the last start on a server, for a start without it.
+    StationTables LastTables() const;
+    void RememberLapTable();
+    static constexpr const char *LapTableFileName = "VortakLapTable.txt";
+    bool startedAway_ = false; // on a server that did not answer at start
     void OpenTablesAndNames(QList<StartupMessage> &messages);
     void AttachTables();
 

@@ -5,6 +5,10 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlDriver>
+#include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -40,13 +44,16 @@ bool Execute(QSqlQuery &q, const QString &sql, const QList<std::pair<QString, QV
 
 } // namespace
 
-StoreEngine::StoreEngine(Kind kind, const QString &connectionName) : kind_(kind), name_(connectionName)
+StoreEngine::StoreEngine(Kind kind, const QString &connectionName)
+    : kind_(kind), name_(connectionName), baseName_(connectionName)
 {
     QSqlDatabase::addDatabase(kind == Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name_);
 }
 
 StoreEngine::~StoreEngine()
 {
+    if (reopening_ && reopening_->result.get().isEmpty())
+        QSqlDatabase::removeDatabase(reopening_->name);
     {
         QSqlDatabase db = QSqlDatabase::database(name_, false);
         db.close();
@@ -121,8 +128,7 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
         throw StoreError(("database server connection lost: " + reason).toStdString(), StoreError::ConnectionLost);
     q = QSqlQuery(); // nothing may hold the old connection while it is replaced
     // A known-dead server is asked again only after a pause.
-    const bool tryNow = available_ || !lastReopen_.isValid() || lastReopen_.hasExpired(ReconnectPauseMs);
-    if (tryNow && Reopen()) {
+    if (ReopenDue() && Reopen()) {
         QSqlQuery again(QSqlDatabase::database(name_, false));
         if (Execute(again, sql, bind))
             return again;
@@ -143,8 +149,7 @@ void StoreEngine::Begin()
     const QString reason = db.isOpen() ? db.lastError().text() : QStringLiteral("not connected");
     // The server went away since the last statement: open it again (a
     // known-dead one only after the pause) before giving up.
-    const bool tryNow = available_ || !lastReopen_.isValid() || lastReopen_.hasExpired(ReconnectPauseMs);
-    if (kind_ == Postgres && tryNow && Reopen() && QSqlDatabase::database(name_, false).transaction()) {
+    if (kind_ == Postgres && ReopenDue() && Reopen() && QSqlDatabase::database(name_, false).transaction()) {
         inTransaction_ = true;
         return;
     }
@@ -196,7 +201,8 @@ bool StoreEngine::Check()
         SetAvailable(true);
     } else if (ConnectionLost(q.lastError())) {
         q = QSqlQuery();
-        Reopen();
+        if (ReopenDue())
+            Reopen();
     }
     return available_;
 }
@@ -215,20 +221,75 @@ bool StoreEngine::ConnectionLost(const QSqlError &error) const
            state == QLatin1String("57P01") || state == QLatin1String("57P02") || state == QLatin1String("57P03");
 }
 
+void StoreEngine::StartReopen()
+{
+    const QSqlDatabase old = QSqlDatabase::database(name_, false);
+    const QString host = old.hostName(), database = old.databaseName(), user = old.userName(),
+                  password = old.password(), options = old.connectOptions();
+    const int port = old.port();
+    const QString name = baseName_ + QStringLiteral("-%1").arg(++generation_);
+    QThread *owner = QThread::currentThread();
+    reopening_ = Reopening{name, std::async(std::launch::async, [=] {
+                               QString error;
+                               {
+                                   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                                   db.setHostName(host);
+                                   db.setPort(port);
+                                   db.setDatabaseName(database);
+                                   db.setUserName(user);
+                                   db.setPassword(password);
+                                   db.setConnectOptions(options);
+                                   if (db.open()) {
+                                       // From now on the connection is the caller's thread's.
+                                       db.driver()->moveToThread(owner);
+                                       return QString();
+                                   }
+                                   error = db.lastError().text();
+                               }
+                               QSqlDatabase::removeDatabase(name);
+                               return error.isEmpty() ? QStringLiteral("not connected") : error;
+                           })};
+}
+
+bool StoreEngine::ReopenDue() const
+{
+    if (reopening_)
+        return reopening_->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return available_ || !lastReopen_.isValid() || lastReopen_.hasExpired(ReconnectPauseMs);
+}
+
 bool StoreEngine::Reopen()
 {
-    QSqlDatabase db = QSqlDatabase::database(name_, false);
-    db.close();
-    if (db.open()) {
-        qCInfo(lcStore) << "database server connection opened again";
-        lastReopen_.invalidate();
-        SetAvailable(true);
-        return true;
+    // The new connection is opened on a helper thread and handed to this
+    // one: a silent server holds the helper for the whole connect timeout,
+    // the caller (the window's thread, the store writer's) ReopenWaitMs at
+    // most. A server that answers is back within that.
+    if (!reopening_)
+        StartReopen();
+    if (reopening_->result.wait_for(std::chrono::milliseconds(ReopenWaitMs)) != std::future_status::ready) {
+        lastReopen_.start();
+        SetAvailable(false);
+        return false;
     }
-    qCWarning(lcStore) << "database server still unreachable:" << db.lastError().text();
-    lastReopen_.start();
-    SetAvailable(false);
-    return false;
+    const QString error = reopening_->result.get();
+    const QString name = reopening_->name;
+    reopening_.reset();
+    if (!error.isEmpty()) {
+        qCWarning(lcStore) << "database server still unreachable:" << error;
+        lastReopen_.start();
+        SetAvailable(false);
+        return false;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+    name_ = name;
+    qCInfo(lcStore) << "database server connection opened again";
+    lastReopen_.invalidate();
+    SetAvailable(true);
+    return true;
 }
 
 void StoreEngine::SetAvailable(bool available)

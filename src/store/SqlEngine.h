@@ -30,6 +30,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 struct ServerAddress;
@@ -70,7 +71,8 @@ public:
     // False after the server connection was lost and could not be opened
     // again. While it is false, statements fail at once and a new connection
     // is tried at most every ReconnectPauseMs, so a dead server does not
-    // hold the caller at every statement.
+    // hold the caller at every statement. The connection is opened on a
+    // helper thread; the caller waits for it a moment only.
     bool Available() const { return available_; }
     // Tries the server now, whatever the pause; the result of Available().
     bool Check();
@@ -108,6 +110,17 @@ private:
     // True when the failure says the connection itself is gone.
     bool ConnectionLost(const QSqlError &failure) const;
     bool Reopen();
+    void StartReopen();
+    // After the pause, or once a connection opened meanwhile waits.
+    bool ReopenDue() const;
+    static constexpr int ReopenWaitMs = 150;
+    struct Reopening {
+        QString name;
+        std::future<QString> result; // empty when the connection is open
+    };
+    std::optional<Reopening> reopening_;
+    int generation_ = 0;
+    QString baseName_;
     void SetAvailable(bool available);
 
     Kind kind_;

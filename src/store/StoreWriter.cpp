@@ -150,6 +150,14 @@ void StoreWriter::Apply(SpooledPassing &w)
     }
 }
 
+void StoreWriter::ApplyTogether(std::vector<SpooledPassing> &writes)
+{
+    StoreTransaction transaction(engine_.get());
+    for (SpooledPassing &w : writes)
+        Apply(w);
+    transaction.Commit();
+}
+
 void StoreWriter::Write(std::vector<SpooledPassing> &batch)
 {
     // Behind what the spool keeps, so the tables take the writes in order.
@@ -164,10 +172,7 @@ void StoreWriter::Write(std::vector<SpooledPassing> &batch)
     }
     std::vector<SpooledPassing> written = batch;
     try {
-        StoreTransaction transaction(engine_.get());
-        for (SpooledPassing &w : written)
-            Apply(w);
-        transaction.Commit();
+        ApplyTogether(written);
     } catch (const StoreError &e) {
         if (!e.connectionLost()) {
             // One of them is refused: each alone finds which.
@@ -245,10 +250,7 @@ void StoreWriter::Replay()
         std::vector<SpooledPassing> kept = spool_->Oldest(int(BatchLimit));
         std::vector<SpooledPassing> written = kept;
         try {
-            StoreTransaction transaction(engine_.get());
-            for (SpooledPassing &w : written)
-                Apply(w);
-            transaction.Commit();
+            ApplyTogether(written);
         } catch (const StoreError &e) {
             if (e.connectionLost())
                 return; // the server's own news; the spool keeps them

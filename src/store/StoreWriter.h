@@ -81,6 +81,8 @@ private:
     void Replay();
     // On the tables, in the caller's transaction; raises StoreError.
     void Apply(SpooledPassing &write);
+    // All in one transaction (group commit); raises StoreError.
+    void ApplyTogether(std::vector<SpooledPassing> &writes);
     void TellWaiting();
 
     WriterTarget target_;

@@ -5,6 +5,7 @@
 // action goes through its widget: tab, button, key, pop-up menu.
 
 #include "AppStation.h"
+#include "WindowClicks.h"
 #include "app/LapMenus.h"
 #include "app/LapPages.h"
 #include "app/LapTableModel.h"
@@ -56,53 +57,6 @@ LapRow Lap(int32_t transp, int nGiro, int32_t tempo, const QDateTime &when, cons
     r.strength = 120;
     return r;
 }
-
-QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
-
-void ClickTab(TFormMain &main, int page)
-{
-    QTabBar *bar = Pages(main)->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
-    QCOMPARE(Pages(main)->currentIndex(), page);
-}
-
-template <typename W> W *Child(TFormMain &main, const char *name)
-{
-    return main.findChild<W *>(QLatin1String(name));
-}
-
-// A click on the row of that idx in the page's grid.
-bool ClickLap(TFormMain &main, int page, int32_t idx)
-{
-    QTableView *grid = main.lapPages()->grid(page);
-    const int row = main.lapPages()->model(page)->RowOfIdx(idx);
-    if (row < 0)
-        return false;
-    const QModelIndex cell = grid->model()->index(row, 0);
-    grid->scrollTo(cell);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    return main.lapPages()->selectedLapIdx() == idx;
-}
-
-// The grid's pop-up menu, as a right click opens it.
-QMenu *OpenMenu(QTableView *grid, QMenu *menu)
-{
-    const QPoint at(20, 10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->viewport(), &event);
-    return menu;
-}
-
-void ClickItem(QMenu *menu, QAction *action)
-{
-    if (menu->isVisible() && action->isVisible())
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    else
-        action->trigger();
-    menu->close();
-}
-
-QStringList PdfFiles(const QTemporaryDir &dir) { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 
 // The room the widest cell of the column needs, in its own font.
 int TextWidth(QTableView *grid, int column)
@@ -527,6 +481,8 @@ private slots:
         QTest::newRow("Riabilita1") << "Riabilita1" << "78" << 3 << "";
         QTest::newRow("RiabilitaTutti1") << "RiabilitaTutti1" << "" << 3 << "";
         QTest::newRow("ACT_cancellaPit") << "ACT_cancellaPit" << "34,78" << 2 << "";
+        QTest::newRow("ACT_pitIn") << "ACT_pitIn" << "34,78" << 4 << "";
+        QTest::newRow("ACT_pitOut") << "ACT_pitOut" << "34,78" << 4 << "";
         QTest::newRow("MenuItem5") << "MenuItem5" << "34,78" << 3 << "Neri";
         QTest::newRow("BUT_cancella: the laps of that day") << "BUT_cancella" << "34,78" << 1 << "";
         QTest::newRow("CHB_pagato") << "CHB_pagato" << "34,78" << 3 << "";
@@ -537,12 +493,12 @@ private slots:
         QFETCH(QString, blacklist);
         QFETCH(int, laps);
         QFETCH(QString, driver);
-        PseudoTerminal finish, pitIn;
-        Station s({{1, finish.slavePath()}, {4, pitIn.slavePath()}},
+        PseudoTerminal finish, pitIn, pitOut;
+        Station s({{1, finish.slavePath()}, {4, pitIn.slavePath()}, {5, pitOut.slavePath()}},
                   [](SettingsStore &st) { st.WriteBool("manpit", true); });
         QVERIFY(s.db);
         s.db->laps.AppendLap(Lap(12, 1, 62000, Now.addDays(-1), "Rossi"));
-        s.db->laps.AppendLap(Lap(12, 1, 62000, Now.addSecs(-60), "Rossi"));
+        const int32_t lapIdx = s.db->laps.AppendLap(Lap(12, 1, 62000, Now.addSecs(-60), "Rossi"));
         LapRow pit = Lap(12, 0, 0, Now.addSecs(-30));
         pit.tempo.reset();
         pit.tipo = 1;
@@ -567,6 +523,18 @@ private slots:
             QVERIFY(ClickLap(main, LapPages::PageTutti, pitIdx));
             ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), menus->ACT_cancellaPit);
             QVERIFY(s.prompts.questions.value(0).endsWith("Confermi la cancellazione del Pit IN?"));
+        } else if (name.startsWith("ACT_pit")) {
+            // The pit the loop missed, at the time the pit dialog gives.
+            const int tipo = name == "ACT_pitIn" ? 1 : 2;
+            s.prompts.pitAt = Now.addSecs(-45);
+            QVERIFY(ClickLap(main, LapPages::PageTutti, lapIdx));
+            ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), tipo == 1 ? menus->ACT_pitIn : menus->ACT_pitOut);
+            QVERIFY(s.prompts.questions.value(0).startsWith(
+                QStringLiteral("12\nConfermi l'inserimento di un Pit %1 alle ore: ").arg(tipo == 1 ? "IN" : "OUT")));
+            int pits = 0;
+            for (const LapRow &r : s.db->laps.Q_selGiri(12, std::nullopt))
+                pits += r.tipo == tipo && r.hits == -1 && r.data == Now.addSecs(-45);
+            QCOMPARE(pits, 1);
         } else if (name == "MenuItem5") {
             ClickTab(main, LapPages::PageGara);
             QTableView *grid = main.racePage()->XDBGrid6;

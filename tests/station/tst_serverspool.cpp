@@ -252,6 +252,82 @@ private slots:
         QCOMPARE(SpoolRows(s.db->SpoolPath()), 0);
     }
 
+    // A station that starts while its server is down (the PC booted first
+    // after a power cut) times into the spool from the first passing, and
+    // the server has every passing once it answers, with the tables the
+    // station makes it then.
+    void startsWithItsServerDown()
+    {
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(pg_.Stop());
+        QVERIFY(s.Open());
+        QVERIFY(s.db->journal.HasSpool());
+        QVERIFY(s.runtime->Start());
+        QSignalSpy fed(&s.runtime->timing().freeLaps, &FreeLaps::lapPublished);
+        for (int k = 0; k < 4; ++k) {
+            s.runtime->OnPassing(PassingAt(FinishLine, 7, 1000 + k * 60000));
+            QVERIFY(s.db->journal.WaitWritten());
+        }
+        QCOMPARE(fed.size(), 4);
+        QCOMPARE(s.runtime->passingsKept(), 5); // the race tables' reset at start, and the passings
+        QVERIFY(!s.db->StoreAvailable());
+        QVERIFY(pg_.Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        QCOMPARE(ServerRows(pg_.server), (QStringList{"7/0", "7/1", "7/2", "7/3"}));
+        // The station's own connection comes back too, opened off its thread.
+        QTRY_VERIFY_WITH_TIMEOUT(s.db->CheckStore(), 15000);
+        QCOMPARE(s.db->laps.LapTableCount(), 4);
+    }
+
+    // A kept write the server refuses (not one it cannot take) is set aside
+    // in the spool with its reason: the operator is told, and the writes
+    // behind it reach the table.
+    void refusedEntryDoesNotStopTheSpool()
+    {
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(s.Open());
+        QString error;
+        PgRun(pg_.server, "vortak5",
+              {"CREATE FUNCTION refuse13() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN RAISE EXCEPTION 'no laps of 13 here'; END $$",
+               "CREATE TRIGGER refuse13 BEFORE INSERT OR UPDATE ON girifree FOR EACH ROW "
+               "WHEN (NEW.transp = 13) EXECUTE FUNCTION refuse13()"},
+              &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QSignalSpy problems(s.runtime.get(), &StationRuntime::storeProblem);
+        const auto pass = [&s](int transp, int64_t atMs) {
+            s.runtime->OnPassing(PassingAt(FinishLine, transp, atMs));
+            QVERIFY(s.db->journal.WaitWritten());
+        };
+        QVERIFY(pg_.Stop());
+        pass(12, 1000);
+        pass(13, 2000);
+        pass(12, 61000);
+        pass(13, 62000);
+        pass(12, 121000);
+        QCOMPARE(s.runtime->passingsKept(), 5);
+        QVERIFY(pg_.Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        QCOMPARE(ServerRows(pg_.server), (QStringList{"12/0", "12/1", "12/2"}));
+        QTRY_COMPARE(problems.size(), 2);
+        QVERIFY2(problems.first().first().toString().contains("no laps of 13 here"),
+                 qPrintable(problems.first().first().toString()));
+        // Kept for the operator, not replayed again.
+        QCOMPARE(SpoolRows(s.db->SpoolPath()), 2);
+
+        // Straight to the table, a refused one holds nothing either.
+        pass(13, 122000);
+        pass(12, 181000);
+        QCOMPARE(ServerRows(pg_.server), (QStringList{"12/0", "12/1", "12/2", "12/3"}));
+        QCOMPARE(problems.size(), 3);
+        QCOMPARE(SpoolRows(s.db->SpoolPath()), 3);
+        QCOMPARE(s.runtime->passingsKept(), 0);
+    }
+
     // Race crossings while the server is away reach the race tables once,
     // in order with a race started again meanwhile (its reset empties the
     // tables of the race before, not the crossings after it) and with a lap

@@ -749,6 +749,14 @@ private slots:
         StationFixture station;
         station.Settings().WriteBool("ArchRemoto", true);
         station.Settings().WriteText("addrServer", addrServer.arg(port));
+        // A station that writes laps starts anyway and keeps them in its
+        // spool; a client station, which has nothing to keep, ends.
+        {
+            const OpenOutcome writing = station.Open();
+            QVERIFY(writing.db && writing.db->journal.HasSpool());
+            QVERIFY(writing.messages.isEmpty());
+        }
+        station.Settings().WriteBool("client", true);
         const OpenOutcome out = station.Open();
         QVERIFY(!out.db);
         QCOMPARE(out.messages.size(), 1);
@@ -757,6 +765,7 @@ private slots:
         QVERIFY(TDataB::GiveUpServerQuestion().contains("DBServer"));
         // Giving up the server brings the station back on its own file.
         station.Settings().GiveUpServer();
+        station.Settings().WriteBool("client", false);
         QVERIFY(station.OpenClean());
     }
 

@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(changes_, QList<bool>{false});
 
         QVERIFY(pg_.Resume());
-        QVERIFY(db_->CheckStore());
+        // The connection is opened again off this thread, after the pause.
+        QTRY_VERIFY_WITH_TIMEOUT(db_->CheckStore(), 20000);
         QVERIFY(db_->StoreAvailable());
         QCOMPARE(changes_, QList<bool>({false, true}));
         db_->laps.AppendLap(Lap(3));

@@ -1,0 +1,80 @@
+#pragma once
+// What an operator's hand does on the real main window, offscreen: a click
+// on a tab, on a lap row, on a pop-up menu's item, on a menu of the menu bar.
+
+#include "app/LapPages.h"
+#include "app/LapTableModel.h"
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+inline QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
+
+inline void ClickTab(TFormMain &main, int page)
+{
+    QTabBar *bar = Pages(main)->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    QCOMPARE(Pages(main)->currentIndex(), page);
+}
+
+template <typename W> W *Child(TFormMain &main, const char *name)
+{
+    return main.findChild<W *>(QLatin1String(name));
+}
+
+// A click on the row of that idx in the page's grid.
+inline bool ClickLap(TFormMain &main, int page, int32_t idx)
+{
+    QTableView *grid = main.lapPages()->grid(page);
+    const int row = main.lapPages()->model(page)->RowOfIdx(idx);
+    if (row < 0)
+        return false;
+    const QModelIndex cell = grid->model()->index(row, 0);
+    grid->scrollTo(cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    return main.lapPages()->selectedLapIdx() == idx;
+}
+
+// The grid's pop-up menu, as a right click opens it.
+inline QMenu *OpenMenu(QTableView *grid, QMenu *menu)
+{
+    const QPoint at(20, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    return menu;
+}
+
+inline void ClickItem(QMenu *menu, QAction *action)
+{
+    if (menu->isVisible() && action->isVisible())
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    else
+        action->trigger();
+    menu->close();
+}
+
+// The menu of the menu bar that holds the action, opened by a click on its
+// title.
+inline QMenu *OpenBarMenu(TFormMain &main, QAction *action)
+{
+    QMenuBar *bar = main.menuBar();
+    for (QAction *title : bar->actions()) {
+        QMenu *menu = title->menu();
+        if (menu && menu->actions().contains(action)) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+inline QStringList PdfFiles(const QTemporaryDir &dir) { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }

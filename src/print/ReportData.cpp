@@ -13,6 +13,21 @@
 
 namespace {
 
+// A row written before its driver was named prints the name he has now; a
+// named row keeps its own, as a rented transponder changes hands. The grids
+// show rows the same way.
+LapRow Named(TDataB &db, LapRow r)
+{
+    if (r.cognome.isEmpty() && r.nome.isEmpty() && db.drivers.NamesOpen()) {
+        const DriverInfo d = db.drivers.LookupDriver(r.transp);
+        r.cognome = d.cognome;
+        r.nome = d.nome;
+        if (r.categ.isEmpty())
+            r.categ = d.categoria;
+    }
+    return r;
+}
+
 using kainjow::mustache::data;
 
 const QString DateTimeFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
@@ -197,7 +212,8 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
     data d = Variables(vars);
     data rows{data::type::list};
     int pos = 0;
-    for (const LapRow &r : db.laps.Q_migliori(db.settings.tMinimo, date)) {
+    for (const LapRow &stored : db.laps.Q_migliori(db.settings.tMinimo, date)) {
+        const LapRow r = Named(db, stored);
         data row = Row(rows);
         Set(row, "pos", QString::number(++pos));
         Set(row, "transp", QString::number(r.transp));
@@ -227,9 +243,11 @@ ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, 
     QMap<std::tuple<int32_t, QString, QString>, qsizetype> index;
     QList<LapRow> rows = db.laps.Q_selGiri(-1, day);
     std::reverse(rows.begin(), rows.end()); // oldest first
-    for (const LapRow &r : rows) {
-        if (r.tipo > 0)
+    for (const LapRow &stored : rows) {
+        if (stored.tipo > 0)
             continue;
+        // A driver named during the day is one line, not one before and one after.
+        const LapRow r = Named(db, stored);
         const auto key = std::make_tuple(r.transp, r.cognome, r.nome);
         auto it = index.find(key);
         if (it == index.end())

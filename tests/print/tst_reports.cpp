@@ -343,6 +343,26 @@ private slots:
         QCOMPARE(none.message, QString("Non ci sono concorrenti da stampare!"));
     }
 
+    // A driver named during the day: his laps from before the name print
+    // under it, one line on the day's sheet and his name on the best laps.
+    void driverNamedDuringTheDay()
+    {
+        Desk d;
+        QVERIFY(d.db);
+        d.db->laps.AppendLap(Lap(41, 1, 60500, At(11, 0), "", ""));
+        d.db->drivers.SaveDriverName(41, "Verdi", "Anna");
+        d.db->laps.AppendLap(Lap(41, 2, 63000, At(11, 1), "Verdi", "Anna"));
+
+        QCOMPARE(d.jobs->PrintBest(Day, {}, nullptr).status, JobOutcome::Printed);
+        QString text = d.Printed();
+        QVERIFY2(LinesWith(text, "1:00.500").value(0).contains("Verdi Anna"), qPrintable(text));
+
+        QCOMPARE(d.jobs->PrintToday({}, nullptr).status, JobOutcome::Printed);
+        text = d.Printed();
+        QCOMPARE(LinesWith(text, "Verdi").size(), 1);
+        QVERIFY2(LinesWith(text, "Verdi").value(0).contains("11:00:00 2"), qPrintable(text));
+    }
+
     // Text from the database is text, never markup.
     void namesEscaped()
     {

@@ -49,6 +49,8 @@ public:
     void PrintLapSheet(int32_t key, bool automatic);
     void PrintRace(bool preview);
     void PrintToday();
+    // The results of a session of the day's schedule ("Anteprima" as set).
+    void PrintSession(int32_t session);
     // WM_PRINTLAPS: wParam 1 prints the laps of transponder lParam.
     void OnPrintLaps(int wParam, int lParam);
 

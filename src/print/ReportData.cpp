@@ -345,3 +345,63 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     d.set("giriGara", allLaps);
     return d;
 }
+
+QString SessionKindText(SessionKind kind)
+{
+    switch (kind) {
+    case SessionKind::Practice:
+        return QCoreApplication::translate("ReportData", "Prove libere");
+    case SessionKind::Qualifying:
+        return QCoreApplication::translate("ReportData", "Qualifica");
+    case SessionKind::Race:
+        return QCoreApplication::translate("ReportData", "Gara");
+    }
+    return {};
+}
+
+ReportData SessionData(TDataB &db, int32_t session, const ReportVariables &vars, bool *found)
+{
+    data d = Variables(vars);
+    std::optional<ScheduledSession> s;
+    for (const ScheduledSession &one : db.schedule.Sessions())
+        if (one.idx == session)
+            s = one;
+    if (found)
+        *found = s.has_value();
+    if (!s)
+        return d;
+    Set(d, "nomeSessione", s->name);
+    Set(d, "tipoSessione", SessionKindText(s->kind));
+    Set(d, "inizio", s->started.toString(DateTimeFormat));
+    Set(d, "fine", s->ended.toString(DateTimeFormat));
+    Set(d, "griglia", TransponderListText(s->grid));
+    const QList<SessionResult> results = db.schedule.Results(session);
+    data rows{data::type::list};
+    for (const SessionResult &r : results) {
+        data row = Row(rows);
+        Set(row, "pos", QString::number(r.pos));
+        row.set("primo", data(r.pos == 1));
+        Set(row, "transp", QString::number(r.transp));
+        Set(row, "nome", r.nome);
+        Set(row, "cognome", r.cognome);
+        Set(row, "categ", r.categ);
+        Set(row, "giri", QString::number(r.laps));
+        Set(row, "best", TimeText(r.best));
+        Set(row, "tTotale", TimeText(r.total));
+        // Behind the first: a race by laps and time, the others by best lap.
+        const SessionResult &first = results.first();
+        QString gap;
+        if (r.pos > 1 && s->kind == SessionKind::Race) {
+            if (r.laps == first.laps && r.total && first.total)
+                gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.total - *first.total));
+            else if (r.laps < first.laps)
+                gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, first.laps - r.laps);
+        } else if (r.pos > 1 && r.best && first.best) {
+            gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.best - *first.best));
+        }
+        Set(row, "distacco", gap);
+        rows << row;
+    }
+    d.set("sessione", rows);
+    return d;
+}

@@ -10,6 +10,9 @@
 //              and giriGara: that racer's laps
 //   giriGara   transp, nGiro, tempo, data, nome, cognome, categ
 //   nomiOggi   totale, meglio and the fields of the lap table
+//   sessione   variables nomeSessione, tipoSessione, inizio, fine, griglia;
+//              rows pos, transp, nome, cognome, categ, giri, best, tTotale,
+//              distacco
 //
 // Rows of the lists also carry dispari (every other row, for stripes) and
 // gara's primo (the winner). Times are lap-time text; "no" for a disabled transponder, "cut" for a lap
@@ -59,3 +62,8 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
 // Every driver with a lap on the day; false in *any when there is none.
 ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, bool *any = nullptr);
 ReportData RaceData(TDataB &db, const ReportVariables &vars);
+// A session of the day's schedule and its stored results; false in *found
+// when the schedule has no such session.
+ReportData SessionData(TDataB &db, int32_t session, const ReportVariables &vars, bool *found = nullptr);
+// "Prove libere", "Qualifica", "Gara" in the station's language.
+QString SessionKindText(SessionKind kind);

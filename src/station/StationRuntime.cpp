@@ -5,6 +5,7 @@
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 #include "station/BarcodeScanner.h"
+#include "station/ScheduleRunner.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
       settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net), master(new MasterLink(this)),
       automaticClose(new QTimer(this))
 {
+    scheduleRunner = new ScheduleRunner(*this, clock, this);
     scanner = new BarcodeScanner(this);
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
@@ -164,6 +166,7 @@ bool StationRuntime::Start()
             // The decoders then give what they time from now on.
             qCWarning(lcStation) << "resume points cannot be read:" << e.what();
         }
+        scheduleRunner->Load();
         StartSessions();
         net.SetNotifyWindow(this);
         net.SetListening(true);
@@ -262,6 +265,14 @@ bool StationRuntime::AutomaticCloseArmed() const { return automaticClose->isActi
 RaceControls StationRuntime::EffectiveRaceControls() const
 {
     RaceControls controls = settings.controls;
+    // A race of the day's schedule runs to its own limits, and while a
+    // session of it runs nothing starts a race by itself.
+    if (const ScheduledSession *race = scheduleRunner->ActiveRace()) {
+        controls.minutes = race->minutes;
+        controls.laps = race->laps;
+    }
+    if (scheduleRunner->schedule().ActiveIndex() >= 0)
+        controls.autostart = false;
     // A race is timed on the finish line: without its decoder nothing would
     // ever count, so nothing starts by itself either.
     controls.autostart = controls.autostart && decoder(FinishLine) != nullptr;

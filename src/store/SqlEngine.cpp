@@ -142,7 +142,11 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
 void StoreEngine::Begin()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (db.isOpen() && db.transaction()) {
+    // On the file a transaction takes the write lock at once: one that read
+    // first would fail at its first write, without waiting its busy time,
+    // when another connection (the store writer's, the window's) committed
+    // in between.
+    if (db.isOpen() && (kind_ == Sqlite ? QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) : db.transaction())) {
         inTransaction_ = true;
         return;
     }

@@ -171,6 +171,7 @@ WebService::WebService(StationRuntime &runtime, int maxViewers, qint64 viewerBac
     connect(&runtime, &StationRuntime::raceStateChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::phaseChanged, this, &WebService::RaceChanged);
+    connect(&runtime.schedule(), &ScheduleRunner::scheduleChanged, this, &WebService::SessionChanged);
 }
 
 WebService::~WebService()
@@ -235,6 +236,24 @@ void WebService::RaceChanged()
             Post([context](WebServer &s) {
                 s.SetContext(context);
                 s.live().RaceChanged();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void WebService::SessionChanged()
+{
+    // Once for a burst of changes (a step saves several sessions).
+    if (std::exchange(sessionDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sessionDue = false;
+            const WebContext context = StationWebContext(runtime);
+            Post([context](WebServer &s) {
+                s.SetContext(context);
+                s.live().SessionChanged();
             });
         },
         Qt::QueuedConnection);

@@ -91,12 +91,14 @@ private:
     void Post(std::function<void(WebServer &)> job);
     void LapRowWritten(const LapRow &row);
     void RaceChanged();
+    void SessionChanged();
 
     StationRuntime &runtime;
     QThread *thread;
     QObject *home; // lives on the web thread and holds the server
     WebServer *server = nullptr;
     bool raceDue = false;
+    bool sessionDue = false;
 };
 
 // Starts the web server when addrWeb names an address; null when it does

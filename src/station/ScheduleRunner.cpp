@@ -1,0 +1,368 @@
+#include "station/ScheduleRunner.h"
+
+#include "station/StationLog.h"
+#include "station/StationRuntime.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+ScheduleRunner::ScheduleRunner(StationRuntime &runtime, const StationClock &clock, QObject *parent)
+    : QObject(parent), runtime(runtime), db(runtime.store()), core(runtime.timing()), clock(clock),
+      timer(new QTimer(this))
+{
+    // Time up, the pause over and the quiet after the flag are seen within
+    // a second; the board shows whole seconds.
+    timer->setInterval(1000);
+    connect(timer, &QTimer::timeout, this, &ScheduleRunner::Tick);
+    connect(&runtime, &StationRuntime::passingHandled, this, &ScheduleRunner::PassingHandled);
+    connect(&runtime, &StationRuntime::raceStateChanged, this, &ScheduleRunner::RaceStateChanged);
+}
+
+void ScheduleRunner::Load()
+{
+    try {
+        day.sessions = db.schedule.Sessions();
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "the day's schedule cannot be read:" << e.what();
+        emit problem(QString::fromUtf8(e.what()));
+    }
+    timer->start();
+    for (ScheduledSession &s : day.sessions) {
+        if (s.Active() || s.state == SessionState::Waiting) {
+            qCInfo(lcStation) << "session" << s.name << "was cut short by the last stop: it is pending again";
+            s.state = SessionState::Pending;
+            s.started = s.ended = {};
+            SaveState(s);
+        }
+    }
+    emit scheduleChanged();
+}
+
+bool ScheduleRunner::SetSessions(const QList<ScheduledSession> &sessions)
+{
+    QList<ScheduledSession> edited = sessions;
+    // The states are the runner's: an edit never starts or ends a session.
+    for (ScheduledSession &s : edited) {
+        const int known = day.IndexOf(s.idx);
+        if (known < 0 || s.idx == 0) {
+            s.idx = 0;
+            s.state = SessionState::Pending;
+            s.started = s.ended = {};
+            continue;
+        }
+        const ScheduledSession &was = day.sessions[known];
+        s.state = was.state;
+        s.started = was.started;
+        s.ended = was.ended;
+    }
+    const int active = day.ActiveIndex();
+    if (active >= 0 && std::none_of(edited.begin(), edited.end(),
+                                    [&](const ScheduledSession &s) { return s.idx == day.sessions[active].idx; })) {
+        emit problem(tr("La sessione in corso non si può togliere."));
+        return false;
+    }
+    try {
+        db.schedule.SaveSchedule(edited);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "the day's schedule was not kept:" << e.what();
+        emit problem(tr("Il programma non è stato salvato:") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        return false;
+    }
+    day.sessions = edited;
+    emit scheduleChanged();
+    return true;
+}
+
+bool ScheduleRunner::StartSession(int index) { return Step(index, ScheduleEvent::Start); }
+
+bool ScheduleRunner::StartNext() { return Step(day.NextIndex(), ScheduleEvent::Start); }
+
+bool ScheduleRunner::StopSession(int index) { return Step(index, ScheduleEvent::Stop); }
+
+bool ScheduleRunner::SkipSession(int index) { return Step(index, ScheduleEvent::Skip); }
+
+bool ScheduleRunner::ReopenSession(int index) { return Step(index, ScheduleEvent::Reopen); }
+
+bool ScheduleRunner::Step(int index, ScheduleEvent event)
+{
+    const Schedule before = day;
+    const ScheduleStep step = day.Apply(index, event);
+    if (step.action == ScheduleStep::Refused) {
+        if (event == ScheduleEvent::Start)
+            emit problem(day.ActiveIndex() >= 0 ? tr("Una sessione è già in corso.")
+                                                : tr("Nessuna sessione da avviare."));
+        return false;
+    }
+    if (step.action == ScheduleStep::BeginTiming && !Begin(day.sessions[index])) {
+        day = before; // nothing started
+        return false;
+    }
+    Carry(index, step);
+    // Every session the step moved (a hand start calls off a countdown).
+    for (int k = 0; k < day.sessions.size(); ++k)
+        if (k >= before.sessions.size() || day.sessions[k].state != before.sessions[k].state || k == index)
+            SaveState(day.sessions[k]);
+    emit scheduleChanged();
+    return true;
+}
+
+void ScheduleRunner::Carry(int index, const ScheduleStep &step)
+{
+    ScheduledSession &s = day.sessions[index];
+    switch (step.action) {
+    case ScheduleStep::ShowFlag:
+        standings.ShowFlag();
+        lastCrossingTick = clock.tick();
+        break;
+    case ScheduleStep::EndTiming:
+        End(s);
+        break;
+    case ScheduleStep::Forget:
+        try {
+            db.schedule.SaveResults(s.idx, {});
+        } catch (const std::exception &e) {
+            qCWarning(lcStation) << "results of session" << s.name << "not dropped:" << e.what();
+        }
+        break;
+    default:
+        break;
+    }
+    if (step.nextWaiting >= 0)
+        pauseTick = clock.tick();
+}
+
+bool ScheduleRunner::Begin(ScheduledSession &s)
+{
+    s.started = clock.now();
+    s.ended = {};
+    if (s.kind == SessionKind::Race) {
+        if (s.gridFrom != 0 && s.grid.isEmpty()) {
+            const int at = day.IndexOf(s.idx);
+            BuildRaceGrid(at);
+        }
+        // The race mode runs the race with this session's limits
+        // (EffectiveRaceControls asks ActiveRace()).
+        if (!runtime.StartRace()) {
+            emit problem(tr("Manca il decoder del traguardo: la gara non può partire."));
+            return false;
+        }
+    } else {
+        standings.Reset();
+        startTick = clock.tick();
+        lastCrossingTick = startTick;
+    }
+    qCInfo(lcStation) << "session" << s.name << "started";
+    return true;
+}
+
+void ScheduleRunner::End(ScheduledSession &s)
+{
+    s.ended = clock.now();
+    QList<SessionResult> results;
+    if (s.kind == SessionKind::Race) {
+        if (core.race.raceRunning) {
+            ending = true;
+            runtime.StopRace(false);
+            ending = false;
+        }
+        results = RaceResults();
+    } else {
+        results = standings.Results();
+    }
+    try {
+        db.schedule.SaveResults(s.idx, results);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "results of session" << s.name << "not kept:" << e.what();
+        emit problem(tr("I risultati della sessione %1 non sono stati salvati:").arg(s.name) + QLatin1Char('\n') +
+                     QString::fromUtf8(e.what()));
+    }
+    qCInfo(lcStation) << "session" << s.name << "ended with" << results.size() << "karts";
+    if (s.kind == SessionKind::Qualifying)
+        RebuildGridsFrom(s.idx);
+    emit sessionEnded(s.idx);
+}
+
+QList<SessionResult> ScheduleRunner::RaceResults()
+{
+    // From the race's own state, as the standings are ordered: most laps,
+    // then the earliest at the line. The race tables are written behind
+    // the timing and are not waited for.
+    QList<std::pair<int32_t, RaceSlot>> racers(core.state.raceTable.begin(), core.state.raceTable.end());
+    std::sort(racers.begin(), racers.end(), [](const auto &a, const auto &b) {
+        if (a.second.lapCount != b.second.lapCount)
+            return a.second.lapCount > b.second.lapCount;
+        if (a.second.lastCrossing != b.second.lastCrossing)
+            return a.second.lastCrossing < b.second.lastCrossing;
+        return a.first < b.first;
+    });
+    QList<SessionResult> results;
+    for (const auto &[transp, racer] : racers) {
+        const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(transp) : DriverInfo{};
+        SessionResult line;
+        line.pos = int32_t(results.size()) + 1;
+        line.transp = transp;
+        line.nome = driver.nome;
+        line.cognome = driver.cognome;
+        line.categ = driver.categoria;
+        line.laps = racer.lapCount;
+        if (racer.bestLap != NoLapYetMs)
+            line.best = racer.bestLap;
+        line.total = int32_t(std::min<int64_t>(racer.lastCrossing, NoLapYetMs));
+        results.append(line);
+    }
+    return results;
+}
+
+void ScheduleRunner::SaveState(const ScheduledSession &s)
+{
+    try {
+        db.schedule.SaveState(s);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "state of session" << s.name << "not kept:" << e.what();
+    }
+}
+
+bool ScheduleRunner::BuildRaceGrid(int index)
+{
+    if (index < 0 || index >= day.sessions.size() || day.sessions[index].kind != SessionKind::Race)
+        return false;
+    ScheduledSession &race = day.sessions[index];
+    if (race.gridFrom == 0) {
+        emit problem(tr("La gara %1 non ha una qualifica da cui fare la griglia.").arg(race.name));
+        return false;
+    }
+    QList<QualifyingTime> times;
+    for (const SessionResult &r : Results(race.gridFrom))
+        times.append({r.transp, r.best, r.bestAt});
+    race.grid = BuildGrid(times, race.entrants, race.reversedTop);
+    SaveState(race);
+    emit scheduleChanged();
+    return true;
+}
+
+void ScheduleRunner::RebuildGridsFrom(int32_t qualifying)
+{
+    for (int k = 0; k < day.sessions.size(); ++k)
+        if (day.sessions[k].kind == SessionKind::Race && day.sessions[k].gridFrom == qualifying &&
+            (day.sessions[k].state == SessionState::Pending || day.sessions[k].state == SessionState::Waiting))
+            BuildRaceGrid(k);
+}
+
+QList<SessionResult> ScheduleRunner::Results(int32_t idx)
+{
+    try {
+        return db.schedule.Results(idx);
+    } catch (const std::exception &e) {
+        qCWarning(lcStation) << "results of session" << idx << "not read:" << e.what();
+        return {};
+    }
+}
+
+const ScheduledSession *ScheduleRunner::ActiveRace() const
+{
+    const int active = day.ActiveIndex();
+    return active >= 0 && day.sessions[active].kind == SessionKind::Race ? &day.sessions[active] : nullptr;
+}
+
+void ScheduleRunner::Tick()
+{
+    const uint32_t now = clock.tick();
+    const int active = day.ActiveIndex();
+    if (active < 0) {
+        for (int k = 0; k < day.sessions.size(); ++k)
+            if (day.sessions[k].state == SessionState::Waiting &&
+                now - pauseTick >= uint32_t(std::max(0, day.sessions[k].pauseSeconds)) * 1000)
+                Step(k, ScheduleEvent::PauseOver);
+        return;
+    }
+    const ScheduledSession &s = day.sessions[active];
+    if (s.kind == SessionKind::Race) {
+        if (s.state == SessionState::Running && core.race.raceEnding)
+            Step(active, ScheduleEvent::LimitReached);
+    } else if (s.state == SessionState::Running) {
+        if (s.minutes > 0 && now - startTick >= uint32_t(s.minutes) * 60000)
+            Step(active, ScheduleEvent::LimitReached);
+    } else if (s.state == SessionState::Ending && now - lastCrossingTick >= uint32_t(FlagQuietMs)) {
+        Step(active, ScheduleEvent::Quiet);
+    }
+}
+
+void ScheduleRunner::PassingHandled(const Passing &passing, const PassingOutcome &outcome)
+{
+    const int active = day.ActiveIndex();
+    if (active < 0)
+        return;
+    const ScheduledSession &s = day.sessions[active];
+    if (s.kind == SessionKind::Race) {
+        if (outcome.raceFinished)
+            Step(active, ScheduleEvent::AllFinished);
+        else if (s.state == SessionState::Running && core.race.raceEnding)
+            Step(active, ScheduleEvent::LimitReached);
+        return;
+    }
+    if (passing.transp <= 0 || !s.TakesPart(passing.transp))
+        return;
+    if (passing.point == PitIn || passing.point == PitOut) {
+        standings.Pit(passing.transp);
+        return;
+    }
+    if (passing.point != FinishLine)
+        return;
+    const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(passing.transp) : DriverInfo{};
+    standings.Crossing(passing.transp, passing.timeMs, clock.now(), db.settings.tMinimo, driver);
+    lastCrossingTick = clock.tick();
+    if (s.state == SessionState::Running && s.laps > 0 && standings.LeaderLaps() >= s.laps)
+        Step(active, ScheduleEvent::LimitReached);
+    if (day.sessions[active].state == SessionState::Ending && standings.AllFinished())
+        Step(active, ScheduleEvent::AllFinished);
+    else
+        emit scheduleChanged();
+}
+
+void ScheduleRunner::RaceStateChanged()
+{
+    // The race of a race session ended another way: by F9, or by the
+    // automatic close. The session ends with it.
+    if (ending)
+        return;
+    if (const ScheduledSession *race = ActiveRace(); race && !core.race.raceRunning)
+        Step(day.IndexOf(race->idx), ScheduleEvent::Stop);
+}
+
+SessionStatus ScheduleRunner::Current() const
+{
+    SessionStatus status;
+    const int current = day.CurrentIndex();
+    if (current < 0)
+        return status;
+    const ScheduledSession &s = day.sessions[current];
+    status.any = true;
+    status.idx = s.idx;
+    status.name = s.name;
+    status.kind = s.kind;
+    status.state = s.state;
+    status.minutes = s.minutes;
+    status.laps = s.laps;
+    const uint32_t now = clock.tick();
+    if (s.Active()) {
+        if (s.kind == SessionKind::Race) {
+            status.elapsedMs = core.race.ElapsedMs();
+            status.leaderLaps = core.race.leaderLaps;
+        } else {
+            status.elapsedMs = now - startTick;
+            status.leaderLaps = standings.LeaderLaps();
+            status.standings = standings.Results();
+        }
+        if (s.minutes > 0)
+            status.remainingMs = std::max<int64_t>(0, int64_t(s.minutes) * 60000 - status.elapsedMs);
+    }
+    if (s.state == SessionState::Waiting)
+        status.pauseLeftMs = std::max<int64_t>(0, int64_t(s.pauseSeconds) * 1000 - int64_t(now - pauseTick));
+    for (int k = current + 1; k < day.sessions.size(); ++k)
+        if (day.sessions[k].state == SessionState::Pending || day.sessions[k].state == SessionState::Waiting) {
+            status.nextName = day.sessions[k].name;
+            break;
+        }
+    return status;
+}

@@ -81,6 +81,7 @@ void SchedulePage::BuildControls()
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     LAB_sessione->setFont(big);
+    LAB_sessione->setWordWrap(true);
     column->addWidget(LAB_sessione);
 
     auto *commands = new QHBoxLayout;
@@ -104,9 +105,13 @@ void SchedulePage::BuildControls()
                           tr("Stato")},
                          this);
     GRD_programma->setObjectName(QStringLiteral("GRD_programma"));
-    middle->addWidget(GRD_programma, 3);
+    middle->addWidget(GRD_programma, 1);
 
-    auto *editor = new QFormLayout;
+    // The fields of the chosen session, beside the list.
+    auto *fields = new QWidget(this);
+    fields->setMaximumWidth(380);
+    auto *editor = new QFormLayout(fields);
+    editor->setContentsMargins(0, 0, 0, 0);
     EDI_nome = new QLineEdit(this);
     EDI_nome->setObjectName(QStringLiteral("EDI_nome"));
     EDI_nome->setMaxLength(40);
@@ -156,7 +161,7 @@ void SchedulePage::BuildControls()
     editButton(BUT_su, "BUT_su", tr("Su"));
     editButton(BUT_giu, "BUT_giu", tr("Giù"));
     editor->addRow(edits);
-    middle->addLayout(editor, 2);
+    middle->addWidget(fields, 0, Qt::AlignTop);
     column->addLayout(middle, 2);
 
     GRD_risultati = Grid({tr("Pos."), tr("Transp."), tr("Pilota"), tr("Giri"), tr("Giro migliore"), tr("Tempo totale")},
@@ -289,7 +294,7 @@ void SchedulePage::ShowClock()
         text += QStringLiteral(" · ") + tr("parte fra %1").arg(Clock(now.pauseLeftMs));
     }
     if (!now.nextName.isEmpty())
-        text += QStringLiteral("   ") + tr("poi: %1").arg(now.nextName);
+        text += QStringLiteral(" · ") + tr("poi: %1").arg(now.nextName);
     LAB_sessione->setText(text);
 }
 

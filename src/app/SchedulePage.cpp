@@ -84,19 +84,19 @@ void SchedulePage::BuildControls()
     LAB_sessione->setWordWrap(true);
     column->addWidget(LAB_sessione);
 
-    auto *commands = new QHBoxLayout;
-    const auto button = [this, commands](QPushButton *&b, const char *name, const QString &text) {
+    const auto button = [this](QHBoxLayout *row, QPushButton *&b, const char *name, const QString &text) {
         b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
-        commands->addWidget(b);
+        row->addWidget(b);
     };
-    button(BUT_avviaProssima, "BUT_avviaProssima", tr("Avvia la prossima"));
-    button(BUT_avvia, "BUT_avvia", tr("Avvia"));
-    button(BUT_ferma, "BUT_ferma", tr("Ferma"));
-    button(BUT_salta, "BUT_salta", tr("Salta"));
-    button(BUT_riapri, "BUT_riapri", tr("Riapri"));
-    button(BUT_griglia, "BUT_griglia", tr("Griglia"));
-    button(BUT_stampa, "BUT_stampa", tr("Stampa risultati"));
+    auto *commands = new QHBoxLayout;
+    button(commands, BUT_avviaProssima, "BUT_avviaProssima", tr("Avvia la prossima"));
+    button(commands, BUT_avvia, "BUT_avvia", tr("Avvia"));
+    button(commands, BUT_ferma, "BUT_ferma", tr("Ferma"));
+    button(commands, BUT_salta, "BUT_salta", tr("Salta"));
+    button(commands, BUT_riapri, "BUT_riapri", tr("Riapri"));
+    button(commands, BUT_griglia, "BUT_griglia", tr("Griglia"));
+    button(commands, BUT_stampa, "BUT_stampa", tr("Stampa risultati"));
     commands->addStretch(1);
     column->addLayout(commands);
 
@@ -150,16 +150,11 @@ void SchedulePage::BuildControls()
     EDI_inverti->setToolTip(tr("Quanti dei più veloci partono in ordine inverso (0: nessuno)"));
     editor->addRow(tr("Inverti i primi"), EDI_inverti);
     auto *edits = new QHBoxLayout;
-    const auto editButton = [this, edits](QPushButton *&b, const char *name, const QString &text) {
-        b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        edits->addWidget(b);
-    };
-    editButton(BUT_aggiungi, "BUT_aggiungi", tr("Aggiungi"));
-    editButton(BUT_applica, "BUT_applica", tr("Applica"));
-    editButton(BUT_rimuovi, "BUT_rimuovi", tr("Rimuovi"));
-    editButton(BUT_su, "BUT_su", tr("Su"));
-    editButton(BUT_giu, "BUT_giu", tr("Giù"));
+    button(edits, BUT_aggiungi, "BUT_aggiungi", tr("Aggiungi"));
+    button(edits, BUT_applica, "BUT_applica", tr("Applica"));
+    button(edits, BUT_rimuovi, "BUT_rimuovi", tr("Rimuovi"));
+    button(edits, BUT_su, "BUT_su", tr("Su"));
+    button(edits, BUT_giu, "BUT_giu", tr("Giù"));
     editor->addRow(edits);
     middle->addWidget(fields, 0, Qt::AlignTop);
     column->addLayout(middle, 2);

@@ -91,6 +91,16 @@ data Row(const data &list)
     return row;
 }
 
+// Behind the winner: time on the same lap, else laps down.
+QString RaceGap(int laps, const std::optional<int32_t> &total, int leaderLaps, const std::optional<int32_t> &leaderTotal)
+{
+    if (laps == leaderLaps && total && leaderTotal)
+        return QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *total - *leaderTotal));
+    if (laps < leaderLaps)
+        return QCoreApplication::translate("ReportData", "+%n giri", nullptr, leaderLaps - laps);
+    return {};
+}
+
 QString FullName(const QString &cognome, const QString &nome)
 {
     return (cognome + QLatin1Char(' ') + nome).trimmed();
@@ -316,14 +326,8 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
         Set(row, "nome", r.nome);
         Set(row, "cognome", r.cognome);
         Set(row, "categ", r.categ);
-        // Behind the winner: time on the same lap, else laps down.
         const RaceRow &leader = rows.first();
-        QString gap;
-        if (pos > 1 && r.nGiro == leader.nGiro && r.tTotale && leader.tTotale)
-            gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.tTotale - *leader.tTotale));
-        else if (pos > 1 && r.nGiro < leader.nGiro)
-            gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
-        Set(row, "distacco", gap);
+        Set(row, "distacco", pos > 1 ? RaceGap(r.nGiro, r.tTotale, leader.nGiro, leader.tTotale) : QString());
         data laps{data::type::list};
         for (const RaceLapRow &l : db.races.RaceLaps(r.transp)) {
             if (l.nGiro <= 0)
@@ -391,14 +395,10 @@ ReportData SessionData(TDataB &db, int32_t session, const ReportVariables &vars,
         // Behind the first: a race by laps and time, the others by best lap.
         const SessionResult &first = results.first();
         QString gap;
-        if (r.pos > 1 && s->kind == SessionKind::Race) {
-            if (r.laps == first.laps && r.total && first.total)
-                gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.total - *first.total));
-            else if (r.laps < first.laps)
-                gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, first.laps - r.laps);
-        } else if (r.pos > 1 && r.best && first.best) {
+        if (r.pos > 1 && s->kind == SessionKind::Race)
+            gap = RaceGap(r.laps, r.total, first.laps, first.total);
+        else if (r.pos > 1 && r.best && first.best)
             gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.best - *first.best));
-        }
         Set(row, "distacco", gap);
         rows << row;
     }

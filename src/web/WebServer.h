@@ -90,6 +90,8 @@ public:
 private:
     void Post(std::function<void(WebServer &)> job);
     void LapRowWritten(const LapRow &row);
+    // What changed, told to the viewers with the context of now.
+    void TellOnce(bool &due, void (LiveTiming::*tell)());
     void RaceChanged();
     void SessionChanged();
 

@@ -139,14 +139,35 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
     throw StoreError(("database server unavailable: " + reason).toStdString(), StoreError::ConnectionLost);
 }
 
+namespace {
+
+// Several connections write one SQLite file (the store writer's, the
+// window's): a transaction that reads before it writes and began deferred
+// cannot take the write lock once another connection committed meanwhile,
+// and SQLite refuses it at once instead of waiting. One that takes the lock
+// as it begins waits for it like any statement (the busy timeout).
+bool BeginTransaction(QSqlDatabase &db, StoreEngine::Kind kind)
+{
+    if (kind != StoreEngine::Sqlite)
+        return db.transaction();
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+} // namespace
+
 void StoreEngine::Begin()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
+<<<<<<< HEAD
     // On the file a transaction takes the write lock at once: one that read
     // first would fail at its first write, without waiting its busy time,
     // when another connection (the store writer's, the window's) committed
     // in between.
     if (db.isOpen() && (kind_ == Sqlite ? QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) : db.transaction())) {
+=======
+    if (db.isOpen() && BeginTransaction(db, kind_)) {
+>>>>>>> main
         inTransaction_ = true;
         return;
     }

@@ -343,8 +343,12 @@ void SchedulePage::ShowResults()
     else if (s.Active() && s.kind != SessionKind::Race)
         results = runner.Current().standings;
     else if (s.kind == SessionKind::Race && !s.grid.isEmpty())
-        for (int32_t t : s.grid) // the grid, before the race
-            results.append({int32_t(results.size()) + 1, t, {}, {}, {}, 0, {}, {}, {}});
+        for (int32_t number : s.grid) { // the grid, before the race
+            SessionResult place;
+            place.pos = int32_t(results.size()) + 1;
+            place.transp = number;
+            results.append(place);
+        }
     GRD_risultati->setRowCount(int(results.size()));
     for (int k = 0; k < results.size(); ++k) {
         const SessionResult &r = results[k];

@@ -11,26 +11,28 @@ void SessionStandings::Reset()
     flag = false;
 }
 
-void SessionStandings::Crossing(int32_t transp, int64_t timeMs, const QDateTime &at, int minimumSeconds,
+void SessionStandings::Crossing(const Runner &runner, int64_t timeMs, const QDateTime &at, int minimumSeconds,
                                 const DriverInfo &driver)
 {
-    auto kart = karts.find(transp);
+    auto kart = karts.find(runner.Key());
     if (kart == karts.end()) {
         // After the flag a kart not yet seen has nothing left to do.
         if (flag)
             return;
         Kart k;
         k.order = int(karts.size());
-        k.line.transp = transp;
+        k.line.transp = runner.transp;
+        k.line.kart = runner.kart;
         k.line.nome = driver.nome;
         k.line.cognome = driver.cognome;
         k.line.categ = driver.categoria;
         k.lastCrossing = timeMs;
-        karts.insert(transp, k);
+        karts.insert(runner.Key(), k);
         return;
     }
     if (kart->finished)
         return;
+    kart->line.transp = runner.transp;
     if (kart->lastCrossing) {
         const int64_t lap = timeMs - *kart->lastCrossing;
         // Shorter than any real lap: a double read or the pit lane, as in
@@ -52,9 +54,9 @@ void SessionStandings::Crossing(int32_t transp, int64_t timeMs, const QDateTime 
         kart->finished = true;
 }
 
-void SessionStandings::Pit(int32_t transp)
+void SessionStandings::Pit(const Runner &runner)
 {
-    if (const auto kart = karts.find(transp); kart != karts.end())
+    if (const auto kart = karts.find(runner.Key()); kart != karts.end())
         kart->lastCrossing.reset();
 }
 

@@ -7,6 +7,7 @@
 // the last counts for nothing; once the flag is out, his next crossing is
 // his last.
 
+#include "core/Runner.h"
 #include "store/DriverStore.h"
 #include "store/ScheduleStore.h"
 
@@ -15,11 +16,13 @@
 class SessionStandings {
 public:
     void Reset();
-    // A finish crossing of a kart taking part, at timeMs on the reader's
-    // clock, at PC time `at`; a lap under minimumSeconds is not counted.
-    void Crossing(int32_t transp, int64_t timeMs, const QDateTime &at, int minimumSeconds, const DriverInfo &driver);
+    // A finish crossing of a runner taking part (a kart keeps his laps
+    // across a change of transponder), at timeMs on the reader's clock, at
+    // PC time `at`; a lap under minimumSeconds is not counted.
+    void Crossing(const Runner &runner, int64_t timeMs, const QDateTime &at, int minimumSeconds,
+                  const DriverInfo &driver);
     // A pit-in or pit-out passing.
-    void Pit(int32_t transp);
+    void Pit(const Runner &runner);
     void ShowFlag();
 
     int LeaderLaps() const;
@@ -36,6 +39,6 @@ private:
         std::optional<int64_t> lastCrossing; // none after a pit passing
         bool finished = false;
     };
-    QHash<int32_t, Kart> karts;
+    QHash<int32_t, Kart> karts; // by Runner::Key
     bool flag = false;
 };

@@ -386,6 +386,7 @@ ReportData SessionData(TDataB &db, int32_t session, const ReportVariables &vars,
         Set(row, "pos", QString::number(r.pos));
         row.set("primo", data(r.pos == 1));
         Set(row, "transp", QString::number(r.transp));
+        Set(row, "kart", r.kart > 0 ? QString::number(r.kart) : QString());
         Set(row, "nome", r.nome);
         Set(row, "cognome", r.cognome);
         Set(row, "categ", r.categ);

@@ -11,8 +11,8 @@
 //   giriGara   transp, nGiro, tempo, data, nome, cognome, categ
 //   nomiOggi   totale, meglio and the fields of the lap table
 //   sessione   variables nomeSessione, tipoSessione, inizio, fine, griglia;
-//              rows pos, transp, nome, cognome, categ, giri, best, tTotale,
-//              distacco
+//              rows pos, transp, kart, nome, cognome, categ, giri, best,
+//              tTotale, distacco
 //
 // Rows of the lists also carry dispari (every other row, for stripes) and
 // gara's primo (the winner). Times are lap-time text; "no" for a disabled transponder, "cut" for a lap

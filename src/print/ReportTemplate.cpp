@@ -22,7 +22,7 @@ constexpr const char *KnownNames[] = {
     // data sets
     "nome", "giri", "migliori", "giriPIT", "gara", "giriGara", "nomiOggi", "sessione",
     // variables of a session's results
-    "nomeSessione", "tipoSessione", "inizio", "fine", "griglia",
+    "nomeSessione", "tipoSessione", "inizio", "fine", "griglia", "kart",
     // fields
     "transp", "tmeglio", "tMeglio", "meglio", "ngiro", "nGiro", "data", "ora", "flmeglio", "tgiro", "interm1",
     "interm2", "interm3", "pos", "categ", "pitin", "pitout", "parz", "totale", "totsec", "idx", "tempo", "tTotale",

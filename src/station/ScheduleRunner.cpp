@@ -197,11 +197,16 @@ QList<SessionResult> ScheduleRunner::RaceResults()
         return a.first < b.first;
     });
     QList<SessionResult> results;
-    for (const auto &[transp, racer] : racers) {
+    const QDateTime now = clock.now();
+    for (const auto &[key, racer] : racers) {
+        // A kart's key is minus its number (Runner::Key).
+        const int32_t kart = key < 0 ? -key : 0;
+        const int32_t transp = kart > 0 ? db.karts.TransponderAt(kart, now).value_or(0) : key;
         const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(transp) : DriverInfo{};
         SessionResult line;
         line.pos = int32_t(results.size()) + 1;
         line.transp = transp;
+        line.kart = kart;
         line.nome = driver.nome;
         line.cognome = driver.cognome;
         line.categ = driver.categoria;
@@ -234,7 +239,7 @@ bool ScheduleRunner::BuildRaceGrid(int index)
     }
     QList<QualifyingTime> times;
     for (const SessionResult &r : Results(race.gridFrom))
-        times.append({r.transp, r.best, r.bestAt});
+        times.append({r.Number(), r.best, r.bestAt});
     race.grid = BuildGrid(times, race.entrants, race.reversedTop);
     SaveState(race);
     emit scheduleChanged();
@@ -301,16 +306,20 @@ void ScheduleRunner::PassingHandled(const Passing &passing, const PassingOutcome
             Step(active, ScheduleEvent::LimitReached);
         return;
     }
-    if (passing.transp <= 0 || !s.TakesPart(passing.transp))
+    if (passing.transp <= 0)
+        return;
+    const QDateTime now = clock.now();
+    const Runner runner = RunnerOf(db, passing.transp, now);
+    if (!s.TakesPart(runner.transp, runner.kart))
         return;
     if (passing.point == PitIn || passing.point == PitOut) {
-        standings.Pit(passing.transp);
+        standings.Pit(runner);
         return;
     }
     if (passing.point != FinishLine)
         return;
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(passing.transp) : DriverInfo{};
-    standings.Crossing(passing.transp, passing.timeMs, clock.now(), db.settings.tMinimo, driver);
+    standings.Crossing(runner, passing.timeMs, now, db.settings.tMinimo, driver);
     lastCrossingTick = clock.tick();
     if (s.state == SessionState::Running && s.laps > 0 && standings.LeaderLaps() >= s.laps)
         Step(active, ScheduleEvent::LimitReached);

@@ -281,11 +281,8 @@ void TDataB::AttachTables()
     drivers.Attach(engine_.get(), tables);
     values.Attach(engine_.get(), tables);
     resume.Attach(engine_.get(), tables);
-<<<<<<< HEAD
     schedule.Attach(engine_.get(), tables);
-=======
     karts.Attach(engine_.get(), tables);
->>>>>>> main
     journal.Attach(engine_.get(), &laps, &resume, writerTarget_);
 }
 

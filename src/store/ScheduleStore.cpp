@@ -197,12 +197,13 @@ void ScheduleStore::SaveResults(int32_t session, const QList<SessionResult> &res
     try {
         engine.Run(Sql("DELETE FROM sessionResultsFree WHERE sessione = :Psessione"), {{":Psessione", session}});
         for (const SessionResult &r : results)
-            engine.Run(Sql("INSERT INTO sessionResultsFree (sessione, pos, transp, nome, cognome, categ, nGiro, "
-                           "best, tBest, tTotale) VALUES (:Psessione, :Ppos, :Ptransp, :Pnome, :Pcognome, :Pcateg, "
-                           ":PnGiro, :Pbest, :PtBest, :PtTotale)"),
+            engine.Run(Sql("INSERT INTO sessionResultsFree (sessione, pos, transp, kart, nome, cognome, categ, nGiro, "
+                           "best, tBest, tTotale) VALUES (:Psessione, :Ppos, :Ptransp, :Pkart, :Pnome, :Pcognome, "
+                           ":Pcateg, :PnGiro, :Pbest, :PtBest, :PtTotale)"),
                        {{":Psessione", session},
                         {":Ppos", r.pos},
                         {":Ptransp", r.transp},
+                        {":Pkart", r.kart},
                         {":Pnome", StoreEngine::TextValue(r.nome, 20)},
                         {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
                         {":Pcateg", StoreEngine::TextValue(r.categ, 10)},
@@ -228,6 +229,7 @@ QList<SessionResult> ScheduleStore::Results(int32_t session)
         SessionResult s;
         s.pos = q.value(at("pos")).toInt();
         s.transp = q.value(at("transp")).toInt();
+        s.kart = q.value(at("kart")).toInt();
         s.nome = StoreEngine::ReadText(q.value(at("nome")));
         s.cognome = StoreEngine::ReadText(q.value(at("cognome")));
         s.categ = StoreEngine::ReadText(q.value(at("categ")));

@@ -25,7 +25,8 @@ struct ScheduledSession {
     SessionKind kind = SessionKind::Practice;
     int minutes = 10; // 0: no time limit
     int laps = 0;     // 0: no lap limit
-    // The karts (transponders) that take part; empty: every one that crosses.
+    // Who takes part: kart numbers where the track names its karts, else
+    // transponders; empty: every one that crosses.
     QList<int32_t> entrants;
     // Starts by itself pauseSeconds after the previous session is done.
     bool startsItself = false;
@@ -34,25 +35,33 @@ struct ScheduledSession {
     // and how many of the fastest start in reverse order (0: none, -1: all).
     int32_t gridFrom = 0;
     int reversedTop = 0;
-    // A race's starting order, built from gridFrom's results.
+    // A race's starting order (as entrants are named), built from
+    // gridFrom's results.
     QList<int32_t> grid;
     SessionState state = SessionState::Pending;
     QDateTime started; // PC time
     QDateTime ended;
 
     bool Active() const { return state == SessionState::Running || state == SessionState::Ending; }
-    bool TakesPart(int32_t transp) const { return entrants.isEmpty() || entrants.contains(transp); }
+    // kart: the kart the transponder is in, 0 for none.
+    bool TakesPart(int32_t transp, int32_t kart) const
+    {
+        return entrants.isEmpty() || entrants.contains(kart > 0 ? kart : transp);
+    }
 };
 
 // One kart's line in a session's results, in finishing order.
 struct SessionResult {
     int32_t pos = 0;
-    int32_t transp = 0;
+    int32_t transp = 0; // the last he crossed with
+    int32_t kart = 0;   // 0: a transponder of its own
     QString nome, cognome, categ;
     int32_t laps = 0;
     std::optional<int32_t> best;  // ms
     QDateTime bestAt;             // when he set it
     std::optional<int32_t> total; // race time at his last crossing (a race)
+    // As entrants and grids name him.
+    int32_t Number() const { return kart > 0 ? kart : transp; }
 };
 
 // "1001, 1002": the text form of a list of transponders, and back; false

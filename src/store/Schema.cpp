@@ -77,7 +77,7 @@ const QList<Column> SessionResultColumns = {
     {"idx", ColumnType::AutoInc},      {"sessione", ColumnType::Integer}, {"pos", ColumnType::Integer},
     {"transp", ColumnType::Integer},   {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},   {"nGiro", ColumnType::Integer},    {"best", ColumnType::Time},
-    {"tBest", ColumnType::Timestamp},  {"tTotale", ColumnType::Time},
+    {"tBest", ColumnType::Timestamp},  {"tTotale", ColumnType::Time},   {"kart", ColumnType::Integer},
 };
 
 QList<Table> Tables(const StationTables &own)
@@ -104,12 +104,9 @@ QList<Table> Tables(const StationTables &own)
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
         {own.resume, ResumeColumns, "idDecoder, porta"},
-<<<<<<< HEAD
         {own.schedule, ScheduleColumns, {}},
         {own.sessionResults, SessionResultColumns, {}},
-=======
         {own.karts, KartColumns, {}},
->>>>>>> main
     };
 }
 

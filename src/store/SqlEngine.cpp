@@ -159,15 +159,7 @@ bool BeginTransaction(QSqlDatabase &db, StoreEngine::Kind kind)
 void StoreEngine::Begin()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-<<<<<<< HEAD
-    // On the file a transaction takes the write lock at once: one that read
-    // first would fail at its first write, without waiting its busy time,
-    // when another connection (the store writer's, the window's) committed
-    // in between.
-    if (db.isOpen() && (kind_ == Sqlite ? QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) : db.transaction())) {
-=======
     if (db.isOpen() && BeginTransaction(db, kind_)) {
->>>>>>> main
         inTransaction_ = true;
         return;
     }

@@ -7,12 +7,8 @@ StationTables StationTables::OfInstance(int istanza)
 {
     StationTables own;
     const QString suffix = QString::number(istanza);
-<<<<<<< HEAD
-    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume, &own.schedule,
-                           &own.sessionResults})
-=======
-    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume, &own.karts})
->>>>>>> main
+    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume, &own.karts,
+                           &own.schedule, &own.sessionResults})
         *name += suffix;
     return own;
 }
@@ -22,11 +18,8 @@ QList<std::pair<QString, QString>> StationTables::Pairs() const
     const StationTables shared;
     return {{shared.laps, laps},           {shared.race, race},     {shared.raceLaps, raceLaps},
             {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume},
-<<<<<<< HEAD
-            {shared.schedule, schedule},   {shared.sessionResults, sessionResults}};
-=======
-            {shared.karts, karts}};
->>>>>>> main
+            {shared.karts, karts},         {shared.schedule, schedule},
+            {shared.sessionResults, sessionResults}};
 }
 
 QString StationTables::Sql(const QString &text) const

@@ -266,6 +266,7 @@ QJsonValue SessionJson(const WebSession &session)
         standings.append(QJsonObject{
             {QStringLiteral("pos"), r.pos},
             {QStringLiteral("transp"), r.transp},
+            {QStringLiteral("kart"), r.kart},
             {QStringLiteral("name"), (r.cognome + QLatin1Char(' ') + r.nome).trimmed()},
             {QStringLiteral("laps"), r.laps},
             {QStringLiteral("best"), r.best ? FormatLapTime(false, false, *r.best) : QString()},

@@ -61,7 +61,7 @@ struct WebContext {
 //   {"name": "Qualifica", "kind": "qualifying", "state": "running",
 //    "minutes": 10, "laps": 0, "elapsedMs": 61234, "remainingMs": 538766,
 //    "leaderLaps": 3, "pauseLeftMs": null, "next": "Gara 1",
-//    "standings": [{"pos": 1, "transp": 12, "name": "Rossi Mario",
+//    "standings": [{"pos": 1, "transp": 12, "kart": 0, "name": "Rossi Mario",
 //                   "laps": 3, "best": "1:02.345", "gap": ""}]}
 // kind: practice, qualifying, race; state: pending, waiting, running,
 // ending (the flag is out), done, skipped. remainingMs is null without a

@@ -355,8 +355,17 @@ private slots:
         // Only a race keeps a total time.
         const auto line = [kind](int pos, int32_t transp, const QString &cognome, int laps, std::optional<int32_t> best,
                                  std::optional<int32_t> total) {
-            return SessionResult{pos, transp, "X", cognome, laps ? "KZ2" : "", laps, best, At(11, 5),
-                                 kind == int(SessionKind::Race) ? total : std::nullopt};
+            SessionResult r;
+            r.pos = pos;
+            r.transp = transp;
+            r.nome = "X";
+            r.cognome = cognome;
+            r.categ = laps ? "KZ2" : "";
+            r.laps = laps;
+            r.best = best;
+            r.bestAt = At(11, 5);
+            r.total = kind == int(SessionKind::Race) ? total : std::nullopt;
+            return r;
         };
         d.db->schedule.SaveResults(day[0].idx, {line(1, 34, "Primo", 5, 60250, 303000),
                                                 line(2, 12, "Secondo", 4, 61000, 250000),

@@ -203,6 +203,42 @@ private slots:
         QCOMPARE(Lines(s.runner().Results(practice)), (QStringList{"1 12 3 60000", "2 34 1 61000"}));
     }
 
+    // Where the track names its karts, a session's entrants are kart
+    // numbers, and a kart whose transponder is changed mid-session keeps
+    // his laps: one line, one best, the grid naming the kart.
+    void aKartKeepsItsLapsAcrossASwap()
+    {
+        Station s(StationFixture::Sqlite);
+        QVERIFY(s.runtime);
+        s.db->settings.numeriKart = true;
+        const QDateTime start = s.fixture.now;
+        s.db->karts.Assign(7, 1001, start);
+        s.db->karts.Assign(8, 2001, start);
+        ScheduleRunner &runner = s.runner();
+        ScheduledSession qualifying = Session("Qualifica", SessionKind::Qualifying, 10, 0);
+        qualifying.entrants = {7, 8};
+        QVERIFY(runner.SetSessions({qualifying, Session("Gara", SessionKind::Race, 0, 5)}));
+        QList<ScheduledSession> day = runner.schedule().sessions;
+        day[1].gridFrom = day[0].idx;
+        QVERIFY(runner.SetSessions(day));
+        QVERIFY(runner.StartNext());
+        s.Cross(1001, 10000);
+        s.Cross(1001, 72000);   // 62.0
+        s.Cross(2001, 11000);
+        s.Cross(2001, 72500);   // 61.5
+        s.Cross(3001, 12000);   // no kart of the session
+        s.Cross(3001, 70000);
+        // Kart 7 gets transponder 1002 in the pits; his next lap is his.
+        s.db->karts.Assign(7, 1002, s.fixture.now.addMSecs(qint64(s.tick->load()) + 1));
+        *s.tick += 10;
+        s.Cross(1002, 132000);  // 60.0, on the new transponder
+        QVERIFY(runner.StopSession(0));
+        QCOMPARE(Lines(runner.Results(runner.schedule().sessions[0].idx)),
+                 (QStringList{"1 1002 2 60000", "2 2001 1 61500"}));
+        QCOMPARE(runner.Results(runner.schedule().sessions[0].idx).value(0).kart, 7);
+        QCOMPARE(runner.schedule().sessions[1].grid, (QList<int32_t>{7, 8}));
+    }
+
     // A session cut short by the end of the run is pending again; the
     // operator can neither remove it while it runs nor start two at once.
     void aRunningSessionAcrossARestart()

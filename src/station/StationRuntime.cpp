@@ -166,8 +166,10 @@ bool StationRuntime::Start()
             // The decoders then give what they time from now on.
             qCWarning(lcStation) << "resume points cannot be read:" << e.what();
         }
-        scheduleRunner->Load();
         StartSessions();
+        // After the decoders' sessions: the pages it refreshes must not let a
+        // first passing in before its session has a zero point.
+        scheduleRunner->Load();
         net.SetNotifyWindow(this);
         net.SetListening(true);
     }

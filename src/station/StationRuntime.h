@@ -6,8 +6,8 @@
 //
 // Start-up order: construct (day records loaded, race settings read),
 // CreateDecoders (not on a client station), Start (lap counters, resume
-// points, race reset unless its results wait for their print, the day's
-// schedule, sessions started in point order, feed listening).
+// points, race reset unless its results wait for their print, sessions
+// started in point order, the day's schedule, feed listening).
 // Stop undoes it and takes in the passings a stopping reader handed over.
 
 #include "core/TimingCore.h"

@@ -84,19 +84,20 @@ void SchedulePage::BuildControls()
     LAB_sessione->setWordWrap(true);
     column->addWidget(LAB_sessione);
 
-    const auto button = [this](QHBoxLayout *row, QPushButton *&b, const char *name, const QString &text) {
-        b = new QPushButton(text, this);
+    const auto button = [this](QHBoxLayout *row, const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
         row->addWidget(b);
+        return b;
     };
     auto *commands = new QHBoxLayout;
-    button(commands, BUT_avviaProssima, "BUT_avviaProssima", tr("Avvia la prossima"));
-    button(commands, BUT_avvia, "BUT_avvia", tr("Avvia"));
-    button(commands, BUT_ferma, "BUT_ferma", tr("Ferma"));
-    button(commands, BUT_salta, "BUT_salta", tr("Salta"));
-    button(commands, BUT_riapri, "BUT_riapri", tr("Riapri"));
-    button(commands, BUT_griglia, "BUT_griglia", tr("Griglia"));
-    button(commands, BUT_stampa, "BUT_stampa", tr("Stampa risultati"));
+    BUT_avviaProssima = button(commands, "BUT_avviaProssima", tr("Avvia la prossima"));
+    BUT_avvia = button(commands, "BUT_avvia", tr("Avvia"));
+    BUT_ferma = button(commands, "BUT_ferma", tr("Ferma"));
+    BUT_salta = button(commands, "BUT_salta", tr("Salta"));
+    BUT_riapri = button(commands, "BUT_riapri", tr("Riapri"));
+    BUT_griglia = button(commands, "BUT_griglia", tr("Griglia"));
+    BUT_stampa = button(commands, "BUT_stampa", tr("Stampa risultati"));
     commands->addStretch(1);
     column->addLayout(commands);
 
@@ -150,11 +151,11 @@ void SchedulePage::BuildControls()
     EDI_inverti->setToolTip(tr("Quanti dei più veloci partono in ordine inverso (0: nessuno)"));
     editor->addRow(tr("Inverti i primi"), EDI_inverti);
     auto *edits = new QHBoxLayout;
-    button(edits, BUT_aggiungi, "BUT_aggiungi", tr("Aggiungi"));
-    button(edits, BUT_applica, "BUT_applica", tr("Applica"));
-    button(edits, BUT_rimuovi, "BUT_rimuovi", tr("Rimuovi"));
-    button(edits, BUT_su, "BUT_su", tr("Su"));
-    button(edits, BUT_giu, "BUT_giu", tr("Giù"));
+    BUT_aggiungi = button(edits, "BUT_aggiungi", tr("Aggiungi"));
+    BUT_applica = button(edits, "BUT_applica", tr("Applica"));
+    BUT_rimuovi = button(edits, "BUT_rimuovi", tr("Rimuovi"));
+    BUT_su = button(edits, "BUT_su", tr("Su"));
+    BUT_giu = button(edits, "BUT_giu", tr("Giù"));
     editor->addRow(edits);
     middle->addWidget(fields, 0, Qt::AlignTop);
     column->addLayout(middle, 2);

@@ -19,6 +19,7 @@ class StoreEngine;
 struct StoreAccess {
     bool server = false;
     QString file; // the SQLite file
+    QString namesArchive; // the sibling program's drivers archive beside it, when attached
     QString addrServer;
     QString database;
     QString user;

@@ -62,7 +62,7 @@ void TimingCore::TakeLapCounts(int32_t transp, const QList<LapTotal> &totals)
     if (transp == -1) {
         table.clear();
         for (const LapTotal &t : totals) {
-            TransponderSlot &slot = table[t.transp];
+            TransponderSlot &slot = table[Runner{t.transp, t.kart}.Key()];
             slot.lapCount = t.totale;
             // The lap under way across a restart is timed from the
             // last finish, where the decoder's clock went on meanwhile.
@@ -73,7 +73,7 @@ void TimingCore::TakeLapCounts(int32_t transp, const QList<LapTotal> &totals)
         for (auto &[number, slot] : table)
             slot.lapCount = 0;
         for (const LapTotal &t : totals)
-            if (const auto known = table.find(t.transp); known != table.end())
+            if (const auto known = table.find(Runner{t.transp, t.kart}.Key()); known != table.end())
                 known->second.lapCount = t.totale;
     } else if (const auto known = table.find(transp); known != table.end()) {
         known->second.lapCount = 0;

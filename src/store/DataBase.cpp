@@ -246,8 +246,14 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
     } else {
         // Started without its server: the drivers come once it answers.
         QObject::connect(&journal, &LapJournal::serverAvailabilityChanged, &journal, [this](bool available) {
-            if (available && !drivers.NamesOpen())
-                RefreshDrivers(true);
+            if (!available || drivers.NamesOpen())
+                return;
+            try {
+                karts.Load();
+            } catch (const StoreError &e) {
+                qCWarning(lcStore) << "karts not read:" << e.what();
+            }
+            RefreshDrivers(true);
         });
         return;
     }
@@ -266,6 +272,11 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
                          Translated(QT_TRANSLATE_NOOP("TDataB", "Errore nell'apertura del database concorrenti!")) + QLatin1Char('\n') +
                              namesFolder});
     }
+    try {
+        karts.Load();
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "kart numbers not read:" << e.what();
+    }
 }
 
 void TDataB::AttachTables()
@@ -275,6 +286,7 @@ void TDataB::AttachTables()
     drivers.Attach(engine_.get(), tables);
     values.Attach(engine_.get(), tables);
     resume.Attach(engine_.get(), tables);
+    karts.Attach(engine_.get(), tables);
     journal.Attach(engine_.get(), &laps, &resume, writerTarget_);
 }
 

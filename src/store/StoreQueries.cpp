@@ -114,8 +114,9 @@ void StoreQueries::Run(const std::shared_ptr<Shared> &shared)
         {
             std::unique_lock lock(shared->mutex);
             shared->wake.wait(lock, [&] { return !shared->queue.empty() || shared->stopping; });
-            // Questions still queued have nobody left to answer.
-            if (shared->stopping)
+            // Changes still queued are made before the end (their answers
+            // have nobody left to take them).
+            if (shared->queue.empty() && shared->stopping)
                 break;
             job = shared->queue.front();
             shared->queue.pop_front();

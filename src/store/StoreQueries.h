@@ -37,8 +37,8 @@ public:
     static constexpr int SilentAfterMs = 2000;
 
     explicit StoreQueries(QObject *parent = nullptr);
-    // Waits a bounded time for the question being asked; one that a silent
-    // server holds is left to end with its connection.
+    // Waits a bounded time for what is asked to be done; a question that a
+    // silent server holds is left to end with its connection.
     ~StoreQueries() override;
 
     // Where the tables are; the connection opens at the first question (and

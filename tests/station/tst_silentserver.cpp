@@ -41,6 +41,22 @@ int LongestHeldMs(const QString &log)
     return longest;
 }
 
+// A station's folders and settings on the server, which it reaches
+// through a forwarder that the test can silence.
+struct BehindForwarder {
+    static PgServer Through(PgServer pg, quint16 port)
+    {
+        pg.port = port;
+        return pg;
+    }
+    explicit BehindForwarder(const PgServer &pg)
+        : forwarder(quint16(pg.port)), fixture(StationFixture::Postgres, QStringLiteral("vortak5"), Through(pg, forwarder.Port()))
+    {
+    }
+    CuttableLinkThread forwarder;
+    StationFixture fixture;
+};
+
 } // namespace
 
 class TstSilentServer : public QObject {
@@ -63,10 +79,9 @@ private slots:
     {
         QString log;
         QVERIFY2(PreparePgDatabase(pg_.server, QStringLiteral("vortak5"), &log), qPrintable(log));
-        CuttableLinkThread forwarder(quint16(pg_.server.port));
-        PgServer behind = pg_.server;
-        behind.port = forwarder.Port();
-        StationFixture fixture(StationFixture::Postgres, QStringLiteral("vortak5"), behind);
+        BehindForwarder station(pg_.server);
+        CuttableLinkThread &forwarder = station.forwarder;
+        StationFixture &fixture = station.fixture;
         const QString configDir = fixture.Folders().config;
         const QString dataDir = fixture.Folders().data;
 
@@ -74,8 +89,8 @@ private slots:
         const QString made = scratch.filePath("passings.csv");
         P3SimulatorProcess decoder({"--karts", "10", "--lap-ms", "1000", "--wait-start", "--log", made});
         QVERIFY(decoder.tcpPort);
-        QProcess station;
-        const quint16 feedPort = StartStationOnP3(station, configDir, dataDir, decoder.Address(), {});
+        QProcess process;
+        const quint16 feedPort = StartStationOnP3(process, configDir, dataDir, decoder.Address(), {});
         QVERIFY2(feedPort, qPrintable(StationLog(dataDir)));
         FeedClient scoreboard(feedPort);
         QVERIFY(scoreboard.Take(2).size() == 2); // the records and the greeting
@@ -118,9 +133,9 @@ private slots:
         QVERIFY2(logDuring.contains("the database does not answer"), qPrintable(logDuring));
         QVERIFY2(logDuring.contains("the database answers again"), qPrintable(logDuring));
 
-        station.terminate();
-        QVERIFY(station.waitForFinished(30000));
-        QCOMPARE(station.exitCode(), 0);
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
     }
 
     // More writes than the writer's queue holds, while the silent server
@@ -130,10 +145,9 @@ private slots:
     {
         QString log;
         QVERIFY2(PreparePgDatabase(pg_.server, QStringLiteral("vortak5"), &log), qPrintable(log));
-        CuttableLinkThread forwarder(quint16(pg_.server.port));
-        PgServer behind = pg_.server;
-        behind.port = forwarder.Port();
-        StationFixture fixture(StationFixture::Postgres, QStringLiteral("vortak5"), behind);
+        BehindForwarder station(pg_.server);
+        CuttableLinkThread &forwarder = station.forwarder;
+        StationFixture &fixture = station.fixture;
         std::unique_ptr<TDataB> db = fixture.OpenClean();
         QVERIFY(db);
         QSignalSpy lost(&db->journal, &LapJournal::passingNotStored);

@@ -6,20 +6,22 @@ namespace {
 
 using Kind = Announcement::Kind;
 
-int Weight(Kind kind)
-{
-    switch (kind) {
-    case Kind::BestLap:
-        return 0;
-    case Kind::LastLap:
-        return 1;
-    case Kind::Winner:
-        return 2;
-    case Kind::Podium:
-        return 3;
-    }
-    return 0;
-}
+// By kind: how much it matters when the queue is full, and how long it
+// stays news. A best lap is news for a lap or so; "last lap" only while the
+// leader is on it (a kart does a lap in 30 to 60 s, the call must come
+// early); the results stay true longer.
+struct KindRule {
+    int weight;
+    int64_t shelfLifeMs;
+};
+constexpr KindRule Rules[] = {
+    {0, 15000}, // BestLap
+    {1, 10000}, // LastLap
+    {2, 30000}, // Winner
+    {3, 60000}, // Podium
+};
+
+int Weight(Kind kind) { return Rules[int(kind)].weight; }
 
 // b, arriving, makes a (waiting) pointless.
 bool Supersedes(const Announcement &b, const Announcement &a)
@@ -31,23 +33,7 @@ bool Supersedes(const Announcement &b, const Announcement &a)
 
 } // namespace
 
-int64_t AnnouncementQueue::ShelfLifeMs(Kind kind)
-{
-    // A best lap is news for a lap or so; "last lap" only while the leader
-    // is on it (a kart does a lap in 30 to 60 s, the call must come early);
-    // the results stay true longer.
-    switch (kind) {
-    case Kind::BestLap:
-        return 15000;
-    case Kind::LastLap:
-        return 10000;
-    case Kind::Winner:
-        return 30000;
-    case Kind::Podium:
-        return 60000;
-    }
-    return 0;
-}
+int64_t AnnouncementQueue::ShelfLifeMs(Kind kind) { return Rules[int(kind)].shelfLifeMs; }
 
 QList<Announcement> AnnouncementQueue::Add(const Announcement &a, int64_t nowMs)
 {

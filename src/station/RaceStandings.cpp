@@ -17,3 +17,10 @@ QList<int32_t> StandingsOrder(const RaceTable &racers)
     });
     return order;
 }
+
+Runner RunnerOfKey(const TDataB &db, int32_t key, const QDateTime &when)
+{
+    if (key >= 0)
+        return {key, 0};
+    return {db.karts.TransponderAt(-key, when).value_or(0), -key};
+}

@@ -265,7 +265,15 @@ void StationRuntime::StopRace(bool automatic)
     emit raceStateChanged();
 }
 
-void StationRuntime::RaceEnded() { SessionEnded(StandingsOrder(core.state.raceTable)); }
+void StationRuntime::RaceEnded()
+{
+    // A kart's sheet is that of the transponder it carries now.
+    QList<int32_t> transponders;
+    for (int32_t key : StandingsOrder(core.state.raceTable))
+        if (const int32_t transp = RunnerOfKey(db, key, db.Now()).transp; transp > 0)
+            transponders << transp;
+    SessionEnded(transponders);
+}
 
 namespace {
 // The store writer takes a lap in a few milliseconds; a server that is away

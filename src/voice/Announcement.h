@@ -15,7 +15,9 @@ struct Announcement {
         Podium,  // the race is over: the first three
     };
     Kind kind = Kind::BestLap;
-    int32_t transp = 0; // whom it is about; 0 for the podium
+    // Whom it is about: the kart number where the track names karts, else
+    // the transponder; 0 for the podium.
+    int32_t subject = 0;
     QString category;   // of a best lap: a newer one of the same category replaces it
     VoiceLanguage language = VoiceLanguage::Italian;
     QString text;

@@ -24,14 +24,15 @@ QString SpokenLapTime(VoiceLanguage language, int32_t lapMs)
     return QStringLiteral("%1 %2 %3").arg(minutes).arg(minutes == 1 ? "minute" : "minutes", seconds);
 }
 
-QString SpokenDriver(int32_t transp, const QString &name)
+QString SpokenDriver(int32_t kart, int32_t transp, const QString &name)
 {
     // The feed names an unknown driver by his transponder number.
     static const QRegularExpression digitsOnly(QStringLiteral("^\\d*$"));
     const QString trimmed = name.trimmed();
     if (!digitsOnly.match(trimmed).hasMatch())
         return trimmed;
-    return QStringLiteral("transponder %1").arg(transp); // the same word in both languages
+    // The same words in both languages.
+    return kart > 0 ? QStringLiteral("kart %1").arg(kart) : QStringLiteral("transponder %1").arg(transp);
 }
 
 QString BestLapText(VoiceLanguage language, const QString &driver, const QString &category, int32_t lapMs)

@@ -11,8 +11,9 @@
 VoiceLanguage VoiceLanguageOf(int lingua);
 
 QString SpokenLapTime(VoiceLanguage language, int32_t lapMs);
-// The driver's name when the station knows one, else "transponder 1234".
-QString SpokenDriver(int32_t transp, const QString &name);
+// The driver's name when the station knows one, else "kart 12" where the
+// track names karts (kart > 0), else "transponder 1234".
+QString SpokenDriver(int32_t kart, int32_t transp, const QString &name);
 
 QString BestLapText(VoiceLanguage language, const QString &driver, const QString &category, int32_t lapMs);
 QString LastLapText(VoiceLanguage language, const QString &leader);

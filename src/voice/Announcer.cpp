@@ -28,21 +28,25 @@ std::set<int32_t> Announcer::MutedKarts(const QString &voceEsclusi)
 
 VoiceLanguage Announcer::Language() const { return VoiceLanguageOf(runtime.store().settings.lingua); }
 
-bool Announcer::Silent(int32_t transp) const
+namespace {
+int32_t Subject(const Runner &r) { return r.kart > 0 ? r.kart : r.transp; }
+} // namespace
+
+bool Announcer::Silent(int32_t subject) const
 {
-    return transp != 0 && MutedKarts(runtime.store().settings.voceEsclusi).count(transp) > 0;
+    return subject != 0 && MutedKarts(runtime.store().settings.voceEsclusi).count(subject) > 0;
 }
 
-QString Announcer::Driver(int32_t transp) const
+QString Announcer::Driver(const Runner &r) const
 {
     const TDataB &db = runtime.store();
-    const DriverInfo d = db.drivers.NamesOpen() ? db.drivers.LookupDriver(transp) : DriverInfo{};
-    return SpokenDriver(transp, FeedDriverName(d, transp));
+    const DriverInfo d = db.drivers.NamesOpen() && r.transp > 0 ? db.drivers.LookupDriver(r.transp) : DriverInfo{};
+    return SpokenDriver(r.kart, r.transp, FeedDriverName(d, r.transp));
 }
 
 void Announcer::Announce(Announcement a)
 {
-    if (!runtime.store().settings.voce || Silent(a.transp))
+    if (!runtime.store().settings.voce || Silent(a.subject))
         return;
     emit announced(a);
 }
@@ -61,8 +65,9 @@ void Announcer::OnLap(const FeedLap &lap)
         return;
     }
     const VoiceLanguage language = Language();
-    const QString driver = SpokenDriver(lap.transponder, lap.driverName);
-    Announce({Announcement::Kind::BestLap, lap.transponder, newRecord->category, language,
+    const Runner runner = RunnerOf(runtime.store(), lap.transponder, lap.stamp);
+    const QString driver = SpokenDriver(runner.kart, lap.transponder, lap.driverName);
+    Announce({Announcement::Kind::BestLap, Subject(runner), newRecord->category, language,
               BestLapText(language, driver, newRecord->category, lap.lapTime)});
     newRecord.reset();
 }
@@ -83,8 +88,9 @@ void Announcer::OnRacePhase()
     if (order.isEmpty())
         return;
     QStringList places;
+    const QDateTime now = runtime.store().Now();
     for (qsizetype i = 0; i < order.size() && i < 3; ++i)
-        places << Driver(order[i]);
+        places << Driver(RunnerOfKey(runtime.store(), order[i], now));
     const VoiceLanguage language = Language();
     const Announcement podium{Announcement::Kind::Podium, 0, {}, language, PodiumText(language, places)};
     // The race ends inside its last crossing, whose winner comes first.
@@ -96,24 +102,27 @@ void Announcer::OnPassing(const Passing &p)
     // Not gated on the race running: the last crossing ends the race before
     // it comes here, and its winner is still to be called.
     const RaceTable &table = runtime.timing().state.raceTable;
-    const auto slot = table.find(p.transp);
-    if (p.point != FinishLine || slot == table.end())
+    if (p.point != FinishLine || table.empty())
+        return;
+    const Runner runner = RunnerOf(runtime.store(), p.transp, runtime.store().Now());
+    const auto slot = table.find(runner.Key());
+    if (slot == table.end())
         return;
     const RaceSlot &now = slot->second;
-    const auto seen = racers.find(p.transp);
+    const auto seen = racers.find(runner.Key());
     const RacerSeen was = seen == racers.end() ? RacerSeen{} : seen->second;
     const int64_t lap = seen == racers.end() ? 0 : now.lastCrossing - was.lastCrossing;
-    racers[p.transp] = {now.lapCount, now.lastCrossing, now.finished};
+    racers[runner.Key()] = {now.lapCount, now.lastCrossing, now.finished};
     if (seen != racers.end() && now.lapCount == was.laps)
         return; // a cut lap, or nothing new
 
     const QList<int32_t> order = StandingsOrder(table);
-    const bool leader = !order.isEmpty() && order.first() == p.transp;
+    const bool leader = !order.isEmpty() && order.first() == runner.Key();
     const VoiceLanguage language = Language();
     if (now.finished && !was.finished) {
         if (leader && !winnerCalled) {
             winnerCalled = true;
-            Announce({Announcement::Kind::Winner, p.transp, {}, language, WinnerText(language, Driver(p.transp))});
+            Announce({Announcement::Kind::Winner, Subject(runner), {}, language, WinnerText(language, Driver(runner))});
         }
         return;
     }
@@ -126,6 +135,6 @@ void Announcer::OnPassing(const Passing &p)
         controls.minutes > 0 && lap > 0 && now.lastCrossing < limitMs && now.lastCrossing + lap >= limitMs;
     if (byLaps || byTime) {
         lastLapCalled = true;
-        Announce({Announcement::Kind::LastLap, p.transp, {}, language, LastLapText(language, Driver(p.transp))});
+        Announce({Announcement::Kind::LastLap, Subject(runner), {}, language, LastLapText(language, Driver(runner))});
     }
 }

@@ -5,15 +5,16 @@
 // looks at the timing state (no database, no engine), so a passing costs it
 // next to nothing; the speaking is the Speaker's, on its own thread.
 //
-// Off unless the settings turn it on (voce); the karts in voceEsclusi are
-// never named in a lap or a winner's call (the podium names everybody). A
-// kart is its transponder number here.
+// Off unless the settings turn it on (voce); the karts in voceEsclusi (kart
+// numbers where the track names karts, transponders elsewhere) are never
+// named in a lap or a winner's call (the podium names everybody).
 //
 // The last lap: in a race over laps, the leader's crossing that leaves him
 // one lap to go; in a race over minutes, the leader's crossing after which
 // one more lap as long as his last one would reach the time.
 
 #include "codec/FeedMessages.h"
+#include "core/Runner.h"
 #include "voice/Announcement.h"
 
 #include <QObject>
@@ -43,8 +44,8 @@ private:
     void OnRacePhase();
     void OnPassing(const Passing &passing);
     void Announce(Announcement a);
-    bool Silent(int32_t transp) const;
-    QString Driver(int32_t transp) const;
+    bool Silent(int32_t subject) const;
+    QString Driver(const Runner &runner) const;
     VoiceLanguage Language() const;
 
     StationRuntime &runtime;
@@ -54,7 +55,7 @@ private:
         int64_t lastCrossing = 0;
         bool finished = false;
     };
-    std::unordered_map<int32_t, RacerSeen> racers; // as the last crossing left them
+    std::unordered_map<int32_t, RacerSeen> racers; // by runner key, as the last crossing left them
     bool raceOn = false;
     bool lastLapCalled = false;
     bool winnerCalled = false;

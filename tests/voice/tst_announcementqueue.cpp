@@ -17,9 +17,9 @@ Announcement Parse(const QStringList &words)
         {"+best", Kind::BestLap}, {"+last", Kind::LastLap}, {"+win", Kind::Winner}, {"+podium", Kind::Podium}};
     Announcement a;
     a.kind = kinds.value(words[0]);
-    a.transp = words.value(1).toInt();
+    a.subject = words.value(1).toInt();
     a.category = words.value(2);
-    a.text = words[0].mid(1) + (a.transp ? QString::number(a.transp) : QString());
+    a.text = words[0].mid(1) + (a.subject ? QString::number(a.subject) : QString());
     return a;
 }
 

@@ -31,7 +31,8 @@ private slots:
     // Each step: "12@52345" a finish passing of transponder 12 at 52.345 s;
     // "race laps=3" or "race minutes=2" a race started with its start
     // marker at 0; "stop" the race stopped by hand; "driver 12 Rossi Mario
-    // KZ2" a named driver of a category (none when left out).
+    // KZ2" a named driver of a category (none when left out); "kart 7 12"
+    // kart 7 carrying transponder 12.
     void announcements_data()
     {
         QTest::addColumn<QString>("settings");
@@ -82,6 +83,13 @@ private slots:
             << QStringList{"driver 12 Rossi Mario", "driver 13 Bianchi Luca", "race laps=2", "12@1000", "13@2000",
                            "12@51000", "13@51000", "12@101000", "13@104000"}
             << QStringList{"Best lap of the day: Bianchi Luca, 49.000", "Podium: first Rossi Mario, second Bianchi Luca."};
+        // Where the track names karts, the voice calls them by number, and
+        // the numbers left out are kart numbers (12 is a transponder here).
+        QTest::newRow("karts named")
+            << QStringLiteral("voce=1 lingua=2 numeriKart=1 voceEsclusi=12,8")
+            << QStringList{"kart 7 12", "kart 8 13", "race laps=2", "12@1000", "13@2000", "12@51000", "13@52000",
+                           "12@101000", "13@102000"}
+            << QStringList{"Last lap! kart 7 leads", "kart 7 wins!", "Podium: first kart 7, second kart 8."};
         QTest::newRow("a race stopped by hand: the first three")
             << english
             << QStringList{"race laps=10", "11@1000", "12@1100", "13@1200", "14@1300", "11@60000", "12@60100",
@@ -108,7 +116,9 @@ private slots:
 
         for (const QString &step : steps) {
             const QStringList words = step.split(QLatin1Char(' '));
-            if (words[0] == QLatin1String("driver")) {
+            if (words[0] == QLatin1String("kart")) {
+                db->karts.Assign(words[1].toInt(), words[2].toInt(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+            } else if (words[0] == QLatin1String("driver")) {
                 QVERIFY(AddDriver(*db, words[1].toInt(), words[2], words[3], words.value(4), true));
             } else if (words[0] == QLatin1String("race")) {
                 RaceSettings race = runtime.raceSettings();

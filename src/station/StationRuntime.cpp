@@ -5,7 +5,9 @@
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 #include "station/BarcodeScanner.h"
+#include "station/RaceStandings.h"
 #include "station/ScheduleRunner.h"
+#include "station/StallWatch.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -14,9 +16,10 @@
 
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
-      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net), master(new MasterLink(this)),
-      automaticClose(new QTimer(this))
+      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net, this), master(new MasterLink(this)),
+      automaticClose(new QTimer(this)), answerWatch(new QTimer(this))
 {
+    new StallWatch(this);
     scheduleRunner = new ScheduleRunner(*this, clock, this);
     scanner = new BarcodeScanner(this);
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
@@ -27,6 +30,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
     connect(&core.race, &RaceMode::crossingNotStored, this, &StationRuntime::storeProblem);
     db.SetStoreAvailabilityListener([this](bool available) { emit storeAvailabilityChanged(available); });
     WatchSpool();
+    WatchAnswers();
     core.LoadDayRecords();
     net.SendRecords(core.DayRecordsNow(), -1); // kept for the first clients
 
@@ -67,6 +71,23 @@ void StationRuntime::WatchSpool()
     kept = db.journal.Waiting();
     if (kept > 0)
         qCWarning(lcStation) << kept << "passings kept in the spool go to the database server";
+}
+
+void StationRuntime::WatchAnswers()
+{
+    answerWatch->setInterval(1000);
+    connect(answerWatch, &QTimer::timeout, this, [this] {
+        const bool now = db.journal.HeldMs() <= StoreQueries::SilentAfterMs && !db.queries.Silent();
+        if (now == answering)
+            return;
+        answering = now;
+        if (!now)
+            qCWarning(lcStation) << "the database does not answer: timing goes on, the passings wait for it";
+        else
+            qCInfo(lcStation) << "the database answers again";
+        emit storeAnsweringChanged(now);
+    });
+    answerWatch->start();
 }
 
 bool StationRuntime::clientStation() const { return db.settings.client; }
@@ -213,6 +234,9 @@ void StationRuntime::ApplySettings(const StationSettings &stored)
     current.stampanteT = stored.stampanteT;
     current.stampanteGara = stored.stampanteGara;
     current.pathStampe = stored.pathStampe;
+    current.voce = stored.voce;
+    current.voceEsclusi = stored.voceEsclusi;
+    current.stampaFine = stored.stampaFine;
     if (stored.addrMaster != current.addrMaster) {
         current.addrMaster = stored.addrMaster;
         master->ConnectMaster(clientStation(), current.addrMaster);
@@ -255,11 +279,49 @@ bool StationRuntime::StartRace()
 void StationRuntime::StopRace(bool automatic)
 {
     automaticClose->stop();
+    // A race that every racer had finished is over already.
+    const bool wasRunning = core.race.raceRunning;
     core.race.Stop();
     // Stopped by hand, the race is printed only when asked for.
     if (automatic && settings.printAuto)
         emit printRaceRequested(settings.preview);
+    if (wasRunning)
+        RaceEnded();
     emit raceStateChanged();
+}
+
+void StationRuntime::RaceEnded()
+{
+    // A kart's sheet is that of the transponder it carries now.
+    QList<int32_t> transponders;
+    for (int32_t key : StandingsOrder(core.state.raceTable))
+        if (const int32_t transp = RunnerOfKey(db, key, db.Now()).transp; transp > 0)
+            transponders << transp;
+    SessionEnded(transponders);
+}
+
+namespace {
+// The store writer takes a lap in a few milliseconds; a server that is away
+// is not waited for longer than this, the sheets then print what is there.
+constexpr int SheetsWaitMs = 5000;
+constexpr int WrittenPollMs = 20;
+} // namespace
+
+void StationRuntime::SessionEnded(const QList<int32_t> &transponders)
+{
+    if (db.settings.stampaFine && !transponders.isEmpty())
+        RequestSheetsWhenWritten(transponders, SheetsWaitMs);
+}
+
+void StationRuntime::RequestSheetsWhenWritten(const QList<int32_t> &transponders, int leftMs)
+{
+    // Looked at again shortly, never waited for: this thread times.
+    if (db.journal.AllWritten() || leftMs <= 0) {
+        emit driverSheetsRequested(transponders);
+        return;
+    }
+    QTimer::singleShot(WrittenPollMs, this,
+                       [this, transponders, leftMs] { RequestSheetsWhenWritten(transponders, leftMs - WrittenPollMs); });
 }
 
 bool StationRuntime::AutomaticCloseArmed() const { return automaticClose->isActive(); }
@@ -336,6 +398,7 @@ void StationRuntime::AfterPassing(const PassingOutcome &out)
         automaticClose->stop();
         if (settings.printAuto)
             emit printRaceRequested(settings.preview);
+        RaceEnded();
     } else if (out.raceActivity) {
         automaticClose->start();
     }

@@ -50,6 +50,10 @@ public:
     bool StartRace();
     // Ends the race; an automatic close prints when the settings ask.
     void StopRace(bool automaticClose);
+    // A session is over (a race ended, or a session of the day closed): when
+    // the settings ask (stampaFine), every driver of it gets his lap sheet.
+    // transponders: its drivers, in the order their sheets are to come out.
+    void SessionEnded(const QList<int32_t> &transponders);
     // The race results went to the printer: autostart may wipe them now.
     void RaceResultsPrinted() { core.race.ResultsPrinted(); }
     const RaceSettings &raceSettings() const { return settings; }
@@ -73,7 +77,8 @@ public:
 
     // The settings the operator confirmed, already stored: what the running
     // station can use at once it uses from now on (the minimum lap time, the
-    // track length, the printers, the report folder, the decoders' settings
+    // track length, the printers, the report folder, the voice, the sheets
+    // at a session's end, the decoders' settings
     // for ReconfigureDecoders, the master's address); what it opened at
     // start (database, drivers archive, language) stays until the next one.
     void ApplySettings(const StationSettings &stored);
@@ -82,6 +87,8 @@ public:
 
     // --- state ---
     bool clientStation() const;
+    // False while the database holds a write or a question unanswered.
+    bool storeAnswering() const { return answering; }
     // Passings kept in the spool until the database server takes them.
     int passingsKept() const { return db.journal.Waiting(); }
     TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
@@ -108,6 +115,9 @@ signals:
     void storeProblem(const QString &why);
     // The database server was lost or is back.
     void storeAvailabilityChanged(bool available);
+    // The database has held a write or a question for a while without an
+    // answer (a server that went silent), or answers again.
+    void storeAnsweringChanged(bool answering);
     // Passings the spool keeps for the database server, each time the
     // number changes; 0 once the server has them all.
     void passingsKeptChanged(int waiting);
@@ -115,14 +125,23 @@ signals:
     void settingsApplied();
     // WM_PRINTLAPS: the barcode scanner asks for a transponder's lap sheet.
     void printLapsRequested(int transp);
+    // A session ended: these transponders' lap sheets go to the thermal
+    // printer, in this order.
+    void driverSheetsRequested(const QList<int32_t> &transponders);
 
 private:
     void StartSessions();
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
+    // The race is over (finished, or stopped while it ran).
+    void RaceEnded();
+    // Asks for the sheets once the session's last laps are in the lap
+    // table, which they are read from; leftMs bounds the wait.
+    void RequestSheetsWhenWritten(const QList<int32_t> &transponders, int leftMs);
     void RestartUnready(int point);
     // Tells how many passings the spool keeps (the writer replays them).
     void WatchSpool();
+    void WatchAnswers();
 
     TDataB &db;
     TDataNet &net;
@@ -135,6 +154,8 @@ private:
     QTimer *automaticClose;
     ScheduleRunner *scheduleRunner;
     int kept = 0; // passings the spool keeps, as last told
+    QTimer *answerWatch;
+    bool answering = true; // as last told
     // Opened by Start when comScanner is set.
     BarcodeScanner *scanner = nullptr;
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;

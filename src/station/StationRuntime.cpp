@@ -203,6 +203,7 @@ void StationRuntime::ApplySettings(const StationSettings &stored)
     current.dname = stored.dname;
     current.x2Password = stored.x2Password;
     current.tMinimo = stored.tMinimo;
+    current.tMassimo = stored.tMassimo;
     current.lunghezza = stored.lunghezza;
     current.stampante = stored.stampante;
     current.stampanteT = stored.stampanteT;

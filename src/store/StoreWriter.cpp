@@ -17,12 +17,20 @@ StoreWriter::~StoreWriter()
 
 bool StoreWriter::Push(SpooledPassing write)
 {
+    std::vector<SpooledPassing> one;
+    one.push_back(std::move(write));
+    return Push(std::move(one));
+}
+
+bool StoreWriter::Push(std::vector<SpooledPassing> writes)
+{
     {
         std::lock_guard lock(mutex_);
-        if (queue_.size() >= QueueLimit || finishing_)
+        if (queue_.size() + writes.size() > QueueLimit || finishing_)
             return false;
-        queue_.push_back(std::move(write));
-        ++pushed_;
+        for (SpooledPassing &w : writes)
+            queue_.push_back(std::move(w));
+        pushed_ += writes.size();
     }
     wake_.notify_one();
     return true;
@@ -139,13 +147,31 @@ void StoreWriter::Apply(SpooledPassing &w)
         break;
     }
     case SpooledPassing::RaceCrossing:
-        races_.SaveCrossing(w.crossing);
+        races_.SaveCrossing(w.crossing, w.lapNo < 0 ? w.crossing.nGiro : w.lapNo);
         break;
     case SpooledPassing::RaceCutLap:
         races_.SaveCutLap(w.crossing.transp, w.crossing.tempo);
         break;
     case SpooledPassing::RaceReset:
         races_.EmptyRaceTables();
+        break;
+    case SpooledPassing::RaceSeen:
+        races_.SaveRaceCrossing(w.seen);
+        break;
+    case SpooledPassing::RaceStanding:
+        races_.SaveStanding(w.crossing);
+        break;
+    case SpooledPassing::RaceLap:
+        races_.SaveRaceLap({w.crossing.transp, w.crossing.nGiro, w.crossing.tempo});
+        break;
+    case SpooledPassing::StandingsReset:
+        races_.EmptyStandings();
+        break;
+    case SpooledPassing::PenaltyGiven:
+        races_.SavePenalty(w.penalty);
+        break;
+    case SpooledPassing::PenaltyRemoved:
+        races_.RemovePenalty(w.penalty.key);
         break;
     }
 }

@@ -64,6 +64,9 @@ public:
 
     // False when the queue is full; the write is then not taken.
     bool Push(SpooledPassing write);
+    // All or none; they reach the tables together, in one transaction when
+    // they are at most BatchLimit.
+    bool Push(std::vector<SpooledPassing> writes);
     // Waits until every write pushed so far has been told, at most timeoutMs.
     bool Flush(int timeoutMs);
     // Writes what is queued (to the tables or the spool) and ends the thread.

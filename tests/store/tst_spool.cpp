@@ -189,10 +189,10 @@ private slots:
         row.tempo = 61000;
         row.tTotale = 122000;
         for (int i = 0; i < 2; ++i)
-            db->races.SaveCrossing(row);
+            db->races.SaveCrossing(row, row.nGiro);
         row.nGiro = 2;
         row.tTotale = 183000;
-        db->races.SaveCrossing(row);
+        db->races.SaveCrossing(row, row.nGiro);
         const QList<RaceRow> rows = db->races.RaceRows(RaceOrder::ByLaps);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().nGiro, 2);

@@ -117,9 +117,15 @@ struct RaceMode::Step {
     std::optional<LapCheck> check;
 };
 
-RaceMode::Step RaceMode::Apply(const RaceCrossing &c, int32_t n, const RaceControls &limits, const RaceTable &table,
-                               bool ending) const
+Runner RaceMode::RunnerOfCrossing(const RaceCrossing &c) const
 {
+    return RunnerOf(db, c.transp, c.data);
+}
+
+RaceMode::Step RaceMode::Apply(const RaceCrossing &c, const Runner &runner, const RaceControls &limits,
+                               const RaceTable &table, bool ending) const
+{
+    const int32_t n = runner.Key();
     Step step;
     const int64_t elapsed = c.raceMs;
     const bool timeUp = limits.minutes != 0 && elapsed >= int64_t(limits.minutes) * 60000;
@@ -176,8 +182,9 @@ RaceMode::Step RaceMode::Apply(const RaceCrossing &c, int32_t n, const RaceContr
     return step;
 }
 
-void RaceMode::Commit(const Step &step, int32_t racer, Standing &standing) const
+void RaceMode::Commit(const Step &step, const Runner &runner, Standing &standing) const
 {
+    const int32_t racer = runner.Key();
     if (step.check)
         standing.checks.append(*step.check);
     switch (step.what) {
@@ -197,14 +204,15 @@ void RaceMode::Commit(const Step &step, int32_t racer, Standing &standing) const
     }
 }
 
-RaceRow RaceMode::RowOf(const RaceCrossing &c, int32_t racer, const Step &step) const
+RaceRow RaceMode::RowOf(const RaceCrossing &c, const Runner &racer, const Step &step) const
 {
     // Names come with the transponder that crossed, whoever races it.
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(c.transp) : DriverInfo{};
     // Every field of the racer's row comes from here: it is written whole,
     // to the table or, while the server is away, to the spool.
     RaceRow row;
-    row.transp = racer;
+    row.transp = c.transp;
+    row.kart = racer.kart;
     row.nGiro = step.lapsDone;
     row.tempo = step.lap;
     row.tTotale = int32_t(std::min<int64_t>(c.raceMs, NoLapYetMs));
@@ -224,7 +232,7 @@ RaceRow RaceMode::RowOf(const RaceCrossing &c, int32_t racer, const Step &step) 
 RaceRow RaceMode::Penalised(RaceRow row) const
 {
     for (const RacePenalty &p : penalties_) {
-        if (p.removed || p.racer != row.transp)
+        if (p.removed || p.racer != Runner{row.transp, row.kart}.Key())
             continue;
         switch (p.kind) {
         case RacePenalty::AddedTime:
@@ -241,7 +249,7 @@ RaceRow RaceMode::Penalised(RaceRow row) const
             break; // noted only: it was served on the track
         }
     }
-    row.penalita = PenaltyText(row.transp);
+    row.penalita = PenaltyText(Runner{row.transp, row.kart}.Key());
     return row;
 }
 
@@ -261,16 +269,18 @@ bool RaceMode::ProcessRacePassing(const Passing &p, const RaceControls &limits)
     controls = limits;
     const RaceCrossing seen{p.transp, p.timeMs, elapsed, clock.now(), p.hits, p.strength,
                             p.battlow, p.trVolt, p.trTemp};
-    const int32_t racer = racerOf(seen);
+    // A kart is one racer whichever transponder it carries.
+    const Runner racer = RunnerOfCrossing(seen);
     const Step step = Apply(seen, racer, limits, state.raceTable, raceEnding);
 
     // The crossing is kept whatever it did: a correction may make it count.
     switch (step.what) {
     case Step::Counted:
-        db.journal.StoreCrossing(seen, Penalised(RowOf(seen, racer, step)), {racer, step.lapsDone, step.lap});
+        db.journal.StoreCrossing(seen, Penalised(RowOf(seen, racer, step)),
+                                 {seen.transp, step.lapsDone, step.lap, racer.kart});
         break;
     case Step::Cut:
-        db.journal.StoreCutLap(seen, racer, step.lap);
+        db.journal.StoreCutLap(seen, seen.transp, racer.kart, step.lap);
         break;
     case Step::TimeUp:
     case Step::Ignored:
@@ -312,15 +322,15 @@ void RaceMode::Rebuild()
     for (const RaceCrossing &c : crossings) {
         if (c.raceMs < 0)
             continue;
-        const int32_t racer = racerOf(c);
+        const Runner racer = RunnerOfCrossing(c);
         const Step step = Apply(c, racer, controls, standing.table, standing.ending);
         if (step.what == Step::Counted) {
-            if (!rows.count(racer))
-                order.push_back(racer);
-            rows[racer] = RowOf(c, racer, step);
-            laps.append({racer, step.lapsDone, step.lap});
+            if (!rows.count(racer.Key()))
+                order.push_back(racer.Key());
+            rows[racer.Key()] = RowOf(c, racer, step);
+            laps.append({c.transp, step.lapsDone, step.lap, racer.kart});
         } else if (step.what == Step::Cut) {
-            rows[racer].tempo = step.lap;
+            rows[racer.Key()].tempo = step.lap;
         }
         Commit(step, racer, standing);
     }

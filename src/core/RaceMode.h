@@ -1,7 +1,7 @@
 #pragma once
-// A timed race beside free practice: every transponder that crosses the
-// finish line after the start is a racer. The race ends after a number of
-// minutes or when the leader has done a number of laps; each racer then
+// A timed race beside free practice: every runner (a transponder, or a kart
+// whichever transponder it carries, Runner.h) that crosses the finish line
+// after the start is a racer. The race ends after a number of minutes or when the leader has done a number of laps; each racer then
 // finishes at his next crossing (the flag), and the race is over when all
 // have. Run to the clock instead, it is over for everyone when time is up.
 //
@@ -11,6 +11,7 @@
 // a correction, a penalty, a kart swap), with the same result.
 // Standings go to the race tables as they change.
 
+#include "core/Runner.h"
 #include "core/StationClock.h"
 #include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
@@ -38,7 +39,7 @@ struct RaceControls {
 // A lap the checks marked: left out of the best laps, listed for review.
 struct LapCheck {
     enum Why { UnderMinimum, OverMaximum };
-    int32_t racer = 0;
+    int32_t racer = 0; // Runner::Key
     int32_t nGiro = 0; // the lap it closed; an uncounted lap: the racer's laps so far
     int32_t lapMs = 0;
     Why why = UnderMinimum;
@@ -55,10 +56,10 @@ public:
 
     RaceMode(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent = nullptr);
 
-    // Who races a crossing: by default its transponder. A track that names
-    // karts answers with the kart the transponder was on at that time, so a
-    // swap keeps the kart's laps together. Rebuild() after changing it.
-    std::function<int32_t(const RaceCrossing &)> racerOf = [](const RaceCrossing &c) { return c.transp; };
+    // Who races a crossing: the runner its transponder timed at its PC time
+    // (RunnerOf), so a kart whose transponder was swapped keeps his laps
+    // together. A change of the kart map is applied by Rebuild().
+    Runner RunnerOfCrossing(const RaceCrossing &crossing) const;
     // The race's crossings as corrected (a crossing split, merged, moved to
     // another transponder), applied to those kept, in order, before each
     // Rebuild(); none by default. Corrections never change what is kept.
@@ -88,12 +89,12 @@ public:
     // StoreError and changes nothing.
     bool ProcessRacePassing(const Passing &passing, const RaceControls &controls);
     // The standings computed again from the kept crossings (through
-    // corrections and racerOf) and the penalties, with the limits of the
+    // corrections and RunnerOfCrossing) and the penalties, with the limits of the
     // last crossing, and written to the race tables in place of theirs.
     // Raises StoreError when the writer cannot take them; nothing changes.
     void Rebuild();
 
-    // A penalty for a racer (with a reason); its key is given here. Raises
+    // A penalty for a racer (Runner::Key, with a reason); its key is given here. Raises
     // StoreError when the writer cannot take it; nothing changes then.
     RacePenalty AddPenalty(int32_t racer, RacePenalty::Kind kind, int32_t value, const QString &reason);
     // Taken back; it stays listed as removed. False for an unknown key.
@@ -143,7 +144,7 @@ private:
     // What one crossing does to the racers (table, leader, limit, checks);
     // the row to write when it counts, nothing when it is cut or ignored.
     struct Step;
-    Step Apply(const RaceCrossing &crossing, int32_t racer, const RaceControls &limits, const RaceTable &table,
+    Step Apply(const RaceCrossing &crossing, const Runner &racer, const RaceControls &limits, const RaceTable &table,
                bool ending) const;
     // The race as the crossings so far left it.
     struct Standing {
@@ -152,8 +153,8 @@ private:
         bool ending = false;
         QList<LapCheck> checks;
     };
-    void Commit(const Step &step, int32_t racer, Standing &standing) const;
-    RaceRow RowOf(const RaceCrossing &crossing, int32_t racer, const Step &step) const;
+    void Commit(const Step &step, const Runner &racer, Standing &standing) const;
+    RaceRow RowOf(const RaceCrossing &crossing, const Runner &racer, const Step &step) const;
     bool AllFinished() const;
     void RebuildAfterPenalty();
     // The racer's row with his penalties in force.

@@ -87,6 +87,7 @@ SpooledPassing LapWrite(const RaceLapRow &lap)
     w.crossing.transp = lap.transp;
     w.crossing.nGiro = lap.nGiro;
     w.crossing.tempo = lap.tempo;
+    w.crossing.kart = lap.kart;
     return w;
 }
 } // namespace
@@ -116,11 +117,12 @@ void LapJournal::StoreSeen(const RaceCrossing &seen)
     Push(SeenWrite(seen));
 }
 
-void LapJournal::StoreCutLap(const RaceCrossing &seen, int32_t transp, std::optional<int32_t> lap)
+void LapJournal::StoreCutLap(const RaceCrossing &seen, int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
     SpooledPassing w;
     w.kind = SpooledPassing::RaceCutLap;
     w.crossing.transp = transp;
+    w.crossing.kart = kart;
     w.crossing.tempo = lap;
     Push({SeenWrite(seen), w});
 }
@@ -261,18 +263,19 @@ QList<LapTotal> LapJournal::LapTotals()
     }
     if (!spool_)
         return totals;
-    std::map<int32_t, LapTotal> highest;
+    std::map<std::pair<int32_t, int32_t>, LapTotal> highest; // by (kart, transp)
     for (const LapTotal &t : totals)
-        highest[t.transp] = t;
+        highest[{t.kart, t.transp}] = t;
     for (const LapTotal &t : spool_->LapTotals()) {
-        LapTotal &h = highest[t.transp];
+        LapTotal &h = highest[{t.kart, t.transp}];
         h.transp = t.transp;
+        h.kart = t.kart;
         h.totale = std::max(h.totale, t.totale);
         if (t.lastFinish && (!h.lastFinish || *t.lastFinish > *h.lastFinish))
             h.lastFinish = t.lastFinish;
     }
     totals.clear();
-    for (const auto &[transp, total] : highest)
+    for (const auto &[runner, total] : highest)
         totals.append(total);
     return totals;
 }

@@ -46,7 +46,7 @@ public:
     // (the racer's row and the lap it closed), a cut one, one that counts
     // for nothing now.
     void StoreCrossing(const RaceCrossing &seen, const RaceRow &row, const RaceLapRow &lap);
-    void StoreCutLap(const RaceCrossing &seen, int32_t transp, std::optional<int32_t> lap);
+    void StoreCutLap(const RaceCrossing &seen, int32_t transp, int32_t kart, std::optional<int32_t> lap);
     void StoreSeen(const RaceCrossing &seen);
     void ResetRace();
     // The standings computed again: the racers' rows and laps replace the

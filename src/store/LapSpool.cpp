@@ -50,6 +50,7 @@ LapRow CrossingFields(const RaceRow &race)
     row.cognome = race.cognome;
     row.categ = race.categ;
     row.pagato = race.squalificato;
+    row.kart = race.kart;
     return row;
 }
 
@@ -72,6 +73,7 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
     race.categ = row.categ;
     race.squalificato = row.pagato;
     race.penalita = testo;
+    race.kart = row.kart;
     return race;
 }
 
@@ -158,6 +160,7 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     case SpooledPassing::RaceLap: {
         RaceRow row;
         row.transp = c.transp;
+        row.kart = c.kart;
         row.nGiro = c.nGiro;
         row.tempo = c.tempo;
         Insert(w.kind, CrossingFields(row), std::nullopt, {}, refused);
@@ -208,11 +211,12 @@ void LapSpool::AppendCrossing(const RaceRow &row)
     Keep({w});
 }
 
-void LapSpool::AppendCutLap(int32_t transp, std::optional<int32_t> lap)
+void LapSpool::AppendCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
     SpooledPassing w;
     w.kind = SpooledPassing::RaceCutLap;
     w.crossing.transp = transp;
+    w.crossing.kart = kart;
     w.crossing.tempo = lap;
     Keep({w});
 }
@@ -310,6 +314,6 @@ QList<codec::ResumePoint> LapSpool::ResumePoints()
 QList<LapTotal> LapSpool::LapTotals()
 {
     QList<LapTotal> totals = rows_.Q_contaGiri();
-    totals.removeIf([](const LapTotal &t) { return t.transp <= 0; });
+    totals.removeIf([](const LapTotal &t) { return t.transp <= 0 && t.kart == 0; });
     return totals;
 }

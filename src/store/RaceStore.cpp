@@ -30,6 +30,7 @@ RaceRow ReadRace(const QSqlQuery &q)
     row.categ = StoreEngine::ReadText(v("categ"));
     row.penalita = StoreEngine::ReadText(v("penalita"));
     row.squalificato = v("squalificato").toBool();
+    row.kart = v("kart").toInt();
     return row;
 }
 
@@ -51,7 +52,8 @@ StoreBinds RaceValues(const RaceRow &r)
             {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
             {":Pcateg", StoreEngine::TextValue(r.categ, 10)},
             {":Ppenalita", StoreEngine::TextValue(r.penalita, PenaltyTextWidth)},
-            {":Psqualificato", r.squalificato}};
+            {":Psqualificato", r.squalificato},
+            {":Pkart", r.kart}};
 }
 
 } // namespace
@@ -83,10 +85,13 @@ void RaceStore::EmptyStandings()
     Engine().Run(Sql("DELETE FROM giriGaraFree"));
 }
 
-std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp)
+std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp, int32_t kart)
 {
-    QSqlQuery q = Engine().Run(Sql("SELECT * FROM garafree WHERE transp = :Ptransp ORDER BY idx LIMIT 1"),
-                                      {{":Ptransp", transp}});
+    QSqlQuery q = kart > 0 ? Engine().Run(Sql("SELECT * FROM garafree WHERE kart = :Pkart ORDER BY idx LIMIT 1"),
+                                          {{":Pkart", kart}})
+                           : Engine().Run(Sql("SELECT * FROM garafree WHERE transp = :Ptransp AND "
+                                              "(kart IS NULL OR kart = 0) ORDER BY idx LIMIT 1"),
+                                          {{":Ptransp", transp}});
     if (!q.next())
         return std::nullopt;
     return ReadRace(q);
@@ -99,16 +104,16 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
             Sql("UPDATE garafree SET transp = :Ptransp, tempo = :Ptempo, tTotale = :PtTotale, best = :Pbest, "
                 "data = :Pdata, tTransp = :PtTransp, battlow = :Pbattlow, nGiro = :PnGiro, hits = :Phits, "
                 "strength = :Pstrength, trVolt = :PtrVolt, trTemp = :PtrTemp, nome = :Pnome, "
-                "cognome = :Pcognome, categ = :Pcateg, penalita = :Ppenalita, squalificato = :Psqualificato "
-                "WHERE idx = :Pidx"),
+                "cognome = :Pcognome, categ = :Pcateg, penalita = :Ppenalita, squalificato = :Psqualificato, "
+                "kart = :Pkart WHERE idx = :Pidx"),
             RaceValues(row) + StoreBinds{{":Pidx", row.idx}});
         return row.idx;
     }
     QSqlQuery q = Engine().Run(
         Sql("INSERT INTO garafree (transp, tempo, tTotale, best, data, tTransp, battlow, nGiro, hits, "
-            "strength, trVolt, trTemp, nome, cognome, categ, penalita, squalificato) VALUES (:Ptransp, :Ptempo, "
-            ":PtTotale, :Pbest, :Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, :PtrTemp, "
-            ":Pnome, :Pcognome, :Pcateg, :Ppenalita, :Psqualificato) RETURNING idx"),
+            "strength, trVolt, trTemp, nome, cognome, categ, penalita, squalificato, kart) VALUES (:Ptransp, "
+            ":Ptempo, :PtTotale, :Pbest, :Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, "
+            ":PtrTemp, :Pnome, :Pcognome, :Pcateg, :Ppenalita, :Psqualificato, :Pkart) RETURNING idx"),
         RaceValues(row));
     if (!q.next())
         throw StoreError("the new race row has no key");
@@ -117,28 +122,34 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
 
 void RaceStore::AppendRaceLap(const RaceLapRow &lap)
 {
-    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo)"),
-                        {{":Ptransp", lap.transp}, {":PnGiro", lap.nGiro}, {":Ptempo", StoreEngine::TimeValue(lap.tempo)}});
+    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo, kart) VALUES (:Ptransp, :PnGiro, :Ptempo, :Pkart)"),
+                 {{":Ptransp", lap.transp},
+                  {":PnGiro", lap.nGiro},
+                  {":Ptempo", StoreEngine::TimeValue(lap.tempo)},
+                  {":Pkart", lap.kart}});
 }
 
 void RaceStore::SaveCrossing(const RaceRow &row, int32_t lapNo)
 {
     SaveStanding(row);
-    SaveRaceLap({row.transp, lapNo, row.tempo});
+    SaveRaceLap({row.transp, lapNo, row.tempo, row.kart});
 }
 
 void RaceStore::SaveStanding(const RaceRow &row)
 {
     RaceRow stored = row;
-    stored.idx = FindRaceRow(row.transp).value_or(RaceRow{}).idx;
+    stored.idx = FindRaceRow(row.transp, row.kart).value_or(RaceRow{}).idx;
     SaveRaceRow(stored);
 }
 
 void RaceStore::SaveRaceLap(const RaceLapRow &lap)
 {
-    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo) "
+    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo, kart) VALUES (:Ptransp, :PnGiro, :Ptempo, :Pkart) "
                      "ON CONFLICT (transp, nGiro) DO NOTHING"),
-                 {{":Ptransp", lap.transp}, {":PnGiro", lap.nGiro}, {":Ptempo", StoreEngine::TimeValue(lap.tempo)}});
+                 {{":Ptransp", lap.transp},
+                  {":PnGiro", lap.nGiro},
+                  {":Ptempo", StoreEngine::TimeValue(lap.tempo)},
+                  {":Pkart", lap.kart}});
 }
 
 void RaceStore::SaveRaceCrossing(const RaceCrossing &c)
@@ -202,10 +213,11 @@ QList<RacePenalty> RaceStore::Penalties()
     return penalties;
 }
 
-void RaceStore::SaveCutLap(int32_t transp, std::optional<int32_t> lap)
+void RaceStore::SaveCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
-    RaceRow row = FindRaceRow(transp).value_or(RaceRow{});
+    RaceRow row = FindRaceRow(transp, kart).value_or(RaceRow{});
     row.transp = transp;
+    row.kart = kart;
     row.tempo = lap;
     SaveRaceRow(row);
 }
@@ -222,13 +234,16 @@ QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
     return rows;
 }
 
-QList<RaceLapRow> RaceStore::RaceLaps(int32_t transp)
+QList<RaceLapRow> RaceStore::RaceLaps(int32_t transp, int32_t kart)
 {
-    QSqlQuery q = Engine().Run(
-        Sql("SELECT transp, nGiro, tempo FROM giriGaraFree WHERE transp = :Ptransp ORDER BY nGiro"),
-        {{":Ptransp", transp}});
+    QSqlQuery q =
+        kart > 0 ? Engine().Run(Sql("SELECT transp, nGiro, tempo, kart FROM giriGaraFree WHERE kart = :Pkart ORDER BY nGiro"),
+                                {{":Pkart", kart}})
+                 : Engine().Run(Sql("SELECT transp, nGiro, tempo, kart FROM giriGaraFree WHERE transp = :Ptransp AND "
+                                    "(kart IS NULL OR kart = 0) ORDER BY nGiro"),
+                                {{":Ptransp", transp}});
     QList<RaceLapRow> laps;
     while (q.next())
-        laps.append({q.value(0).toInt(), q.value(1).toInt(), StoreEngine::ReadTime(q.value(2))});
+        laps.append({q.value(0).toInt(), q.value(1).toInt(), StoreEngine::ReadTime(q.value(2)), q.value(3).toInt()});
     return laps;
 }

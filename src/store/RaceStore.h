@@ -37,6 +37,7 @@ struct RaceRow {
     // disqualified racer comes last whatever his laps.
     QString penalita;
     bool squalificato = false;
+    int32_t kart = 0; // the racer is this kart (whichever transponder it carried); 0: the transponder
 };
 
 // One finish-line crossing of a race as the decoder timed it, kept once
@@ -59,7 +60,7 @@ struct RaceCrossing {
 struct RacePenalty {
     enum Kind : int16_t { AddedTime = 1, LapsTaken = 2, StopAndGo = 3, Disqualified = 4 };
     QString key;
-    int32_t racer = 0;
+    int32_t racer = 0; // his transponder, or minus his kart (Runner::Key)
     Kind kind = AddedTime;
     int32_t value = 0; // ms of added time, laps taken away
     QString reason;
@@ -73,6 +74,7 @@ struct RaceLapRow {
     int32_t transp = 0;
     int32_t nGiro = 0;
     std::optional<int32_t> tempo;
+    int32_t kart = 0;
 };
 
 enum class RaceOrder { ByBest, ByLaps }; // indices idTempo and idGiri
@@ -86,18 +88,21 @@ public:
     void EmptyRaceTables();
     // The standings and laps only, to be written again from the crossings.
     void EmptyStandings();
-    std::optional<RaceRow> FindRaceRow(int32_t transp);
+    // A racer's row: the kart's when kart is not 0, else the transponder's.
+    std::optional<RaceRow> FindRaceRow(int32_t transp, int32_t kart = 0);
     int32_t SaveRaceRow(const RaceRow &row); // idx 0 appends; returns idx
     void AppendRaceLap(const RaceLapRow &lap); // a repeated (transp, nGiro) raises
-    // A counted crossing: the racer's row (found by transponder) becomes
+    // A counted crossing: the racer's row (found by kart or transponder) becomes
     // row, and the lap it closed (transp, lapNo, tempo) is added unless the
     // table has it, so a crossing written again changes nothing.
     void SaveCrossing(const RaceRow &row, int32_t lapNo);
     // A lap too short to count: the racer's row shows it, nothing else
     // changes (a row of its own when he has none yet).
-    void SaveCutLap(int32_t transp, std::optional<int32_t> lap);
+    void SaveCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap);
     QList<RaceRow> RaceRows(RaceOrder order);
-    QList<RaceLapRow> RaceLaps(int32_t transp);
+    // A racer's laps, of the kart when kart is not 0 (on every transponder
+    // it carried), else of the transponder.
+    QList<RaceLapRow> RaceLaps(int32_t transp, int32_t kart = 0);
 
     // A crossing the table has already (the same transponder and time) is
     // not added again.
@@ -109,7 +114,7 @@ public:
     void RemovePenalty(const QString &key);
     // In the order they were given, the removed ones too.
     QList<RacePenalty> Penalties();
-    // The racer's standings row, found by transponder, becomes row.
+    // The racer's standings row, found by kart or transponder, becomes row.
     void SaveStanding(const RaceRow &row);
     void SaveRaceLap(const RaceLapRow &lap); // kept once per (transp, nGiro)
 };

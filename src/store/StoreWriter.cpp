@@ -150,7 +150,7 @@ void StoreWriter::Apply(SpooledPassing &w)
         races_.SaveCrossing(w.crossing, w.lapNo < 0 ? w.crossing.nGiro : w.lapNo);
         break;
     case SpooledPassing::RaceCutLap:
-        races_.SaveCutLap(w.crossing.transp, w.crossing.tempo);
+        races_.SaveCutLap(w.crossing.transp, w.crossing.kart, w.crossing.tempo);
         break;
     case SpooledPassing::RaceReset:
         races_.EmptyRaceTables();
@@ -162,7 +162,7 @@ void StoreWriter::Apply(SpooledPassing &w)
         races_.SaveStanding(w.crossing);
         break;
     case SpooledPassing::RaceLap:
-        races_.SaveRaceLap({w.crossing.transp, w.crossing.nGiro, w.crossing.tempo});
+        races_.SaveRaceLap({w.crossing.transp, w.crossing.nGiro, w.crossing.tempo, w.crossing.kart});
         break;
     case SpooledPassing::StandingsReset:
         races_.EmptyStandings();

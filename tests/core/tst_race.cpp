@@ -24,7 +24,8 @@ QStringList Standings(TDataB &db)
     db.journal.WaitWritten();
     QStringList out;
     for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps)) {
-        QString row = QStringLiteral("%1 %2 %3 %4 %5").arg(r.transp).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
+        const QString who = r.kart > 0 ? QStringLiteral("kart%1").arg(r.kart) : QString::number(r.transp);
+        QString row = QStringLiteral("%1 %2 %3 %4 %5").arg(who).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
         if (!r.penalita.isEmpty())
             row += QStringLiteral(" [%1]").arg(r.penalita);
         out << row;
@@ -41,7 +42,7 @@ QStringList RaceLaps(TDataB &db)
     QStringList out;
     for (const RaceRow &r : rows) {
         QStringList laps;
-        for (const RaceLapRow &l : db.races.RaceLaps(r.transp))
+        for (const RaceLapRow &l : db.races.RaceLaps(r.transp, r.kart))
             laps << QStringLiteral("%1/%2").arg(l.nGiro).arg(Ms(l.tempo));
         out << QStringLiteral("%1: %2").arg(r.transp).arg(laps.join(' '));
     }
@@ -329,7 +330,8 @@ private slots:
     //   crossings  "t@ms" on the finish line, race time (the marker at 0)
     //   penalties  "racer +ms", "racer -laps", "racer sg", "racer dsq",
     //              "undo n" (the n-th given is taken back)
-    //   karts      "transp>racer" for the racer lookup
+    //   karts      "kart:transp@ms": from PC time ms on (the race time of
+    //              the crossings) the kart carries the transponder
     //   dropped    crossings (by index) a correction takes away
     //   checks     "racer nGiro ms under|over"
     void rebuild_data()
@@ -404,8 +406,8 @@ private slots:
         // together.
         QTest::newRow("a kart's transponder swapped")
             << 0 << 0 << 0 << 0 << false << QStringList{"33@1000", "33@61000", "44@121000", "44@181000", "55@2000"}
-            << QStringList{"7 +1000"} << QStringList{"33>7", "44>7"} << QList<int>{}
-            << QStringList{"7 3 182000 60000 60000 [+1 s]", "55 0 2000 none none"} << QStringList{} << true;
+            << QStringList{"-7 +1000"} << QStringList{"7:33@-60000", "7:44@100000"} << QList<int>{}
+            << QStringList{"kart7 3 182000 60000 60000 [+1 s]", "55 0 2000 none none"} << QStringList{} << true;
         QTest::newRow("a false crossing taken away")
             << 0 << 0 << 0 << 0 << false << QStringList{"11@1000", "11@31000", "11@61000"} << QStringList{}
             << QStringList{} << QList<int>{1} << QStringList{"11 1 61000 60000 60000"} << QStringList{} << true;
@@ -425,21 +427,23 @@ private slots:
         QFETCH(QStringList, checks);
         QFETCH(bool, running);
         CoreStation s;
-        QVERIFY(s.Open([&](SettingsStore &settings) {
+        const auto settings = [&](SettingsStore &settings) {
             settings.WriteInt("tMinimo", tMinimo);
             settings.WriteInt("tMassimo", tMassimo);
-        }));
-        QHash<int, int> racers;
-        for (const QString &k : karts)
-            racers[k.section('>', 0, 0).toInt()] = k.section('>', 1).toInt();
-        const auto plug = [&](RaceMode &race) {
-            race.racerOf = [racers](const RaceCrossing &c) { return racers.value(c.transp, c.transp); };
+            settings.WriteInt("numeriKart", karts.isEmpty() ? 0 : 1);
         };
-        plug(s.core->race);
+        QVERIFY(s.Open(settings));
+        for (const QString &k : karts)
+            s.db->karts.Assign(k.section(':', 0, 0).toInt(), k.section(':', 1).section('@', 0, 0).toInt(),
+                               s.Now().addMSecs(k.section('@', 1).toLongLong()));
         const RaceControls controls{minutes, laps, false, atTime ? RaceFinish::AtTime : RaceFinish::Flag};
         StartByHand(s, 0);
-        for (const QString &c : crossings)
+        // The PC clock goes with the race clock.
+        for (const QString &c : crossings) {
+            *s.pcOffsetMs = c.section('@', 1).toLongLong();
             s.core->OnPassing(PassingAt(1, c.section('@', 0, 0).toInt(), c.section('@', 1).toLongLong()), controls);
+        }
+        *s.pcOffsetMs = 0;
         QCOMPARE(s.core->race.raceRunning, running);
         // Live and again from the kept crossings alike.
         const QStringList live = Standings(*s.db);
@@ -487,8 +491,7 @@ private slots:
         const QStringList laps2 = RaceLaps(*s.db);
         s.core.reset();
         s.db.reset();
-        QVERIFY(s.Open());
-        plug(s.core->race);
+        QVERIFY(s.Open(settings));
         s.core->race.controls = controls;
         if (!dropped.isEmpty())
             s.core->race.corrections = [dropped](std::vector<RaceCrossing> &list) {

@@ -494,16 +494,28 @@
         <source>Risultati finali</source>
         <translation>Final results</translation>
     </message>
+    <message>
+        <source>Kart %1</source>
+        <translation>Kart %1</translation>
+    </message>
+    <message>
+        <source>Transp. %1</source>
+        <translation>Transp. %1</translation>
+    </message>
+    <message>
+        <source>Nessun concorrente selezionato!</source>
+        <translation>No driver selected!</translation>
+    </message>
+    <message>
+        <source>Concorrente</source>
+        <translation>Racer</translation>
+    </message>
 </context>
 <context>
     <name>RacePenaltyDialog</name>
     <message>
         <source>Penalita&apos;</source>
         <translation>Penalty</translation>
-    </message>
-    <message>
-        <source>Transp.</source>
-        <translation>Transp.</translation>
     </message>
     <message>
         <source>Tempo aggiunto</source>
@@ -536,6 +548,10 @@
     <message>
         <source>Motivo</source>
         <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Concorrente</source>
+        <translation>Racer</translation>
     </message>
 </context>
 <context>
@@ -702,6 +718,18 @@
     <message>
         <source>giro migliore · «cut» sotto il tempo minimo · «no» transponder disabilitato</source>
         <translation>best lap · «cut» under the minimum time · «no» transponder disabled</translation>
+    </message>
+    <message>
+        <source>Penalita&apos;</source>
+        <translation>Penalty</translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Squalificato</source>
+        <translation>Disqualified</translation>
     </message>
 </context>
 <context>

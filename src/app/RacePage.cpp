@@ -103,12 +103,14 @@ void RacePage::BuildControls()
     CBX_arrivo->setToolTip(tr("Bandiera: raggiunti i minuti o i giri, ognuno finisce al passaggio successivo. "
                               "Allo scadere: finiti i minuti la gara e' chiusa per tutti."));
     CBX_arrivo->setCurrentIndex(CBX_arrivo->findData(int(runtime.raceSettings().controls.finish)));
+    CBX_arrivo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(CBX_arrivo, &QComboBox::currentIndexChanged, this, [this] {
         RaceSettings s = this->runtime.raceSettings();
         s.controls.finish = RaceFinish(CBX_arrivo->currentData().toInt());
         this->runtime.SetRaceSettings(s);
     });
-    form->addRow(tr("Arrivo"), CBX_arrivo);
+    column->addWidget(new QLabel(tr("Arrivo"), left));
+    column->addWidget(CBX_arrivo);
 
     CHB_stampaAuto = new QCheckBox(tr("Stampa Auto"), left);
     CHB_stampaAuto->setObjectName(QStringLiteral("CHB_stampaAuto"));
@@ -177,9 +179,11 @@ void RacePage::BuildControls()
     XDBGrid6->verticalHeader()->hide();
     XDBGrid6->verticalHeader()->setDefaultSectionSize(24);
     XDBGrid6->setWordWrap(false);
-    const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60, 160};
+    const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60, 120};
     for (int c = 0; c < StandingsColumns; ++c)
         XDBGrid6->setColumnWidth(c, widths[c]);
+    // The penalties change the laps and the total: shown beside them.
+    XDBGrid6->horizontalHeader()->moveSection(ColPenalita, ColTotale + 1);
     right->addWidget(XDBGrid6, 3);
     right->addWidget(BuildReview(), 1);
     ShowFlag();
@@ -204,42 +208,58 @@ QWidget *RacePage::BuildReview()
     };
     auto *penalties = new QGroupBox(tr("Penalita'"), review);
     auto *pColumn = new QVBoxLayout(penalties);
-    XDBGridPenalita = table(QStringLiteral("XDBGridPenalita"), {tr("Ora"), tr("Transp."), tr("Penalita'"), tr("Motivo")});
-    XDBGridPenalita->setColumnWidth(0, 70);
-    XDBGridPenalita->setColumnWidth(1, 70);
-    XDBGridPenalita->setColumnWidth(2, 110);
+    XDBGridPenalita = table(QStringLiteral("XDBGridPenalita"), {tr("Ora"), tr("Concorrente"), tr("Penalita'"), tr("Motivo")});
+    XDBGridPenalita->setColumnWidth(0, 64);
+    XDBGridPenalita->setColumnWidth(1, 90);
+    XDBGridPenalita->setColumnWidth(2, 100);
     pColumn->addWidget(XDBGridPenalita);
     BUT_togliPenalita = new QPushButton(tr("Togli penalita'"), penalties);
     BUT_togliPenalita->setObjectName(QStringLiteral("BUT_togliPenalita"));
     connect(BUT_togliPenalita, &QPushButton::clicked, this, [this] { BUT_togliPenalitaClick(); });
     pColumn->addWidget(BUT_togliPenalita, 0, Qt::AlignRight);
-    row->addWidget(penalties, 3);
+    row->addWidget(penalties, 1);
 
     auto *checks = new QGroupBox(tr("Giri da verificare"), review);
     auto *cColumn = new QVBoxLayout(checks);
-    XDBGridVerifica = table(QStringLiteral("XDBGridVerifica"), {tr("Transp."), tr("Giro"), tr("Tempo"), tr("Perche'")});
-    XDBGridVerifica->setColumnWidth(0, 70);
-    XDBGridVerifica->setColumnWidth(1, 44);
-    XDBGridVerifica->setColumnWidth(2, 90);
+    XDBGridVerifica = table(QStringLiteral("XDBGridVerifica"), {tr("Concorrente"), tr("Giro"), tr("Tempo"), tr("Perche'")});
+    XDBGridVerifica->setColumnWidth(0, 90);
+    XDBGridVerifica->setColumnWidth(1, 40);
+    XDBGridVerifica->setColumnWidth(2, 84);
     cColumn->addWidget(XDBGridVerifica);
-    row->addWidget(checks, 2);
+    row->addWidget(checks, 1);
     RefreshReview();
     return review;
+}
+
+QString RacePage::RacerText(int32_t racer) const
+{
+    // A kart's key is minus its number (Runner::Key).
+    return racer < 0 ? tr("Kart %1").arg(-racer) : tr("Transp. %1").arg(racer);
 }
 
 int32_t RacePage::SelectedRacer() const
 {
     const QModelIndex at = XDBGrid6->currentIndex();
-    return at.isValid() ? standings->index(at.row(), ColTransp).data().toInt() : 0;
+    return at.isValid() ? standings->index(at.row(), ColPos).data(Qt::UserRole).toInt() : 0;
 }
 
 void RacePage::BUT_penalitaClick()
 {
-    RacePenaltyDialog dialog(SelectedRacer(), this);
+    const int32_t racer = SelectedRacer();
+    if (racer == 0) {
+        prompts.warning(this, tr("Nessun concorrente selezionato!"));
+        return;
+    }
+    const int at = XDBGrid6->currentIndex().row();
+    const QString who = QStringLiteral("%1  %2 %3")
+                            .arg(RacerText(racer), standings->index(at, ColCognome).data().toString(),
+                                 standings->index(at, ColNome).data().toString())
+                            .trimmed();
+    RacePenaltyDialog dialog(who, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {
-        race.AddPenalty(dialog.Racer(), dialog.Kind(), dialog.Value(), dialog.Reason());
+        race.AddPenalty(racer, dialog.Kind(), dialog.Value(), dialog.Reason());
     } catch (const std::exception &e) {
         qCWarning(lcMain) << "penalty not given:" << e.what();
         prompts.error(this, tr("La penalita' non e' stata registrata!") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
@@ -272,7 +292,7 @@ void RacePage::RefreshReview()
     for (int r = 0; r < penalties.size(); ++r) {
         const RacePenalty &p = penalties[r];
         fill(XDBGridPenalita, r,
-             {p.data.time().toString(QStringLiteral("hh:mm:ss")), QString::number(p.racer), RaceMode::PenaltyText(p),
+             {p.data.time().toString(QStringLiteral("hh:mm:ss")), RacerText(p.racer), RaceMode::PenaltyText(p),
               p.reason});
         XDBGridPenalita->item(r, 0)->setData(Qt::UserRole, p.key);
         if (p.removed) {
@@ -290,7 +310,7 @@ void RacePage::RefreshReview()
     for (int r = 0; r < checks.size(); ++r) {
         const LapCheck &c = checks[r];
         fill(XDBGridVerifica, r,
-             {QString::number(c.racer), QString::number(c.nGiro), LapTimeText(c.lapMs, false, 0),
+             {RacerText(c.racer), QString::number(c.nGiro), LapTimeText(c.lapMs, false, 0),
               c.why == LapCheck::UnderMinimum ? tr("sotto il minimo, non contato") : tr("sopra il massimo, non e' best")});
         XDBGridVerifica->item(r, 2)->setFont(LapTimeFont());
         XDBGridVerifica->item(r, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -448,10 +468,13 @@ void RacePage::RefreshStandings()
             // A disqualified racer stays listed, last and greyed.
             if (r.squalificato)
                 item->setForeground(Qt::gray);
-            if (c != ColCognome && c != ColNome && c != ColCateg)
+            if (c == ColPenalita)
+                item->setForeground(QColor(176, 0, 32));
+            if (c != ColCognome && c != ColNome && c != ColCateg && c != ColPenalita)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }
+        items[ColPos]->setData(Runner{r.transp, r.kart}.Key(), Qt::UserRole);
         standings->appendRow(items);
     }
 }

@@ -72,6 +72,7 @@ private:
     QWidget *BuildReview();
     // The racer of the standings' selected row; 0 when none.
     int32_t SelectedRacer() const;
+    QString RacerText(int32_t racer) const;
 
     StationRuntime &runtime;
     TDataB &db;

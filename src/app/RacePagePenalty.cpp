@@ -4,20 +4,22 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
-RacePenaltyDialog::RacePenaltyDialog(int32_t racer, QWidget *parent) : QDialog(parent)
+RacePenaltyDialog::RacePenaltyDialog(const QString &who, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DLG_penalita"));
     setWindowTitle(tr("Penalita'"));
     auto *form = new QFormLayout(this);
-    EDI_racer = new QSpinBox(this);
-    EDI_racer->setObjectName(QStringLiteral("EDI_racer"));
-    EDI_racer->setRange(1, 999999999);
-    EDI_racer->setValue(std::max(1, racer));
-    form->addRow(tr("Transp."), EDI_racer);
+    LAB_racer = new QLabel(who, this);
+    LAB_racer->setObjectName(QStringLiteral("LAB_racer"));
+    QFont bold = LAB_racer->font();
+    bold.setBold(true);
+    LAB_racer->setFont(bold);
+    form->addRow(tr("Concorrente"), LAB_racer);
     CBX_tipo = new QComboBox(this);
     CBX_tipo->setObjectName(QStringLiteral("CBX_tipo"));
     CBX_tipo->addItem(tr("Tempo aggiunto"), int(RacePenalty::AddedTime));
@@ -60,8 +62,6 @@ void RacePenaltyDialog::FollowKind()
     EDI_secondi->setEnabled(Kind() == RacePenalty::AddedTime);
     EDI_giri->setEnabled(Kind() == RacePenalty::LapsTaken);
 }
-
-int32_t RacePenaltyDialog::Racer() const { return EDI_racer->value(); }
 
 RacePenalty::Kind RacePenaltyDialog::Kind() const { return RacePenalty::Kind(CBX_tipo->currentData().toInt()); }
 

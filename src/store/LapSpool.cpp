@@ -97,12 +97,14 @@ RaceCrossing Seen(const LapRow &row, int64_t raceMs)
             row.battlow, row.trVolt, row.trTemp};
 }
 
+// A penalty is no lap: transponder 0, its racer (minus a kart's number)
+// where a lap keeps its number.
 LapRow PenaltyFields(const RacePenalty &p)
 {
     LapRow row;
     row.key = p.key;
-    row.transp = -p.racer;
-    row.nGiro = p.kind;
+    row.nGiro = p.racer;
+    row.tipo = p.kind;
     row.tDecoder = p.value;
     row.data = p.data;
     row.pagato = p.removed;
@@ -111,7 +113,7 @@ LapRow PenaltyFields(const RacePenalty &p)
 
 RacePenalty Penalty(const LapRow &row, const QString &reason)
 {
-    return {row.key, -row.transp, RacePenalty::Kind(row.nGiro), int32_t(row.tDecoder.value_or(0)),
+    return {row.key, row.nGiro, RacePenalty::Kind(row.tipo), int32_t(row.tDecoder.value_or(0)),
             reason, row.data, row.pagato};
 }
 

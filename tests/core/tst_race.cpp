@@ -5,10 +5,14 @@
 
 #include "CoreStation.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
+
+const char ChildFolderVariable[] = "KESTRINO_RACE_CHILD_FOLDERS";
 
 QString Ms(const std::optional<int32_t> &ms)
 {
@@ -502,6 +506,75 @@ private slots:
         QCOMPARE(Standings(*s.db), standings);
         QCOMPARE(RaceLaps(*s.db), laps2);
         QCOMPARE(int(s.core->race.Penalties().size()), int(keys.size()));
+    }
+
+    // Runs only inside the child process of the next test: a race whose
+    // leader is given penalty after penalty, each said once the writer has
+    // it, until the process is killed.
+    void childGivesPenalties()
+    {
+        const QStringList folders = qEnvironmentVariable(ChildFolderVariable).split(QLatin1Char('|'));
+        if (folders.size() != 4)
+            QSKIP("runs only as the child of penaltiesSurviveAKill");
+        OpenOptions options;
+        options.useKeychain = false;
+        OpenOutcome out = TDataB::Open({folders[0], folders[1], folders[2], folders[3]}, options);
+        QVERIFY(out.db);
+        TimingCore core(*out.db);
+        core.race.Start();
+        core.OnPassing(PassingAt(1, -1, 0), {});
+        core.OnPassing(PassingAt(1, 11, 1000), {});
+        core.OnPassing(PassingAt(1, 11, 61000), {});
+        for (int n = 1;; ++n) {
+            const RacePenalty p = core.race.AddPenalty(11, RacePenalty::AddedTime, 1000, QStringLiteral("p%1").arg(n));
+            out.db->journal.WaitWritten();
+            fprintf(stdout, "kept %s\n", qPrintable(p.key));
+            fflush(stdout);
+        }
+    }
+
+    // Killed while it writes a penalty and the standings it changes: what
+    // the writer said it had is there once, nothing is there twice, and the
+    // standings at the next start are those of the penalties kept.
+    void penaltiesSurviveAKill()
+    {
+        CoreStation s;
+        const StoreFolders f = s.fixture.Folders();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(ChildFolderVariable, QStringList{f.config, f.data, f.temp, f.program}.join(QLatin1Char('|')));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childGivesPenalties")});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        while (said.count("kept ") < 40 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            said += child.readAllStandardOutput();
+        }
+        child.kill(); // SIGKILL in the middle of the next penalty's writes
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        said += child.readAllStandardOutput();
+        QSet<QString> told;
+        for (const QByteArray &line : said.split('\n'))
+            if (line.startsWith("kept "))
+                told.insert(QString::fromLatin1(line.mid(5)));
+        QVERIFY2(told.size() >= 40, said.constData());
+
+        QVERIFY(s.Open());
+        s.core->race.ResumeAtStart();
+        const QList<RacePenalty> kept = s.db->races.Penalties();
+        QSet<QString> keys;
+        for (const RacePenalty &p : kept)
+            keys.insert(p.key);
+        QCOMPARE(int(keys.size()), int(kept.size()));
+        for (const QString &key : told)
+            QVERIFY2(keys.contains(key), qPrintable(key));
+        QCOMPARE(int(s.core->race.Penalties().size()), int(kept.size()));
+        const std::optional<RaceRow> leader = s.db->races.FindRaceRow(11);
+        QVERIFY(leader);
+        QCOMPARE(leader->nGiro, 1);
+        QCOMPARE(leader->tTotale, std::optional<int32_t>(61000 + 1000 * int(kept.size())));
     }
 
     void limits_data()

@@ -175,6 +175,8 @@ bool LapJournal::WaitWritten(int timeoutMs)
     return flushed;
 }
 
+bool LapJournal::AllWritten() const { return !writer_ || writer_->Flush(0); }
+
 void LapJournal::Stored(const SpooledPassing &w)
 {
     // The kept crossings, laps and penalties come with a row that shows them.

@@ -34,6 +34,8 @@ public:
     // The race clock, every second from the window's clock.
     void ShowRaceClock();
     void SetStateText(const QString &text);
+    // Reads the race table on the store's queries thread; the grid shows
+    // the answer when it comes.
     void RefreshStandings();
     // The penalties given in this race and the laps the checks marked.
     void RefreshReview();
@@ -65,6 +67,7 @@ public:
     QTableView *XDBGrid6 = nullptr;
 
 private:
+    void ShowStandings(const QList<RaceRow> &rows);
     void BuildControls();
     // The controls show the runtime's race settings and change them.
     void Bind(QSpinBox *spin, const std::function<int &(RaceSettings &)> &field);

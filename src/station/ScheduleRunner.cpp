@@ -1,5 +1,6 @@
 #include "station/ScheduleRunner.h"
 
+#include "station/RaceStandings.h"
 #include "station/StationLog.h"
 #include "station/StationRuntime.h"
 
@@ -185,28 +186,18 @@ void ScheduleRunner::End(ScheduledSession &s)
 
 QList<SessionResult> ScheduleRunner::RaceResults()
 {
-    // From the race's own state, as the standings are ordered: most laps,
-    // then the earliest at the line. The race tables are written behind
-    // the timing and are not waited for.
-    QList<std::pair<int32_t, RaceSlot>> racers(core.state.raceTable.begin(), core.state.raceTable.end());
-    std::sort(racers.begin(), racers.end(), [](const auto &a, const auto &b) {
-        if (a.second.lapCount != b.second.lapCount)
-            return a.second.lapCount > b.second.lapCount;
-        if (a.second.lastCrossing != b.second.lastCrossing)
-            return a.second.lastCrossing < b.second.lastCrossing;
-        return a.first < b.first;
-    });
+    // From the race's own state, in the order the race stands; the race
+    // tables are written behind the timing and are not waited for.
     QList<SessionResult> results;
     const QDateTime now = clock.now();
-    for (const auto &[key, racer] : racers) {
-        // A kart's key is minus its number (Runner::Key).
-        const int32_t kart = key < 0 ? -key : 0;
-        const int32_t transp = kart > 0 ? db.karts.TransponderAt(kart, now).value_or(0) : key;
-        const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(transp) : DriverInfo{};
+    for (const int32_t key : StandingsOrder(core.state.raceTable)) {
+        const RaceSlot &racer = core.state.raceTable.at(key);
+        const Runner runner = RunnerOfKey(db, key, now);
+        const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(runner.transp) : DriverInfo{};
         SessionResult line;
         line.pos = int32_t(results.size()) + 1;
-        line.transp = transp;
-        line.kart = kart;
+        line.transp = runner.transp;
+        line.kart = runner.kart;
         line.nome = driver.nome;
         line.cognome = driver.cognome;
         line.categ = driver.categoria;

@@ -20,24 +20,52 @@ ScheduleRunner::ScheduleRunner(StationRuntime &runtime, const StationClock &cloc
     connect(&runtime, &StationRuntime::raceStateChanged, this, &ScheduleRunner::RaceStateChanged);
 }
 
+namespace {
+struct StoredDay {
+    QList<ScheduledSession> sessions;
+    QHash<int32_t, QList<SessionResult>> results;
+};
+} // namespace
+
 void ScheduleRunner::Load()
 {
-    try {
-        day.sessions = db.schedule.Sessions();
-    } catch (const std::exception &e) {
-        qCWarning(lcStation) << "the day's schedule cannot be read:" << e.what();
-        emit problem(QString::fromUtf8(e.what()));
-    }
+    db.queries.Ask(
+        this,
+        [](StoreReader &r) {
+            StoredDay stored;
+            stored.sessions = r.schedule.Sessions();
+            for (const ScheduledSession &s : stored.sessions)
+                if (s.state == SessionState::Done)
+                    stored.results.insert(s.idx, r.schedule.Results(s.idx));
+            return stored;
+        },
+        [this](StoredDay stored) {
+            day.sessions = stored.sessions;
+            results = stored.results;
+            for (ScheduledSession &s : day.sessions) {
+                if (s.Active() || s.state == SessionState::Waiting) {
+                    qCInfo(lcStation) << "session" << s.name << "was cut short by the last stop: it is pending again";
+                    s.state = SessionState::Pending;
+                    s.started = s.ended = {};
+                    SaveState(s);
+                }
+            }
+            emit scheduleChanged();
+        },
+        [this](const QString &why) {
+            qCWarning(lcStation) << "the day's schedule cannot be read:" << why;
+            emit problem(why);
+        });
     timer->start();
-    for (ScheduledSession &s : day.sessions) {
-        if (s.Active() || s.state == SessionState::Waiting) {
-            qCInfo(lcStation) << "session" << s.name << "was cut short by the last stop: it is pending again";
-            s.state = SessionState::Pending;
-            s.started = s.ended = {};
-            SaveState(s);
-        }
-    }
-    emit scheduleChanged();
+}
+
+void ScheduleRunner::Keep(std::function<void(StoreReader &)> write, const QString &what, bool tell)
+{
+    db.queries.Ask(this, std::move(write), [] {}, [this, what, tell](const QString &why) {
+        qCWarning(lcStation).noquote() << what << "not kept:" << why;
+        if (tell)
+            emit problem(what + QLatin1Char('\n') + why);
+    });
 }
 
 bool ScheduleRunner::SetSessions(const QList<ScheduledSession> &sessions)
@@ -63,15 +91,31 @@ bool ScheduleRunner::SetSessions(const QList<ScheduledSession> &sessions)
         emit problem(tr("La sessione in corso non si può togliere."));
         return false;
     }
-    try {
-        db.schedule.SaveSchedule(edited);
-    } catch (const std::exception &e) {
-        qCWarning(lcStation) << "the day's schedule was not kept:" << e.what();
-        emit problem(tr("Il programma non è stato salvato:") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
-        return false;
-    }
-    day.sessions = edited;
-    emit scheduleChanged();
+    db.queries.Ask(
+        this,
+        [edited](StoreReader &r) mutable {
+            r.schedule.SaveSchedule(edited);
+            return edited;
+        },
+        [this](QList<ScheduledSession> stored) {
+            // What ran meanwhile stays as it is now.
+            for (ScheduledSession &s : stored) {
+                if (const int now = day.IndexOf(s.idx); now >= 0) {
+                    s.state = day.sessions[now].state;
+                    s.started = day.sessions[now].started;
+                    s.ended = day.sessions[now].ended;
+                }
+            }
+            for (const ScheduledSession &gone : day.sessions)
+                if (std::none_of(stored.begin(), stored.end(), [&](const ScheduledSession &s) { return s.idx == gone.idx; }))
+                    results.remove(gone.idx);
+            day.sessions = stored;
+            emit scheduleChanged();
+        },
+        [this](const QString &why) {
+            qCWarning(lcStation) << "the day's schedule was not kept:" << why;
+            emit problem(tr("Il programma non è stato salvato:") + QLatin1Char('\n') + why);
+        });
     return true;
 }
 
@@ -119,13 +163,13 @@ void ScheduleRunner::Carry(int index, const ScheduleStep &step)
     case ScheduleStep::EndTiming:
         End(s);
         break;
-    case ScheduleStep::Forget:
-        try {
-            db.schedule.SaveResults(s.idx, {});
-        } catch (const std::exception &e) {
-            qCWarning(lcStation) << "results of session" << s.name << "not dropped:" << e.what();
-        }
+    case ScheduleStep::Forget: {
+        results.remove(s.idx);
+        const int32_t idx = s.idx;
+        Keep([idx](StoreReader &r) { r.schedule.SaveResults(idx, {}); },
+             QStringLiteral("the dropping of the results of session %1").arg(s.name), false);
         break;
+    }
     default:
         break;
     }
@@ -160,27 +204,32 @@ bool ScheduleRunner::Begin(ScheduledSession &s)
 void ScheduleRunner::End(ScheduledSession &s)
 {
     s.ended = clock.now();
-    QList<SessionResult> results;
+    QList<SessionResult> lines;
     if (s.kind == SessionKind::Race) {
         if (core.race.raceRunning) {
             ending = true;
             runtime.StopRace(false);
             ending = false;
         }
-        results = RaceResults();
+        lines = RaceResults();
     } else {
-        results = standings.Results();
+        lines = standings.Results();
     }
-    try {
-        db.schedule.SaveResults(s.idx, results);
-    } catch (const std::exception &e) {
-        qCWarning(lcStation) << "results of session" << s.name << "not kept:" << e.what();
-        emit problem(tr("I risultati della sessione %1 non sono stati salvati:").arg(s.name) + QLatin1Char('\n') +
-                     QString::fromUtf8(e.what()));
-    }
-    qCInfo(lcStation) << "session" << s.name << "ended with" << results.size() << "karts";
+    results.insert(s.idx, lines);
+    const int32_t idx = s.idx;
+    Keep([idx, lines](StoreReader &r) { r.schedule.SaveResults(idx, lines); },
+         tr("I risultati della sessione %1 non sono stati salvati:").arg(s.name), true);
+    qCInfo(lcStation) << "session" << s.name << "ended with" << lines.size() << "karts";
     if (s.kind == SessionKind::Qualifying)
         RebuildGridsFrom(s.idx);
+    // A race's drivers get their sheets as the race ends; the others' here,
+    // in the order of the results.
+    if (s.kind != SessionKind::Race) {
+        QList<int32_t> drivers;
+        for (const SessionResult &line : lines)
+            drivers << line.transp;
+        runtime.SessionEnded(drivers);
+    }
     emit sessionEnded(s.idx);
 }
 
@@ -212,11 +261,8 @@ QList<SessionResult> ScheduleRunner::RaceResults()
 
 void ScheduleRunner::SaveState(const ScheduledSession &s)
 {
-    try {
-        db.schedule.SaveState(s);
-    } catch (const std::exception &e) {
-        qCWarning(lcStation) << "state of session" << s.name << "not kept:" << e.what();
-    }
+    Keep([s](StoreReader &r) { r.schedule.SaveState(s); }, QStringLiteral("the state of session %1").arg(s.name),
+         false);
 }
 
 bool ScheduleRunner::BuildRaceGrid(int index)
@@ -243,16 +289,6 @@ void ScheduleRunner::RebuildGridsFrom(int32_t qualifying)
         if (day.sessions[k].kind == SessionKind::Race && day.sessions[k].gridFrom == qualifying &&
             (day.sessions[k].state == SessionState::Pending || day.sessions[k].state == SessionState::Waiting))
             BuildRaceGrid(k);
-}
-
-QList<SessionResult> ScheduleRunner::Results(int32_t idx)
-{
-    try {
-        return db.schedule.Results(idx);
-    } catch (const std::exception &e) {
-        qCWarning(lcStation) << "results of session" << idx << "not read:" << e.what();
-        return {};
-    }
 }
 
 const ScheduledSession *ScheduleRunner::ActiveRace() const

@@ -6,15 +6,21 @@
 // session is timed by the race mode with the session's limits; practice and
 // qualifying from the finish crossings, on the passings' clock.
 //
-// Nothing here waits on a window: the runtime owns the runner, passings
-// and the race tell it what happened, and a timer of its own moves the
-// clock-driven steps (time up, pause over, the quiet after the flag).
+// Nothing here waits on a window or on the database: the runtime owns the
+// runner, passings and the race tell it what happened, a timer of its own
+// moves the clock-driven steps (time up, pause over, the quiet after the
+// flag), and what it keeps goes to the store through the queries thread in
+// the order it happened. The day's list and each session's results are
+// held here; the store is read once, at the start.
 
 #include "core/Schedule.h"
 #include "core/SessionStandings.h"
 #include "core/TimingCore.h"
 
+#include <QHash>
 #include <QObject>
+
+#include <functional>
 
 class QTimer;
 class StationRuntime;
@@ -47,13 +53,16 @@ public:
 
     ScheduleRunner(StationRuntime &runtime, const StationClock &clock, QObject *parent = nullptr);
 
-    // At the station's start: the day's list from the store. A session the
+    // At the station's start: the day's list and its results from the
+    // store (on the queries thread; shown once they are in). A session the
     // last run left running or counting down is pending again: its timing
     // was cut short, and the operator starts it once more.
     void Load();
 
     // --- the operator's commands; false (and problem told) when refused ---
-    // The day's list as edited: kept in the store, the states as they are.
+    // The day's list as edited, the states as they are: it becomes the
+    // day's once the store has it (new sessions then have their idx).
+    // False when refused at once (the running session left out).
     bool SetSessions(const QList<ScheduledSession> &sessions);
     bool StartSession(int index);
     // The next pending session.
@@ -66,9 +75,8 @@ public:
 
     const Schedule &schedule() const { return day; }
     SessionStatus Current() const;
-    // The stored results of a session (empty when it has none or the store
-    // cannot be read).
-    QList<SessionResult> Results(int32_t idx);
+    // The results a session left (empty when it has none).
+    QList<SessionResult> Results(int32_t idx) const { return results.value(idx); }
 
     // The race session under way, whose limits the race runs with.
     const ScheduledSession *ActiveRace() const;
@@ -92,6 +100,9 @@ private:
     bool Begin(ScheduledSession &s);
     void End(ScheduledSession &s);
     void SaveState(const ScheduledSession &s);
+    // A write of the schedule's, in its turn on the queries thread; a
+    // refusal is logged and, when told, shown.
+    void Keep(std::function<void(StoreReader &)> write, const QString &what, bool tell);
     void PassingHandled(const Passing &passing, const PassingOutcome &outcome);
     void RaceStateChanged();
     QList<SessionResult> RaceResults();
@@ -102,6 +113,7 @@ private:
     TimingCore &core;
     StationClock clock;
     Schedule day;
+    QHash<int32_t, QList<SessionResult>> results; // by session idx
     SessionStandings standings;
     QTimer *timer;
     uint32_t startTick = 0;     // of the active practice or qualifying

@@ -24,5 +24,6 @@ bool StoreReader::Open(const StoreAccess &access, QString *error)
     races.Attach(engine_.get(), access.tables);
     drivers.Attach(engine_.get(), access.tables);
     values.Attach(engine_.get(), access.tables);
+    schedule.Attach(engine_.get(), access.tables);
     return true;
 }

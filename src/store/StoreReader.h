@@ -8,6 +8,7 @@
 #include "store/DriverStore.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
+#include "store/ScheduleStore.h"
 #include "store/StationValues.h"
 
 #include <QString>
@@ -44,6 +45,7 @@ public:
     RaceStore races;
     DriverStore drivers; // the blacklist; names come with the rows
     StationValues values;
+    ScheduleStore schedule;
 
 private:
     std::unique_ptr<StoreEngine> engine_;

@@ -59,11 +59,13 @@ private slots:
 
         Type(page, "Qualifica", SessionKind::Qualifying, 8, "12, 34 56");
         QTest::mouseClick(page->BUT_aggiungi, Qt::LeftButton);
+        QVERIFY(s.db->queries.WaitAnswered()); // the list is the day's once stored
         Type(page, "Finale", SessionKind::Race, 0, "");
         page->EDI_giri->setValue(10);
         page->CBX_griglia->setCurrentIndex(page->CBX_griglia->findText("Qualifica"));
         page->EDI_inverti->setValue(-1);
         QTest::mouseClick(page->BUT_aggiungi, Qt::LeftButton);
+        QVERIFY(s.db->queries.WaitAnswered());
         // A word that is no transponder is refused, and nothing changes.
         Type(page, "Prove", SessionKind::Practice, 10, "12, dodici");
         QTest::mouseClick(page->BUT_aggiungi, Qt::LeftButton);
@@ -97,6 +99,7 @@ private slots:
         QCOMPARE(Column(page->GRD_risultati, 1), (QStringList{"12", "34"}));
 
         page->Select(0);
+        QVERIFY(s.db->queries.WaitAnswered()); // the results stored, for the sheet
         QTest::mouseClick(page->BUT_stampa, Qt::LeftButton);
         const QString text = PdfText(printed.filePath("Rsessione-1.pdf"));
         QVERIFY2(LinesWith(text, " 34 ").value(0).contains("1:01.000"), qPrintable(text));

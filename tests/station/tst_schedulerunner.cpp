@@ -89,8 +89,15 @@ class TstScheduleRunner : public QObject {
             runtime = std::make_unique<StationRuntime>(*db, *net, clock);
             runtime->CreateDecoders();
             runtime->Start();
+            db->queries.WaitAnswered(); // the day's list read
         }
         ScheduleRunner &runner() { return runtime->schedule(); }
+        // The list as edited, once the store has it.
+        bool Set(const QList<ScheduledSession> &sessions)
+        {
+            const bool taken = runner().SetSessions(sessions);
+            return db->queries.WaitAnswered() && taken;
+        }
         void Later(uint32_t ms)
         {
             *tick += ms;
@@ -122,12 +129,12 @@ private slots:
         QList<ScheduledSession> day = {Session("Libere", SessionKind::Practice, 10, 0),
                                        Session("Qualifica", SessionKind::Qualifying, 5, 0, true, 30),
                                        Session("Finale", SessionKind::Race, 0, 3, true, 60)};
-        QVERIFY(runner.SetSessions(day));
+        QVERIFY(s.Set(day));
         // The race's grid: the qualifying, its fastest two reversed.
         day = runner.schedule().sessions;
         day[2].gridFrom = day[1].idx;
         day[2].reversedTop = 2;
-        QVERIFY(runner.SetSessions(day));
+        QVERIFY(s.Set(day));
         QCOMPARE(States(runner.schedule()), QString("pending pending pending"));
 
         // Practice. Kart 12 laps before the start: his first crossing in
@@ -194,6 +201,7 @@ private slots:
                  (QStringList{"1 12 3 60000", "2 34 3 60000"}));
 
         s.db->journal.WaitWritten();
+        QVERIFY(s.db->queries.WaitAnswered());
         QCOMPARE(refused.count(), 0);
 
         // A station started again finds the day as it was left.
@@ -217,10 +225,10 @@ private slots:
         ScheduleRunner &runner = s.runner();
         ScheduledSession qualifying = Session("Qualifica", SessionKind::Qualifying, 10, 0);
         qualifying.entrants = {7, 8};
-        QVERIFY(runner.SetSessions({qualifying, Session("Gara", SessionKind::Race, 0, 5)}));
+        QVERIFY(s.Set({qualifying, Session("Gara", SessionKind::Race, 0, 5)}));
         QList<ScheduledSession> day = runner.schedule().sessions;
         day[1].gridFrom = day[0].idx;
-        QVERIFY(runner.SetSessions(day));
+        QVERIFY(s.Set(day));
         QVERIFY(runner.StartNext());
         s.Cross(1001, 10000);
         s.Cross(1001, 72000);   // 62.0
@@ -246,7 +254,7 @@ private slots:
         Station s(StationFixture::Sqlite);
         QVERIFY(s.runtime);
         ScheduleRunner &runner = s.runner();
-        QVERIFY(runner.SetSessions({Session("Libere 1", SessionKind::Practice, 10, 0),
+        QVERIFY(s.Set({Session("Libere 1", SessionKind::Practice, 10, 0),
                                     Session("Libere 2", SessionKind::Practice, 10, 0)}));
         QVERIFY(runner.StartSession(0));
         QVERIFY(!runner.StartSession(1));

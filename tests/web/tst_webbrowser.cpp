@@ -223,6 +223,7 @@ private slots:
         race.minutes = 0;
         race.laps = 12;
         QVERIFY(s.runtime->schedule().SetSessions({practice, race}));
+        QVERIFY(s.db->queries.WaitAnswered());
         HeadlessChromium browser(scratch.filePath("profile-session"));
         QVERIFY(browser.Ready());
         browser.PhoneScreen();

@@ -128,6 +128,7 @@ private slots:
         race.name = "Finale";
         race.kind = SessionKind::Race;
         QVERIFY(s.runtime->schedule().SetSessions({practice, race}));
+        QVERIFY(s.db->queries.WaitAnswered());
         Viewer v(s.port);
         QVERIFY(v.Connected());
         v.Hello(0, {});

@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="it_IT">
 <context>
+    <name>KartMapDialog</name>
+    <message>
+        <source>Kart e transponder</source>
+        <translation>Karts and transponders</translation>
+    </message>
+    <message>
+        <source>La pista numera i kart (giri, pagine e stampe per kart)</source>
+        <translation>The track numbers its karts (laps, pages and sheets by kart)</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
+    </message>
+    <message>
+        <source>Transponder</source>
+        <translation>Transponder</translation>
+    </message>
+    <message>
+        <source>Assegna / cambia</source>
+        <translation>Assign / swap</translation>
+    </message>
+    <message>
+        <source>Il kart porta questo transponder da adesso; i suoi giri restano insieme</source>
+        <translation>The kart carries this transponder from now on; its laps stay together</translation>
+    </message>
+    <message>
+        <source>Libera kart</source>
+        <translation>Release kart</translation>
+    </message>
+    <message>
+        <source>Il kart non porta più nessun transponder da adesso</source>
+        <translation>The kart carries no transponder from now on</translation>
+    </message>
+    <message>
+        <source>Adesso</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>Dal</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>Storico</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Al</source>
+        <translation>Until</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Numero di transponder non valido!</source>
+        <translation>Transponder number not valid!</translation>
+    </message>
+    <message>
+        <source>Il transponder %1 è sul kart %2. Spostarlo sul kart %3?</source>
+        <translation>Transponder %1 is on kart %2. Move it to kart %3?</translation>
+    </message>
+    <message>
+        <source>Kart non salvato: %1</source>
+        <translation>Kart not saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>LapChart</name>
     <message>
         <source>Giri</source>
@@ -169,6 +236,10 @@
         <source>Sel.: %1</source>
         <translation>Sel.: %1</translation>
     </message>
+    <message>
+        <source>Kart %1  </source>
+        <translation>Kart %1  </translation>
+    </message>
 </context>
 <context>
     <name>LapTableModel</name>
@@ -280,6 +351,14 @@
         <source>transp</source>
         <translation>transp</translation>
     </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
+    </message>
+    <message>
+        <source>Numero del kart che portava il transponder</source>
+        <translation>Number of the kart that carried the transponder</translation>
+    </message>
 </context>
 <context>
     <name>RacePage</name>
@@ -390,6 +469,10 @@
     <message>
         <source>In Stop</source>
         <translation>Stopping</translation>
+    </message>
+    <message>
+        <source>Kart %1 (%2)</source>
+        <translation>Kart %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -556,6 +639,10 @@
     <message>
         <source>giro migliore · «cut» sotto il tempo minimo · «no» transponder disabilitato</source>
         <translation>best lap · «cut» under the minimum time · «no» transponder disabled</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
     </message>
 </context>
 <context>
@@ -1018,6 +1105,14 @@
     <message>
         <source>Feed giri spento: %1 non disponibile (%2)</source>
         <translation>Lap feed off: %1 not available (%2)</translation>
+    </message>
+    <message>
+        <source>&amp;Kart</source>
+        <translation>&amp;Kart</translation>
+    </message>
+    <message>
+        <source>Kart e transponder...</source>
+        <translation>Karts and transponders...</translation>
     </message>
 </context>
 <context>

@@ -54,6 +54,7 @@ QString WidestText(LapTableModel::Field field)
     case F::TrVolt: return QStringLiteral("8.8");
     case F::Battlow: return QStringLiteral("low");
     case F::Tipo: return QStringLiteral("OUT");
+    case F::Kart: return QStringLiteral("8888");
     }
     return QStringLiteral("8888");
 }
@@ -130,7 +131,8 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
     models[PageTutti]->SetSource([this](int offset, int limit) { return db.laps.LapTableRows(offset, limit); },
                                  AllLapsPart);
     models[PagePilota]->SetLiveFilter([this](const LapRow &r) {
-        return r.transp == driverShown && ((r.tempo && *r.tempo > 0) || r.tipo > 0);
+        const bool runner = kartShown > 0 ? r.kart == kartShown : r.transp == driverShown;
+        return runner && ((r.tempo && *r.tempo > 0) || r.tipo > 0);
     });
     models[PageOggi]->SetLiveFilter(
         [this](const LapRow &r) { return r.tempo && *r.tempo > 0 && r.data.date() == todayShown; });
@@ -227,9 +229,11 @@ void LapPages::Select(int page, const QModelIndex &current)
         const LapRow &r = models[size_t(page)]->RowAt(current.row());
         selLapIdx = r.idx;
         selTransponder = r.transp;
+        selKart = db.settings.numeriKart ? r.kart : 0;
     } else {
         selLapIdx = 0;
         selTransponder = blackList->item(current.row(), 0)->text().toInt();
+        selKart = 0;
     }
     TakeDriverNames();
     ShowSelection();
@@ -259,6 +263,7 @@ void LapPages::SelectFound(const LapRow &row)
 {
     selLapIdx = row.idx;
     selTransponder = row.transp;
+    selKart = db.settings.numeriKart ? row.kart : 0;
     TakeDriverNames();
     if (pages->currentIndex() != PageTutti)
         pages->setCurrentIndex(PageTutti); // which reads the lap table again
@@ -280,7 +285,8 @@ void LapPages::SelectFound(const LapRow &row)
 
 void LapPages::ShowSelection()
 {
-    panelSelected->setText(tr("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName));
+    const QString runner = tr("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName);
+    panelSelected->setText(selKart > 0 ? tr("Kart %1  ").arg(selKart) + runner : runner);
 }
 
 void LapPages::ShowCount(int rows) { panelSel->setText(tr("Sel.: %1").arg(rows)); }
@@ -307,7 +313,10 @@ void LapPages::PageChanged(int page)
         case PagePilota: {
             const WaitCursor wait;
             driverShown = selTransponder;
-            models[PagePilota]->Reload(db.laps.Q_selGiri(driverShown, std::nullopt));
+            // A kart's page holds its laps on every transponder it carried.
+            kartShown = selKart;
+            models[PagePilota]->Reload(kartShown > 0 ? db.laps.Q_selGiriKart(kartShown, std::nullopt)
+                                                     : db.laps.Q_selGiri(driverShown, std::nullopt));
             ShowCount(models[PagePilota]->rowCount());
             break;
         }
@@ -418,6 +427,7 @@ void LapPages::ApplySettings()
 {
     for (LapTableModel *m : models)
         m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo);
+    UpdateColumnVisibility();
     // The best laps, the best-lap marks and the chart follow the minimum.
     PageChanged(pages->currentIndex());
 }
@@ -459,6 +469,7 @@ void LapPages::UpdateColumnVisibility()
         hide(F::TrTemp, !readings);
         hide(F::TrVolt, !readings);
         hide(F::Tipo, !pits); // the best page has no pit column
+        hide(F::Kart, !db.settings.numeriKart);
     }
 }
 

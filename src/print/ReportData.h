@@ -1,15 +1,19 @@
 #pragma once
 // The data sets and variables the templates print, read from the lap store:
 //
-//   variables  descrizione, versione, titolo, stampato, intermedi, pit
-//   nome       one record: transp, nome, categ, tmeglio, meglio, giri
+//   variables  descrizione, versione, titolo, stampato, intermedi, pit,
+//              numeriKart (the track names its karts)
+//   nome       one record: transp, kart, nome, categ, tmeglio, meglio, giri
 //   giri       ngiro, data, ora, flmeglio, tgiro, interm1, interm2, interm3
 //   giriPIT    pitin, pitout, parz, totale, totsec
-//   migliori   pos, transp, data, nome, tMeglio, categ
+//   migliori   pos, transp, kart, data, nome, tMeglio, categ
 //   gara       pos and the fields of garafree (times as text), distacco,
 //              and giriGara: that racer's laps
 //   giriGara   transp, nGiro, tempo, data, nome, cognome, categ
 //   nomiOggi   totale, meglio and the fields of the lap table
+//
+// The rows of gara, giriGara and nomiOggi carry kart too: the kart's
+// number, or empty for a transponder no kart carried.
 //
 // Rows of the lists also carry dispari (every other row, for stripes) and
 // gara's primo (the winner). Times are lap-time text; "no" for a disabled transponder, "cut" for a lap
@@ -27,6 +31,7 @@ struct ReportVariables {
     QString versione;    // "2.14.0"
     QString titolo;      // the station's name, heading every sheet
     QDateTime stampato;  // when the sheet was made
+    bool numeriKart = false; // the track names its karts: sheets show their numbers
 };
 
 // "Tempi del: dd/MM/yyyy" for one day, empty for every date.
@@ -41,6 +46,7 @@ struct LapSheetChoice {
 // One driver's laps and pit passings as a sheet prints them.
 struct LapSheet {
     int32_t transp = 0;
+    int32_t kart = 0; // not 0: the kart's sheet, on every transponder it carried
     std::optional<QDate> date; // empty: every date
     QList<LapRow> laps;        // in the chosen order
     QList<LapRow> pits;        // oldest first
@@ -53,7 +59,9 @@ struct LapSheet {
 };
 
 // Raises StoreError.
-LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, const LapSheetChoice &choice);
+// kart not 0: the kart's laps (transp is then the one it carried last).
+LapSheet CollectLapSheet(TDataB &db, int32_t transp, int32_t kart, std::optional<QDate> date,
+                         const LapSheetChoice &choice);
 ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedName, const ReportVariables &vars);
 ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &vars);
 // Every driver with a lap on the day; false in *any when there is none.

@@ -73,6 +73,9 @@ public:
     // for ReconfigureDecoders, the master's address); what it opened at
     // start (database, drivers archive, language) stays until the next one.
     void ApplySettings(const StationSettings &stored);
+    // The track names its karts (or no longer does): stored, and in force
+    // from the next passing on; the pages follow (settingsApplied).
+    SettingsWrite SetKartsNamed(bool named);
     // The scanner's port was chosen or given up (0), already stored.
     void SetScannerPort(int comNumber);
 

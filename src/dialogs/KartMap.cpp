@@ -31,7 +31,11 @@ QTableWidget *NewGrid(QWidget *parent, const char *name, const QStringList &titl
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
+    grid->setWordWrap(false);
     grid->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {60, 110, 150};
+    for (int c = 0; c < int(titles.size()) - 1 && c < 3; ++c)
+        grid->setColumnWidth(c, widths[c]);
     return grid;
 }
 
@@ -121,7 +125,7 @@ void KartMapDialog::showEvent(QShowEvent *event)
 void KartMapDialog::Refresh()
 {
     KartStore &karts = runtime.store().karts;
-    const QList<KartLink> now = karts.LinksAt(runtime.store().Now());
+    const QList<KartLink> now = karts.LinksAt(runtime.Now());
     mapGrid->setRowCount(int(now.size()));
     for (int i = 0; i < now.size(); ++i)
         SetRow(mapGrid, i,
@@ -146,7 +150,7 @@ void KartMapDialog::Assign()
     }
     const int kart = kartNumber->value();
     KartStore &karts = runtime.store().karts;
-    const QDateTime now = runtime.store().Now();
+    const QDateTime now = runtime.Now();
     // The transponder is in another kart: it leaves that one.
     if (const int32_t other = karts.KartAt(transp, now); other != 0 && other != kart &&
         !prompts.confirm(this, tr("Il transponder %1 è sul kart %2. Spostarlo sul kart %3?").arg(transp).arg(other).arg(kart)))
@@ -164,7 +168,7 @@ void KartMapDialog::Release()
 {
     const int kart = kartNumber->value();
     try {
-        runtime.store().karts.Release(kart, runtime.store().Now());
+        runtime.store().karts.Release(kart, runtime.Now());
     } catch (const std::exception &e) {
         qCWarning(lcDialogs) << "kart" << kart << "not released:" << e.what();
         prompts.error(this, tr("Kart non salvato: %1").arg(QString::fromUtf8(e.what())));

@@ -87,6 +87,9 @@ public:
     bool pointPresent(int point) const; // a decoder here, or on the master of a client station
     const DecoderFamily &decoderFamily() const; // this station's, or its master's
     TimingCore &timing() { return core; }
+    // The PC time the passings are stamped with (a kart's transponder
+    // changes at a moment of this clock).
+    QDateTime Now() const { return clock.now(); }
     TDataB &store() { return db; }
     TDataNet &feed() { return net; }
     MasterLink *masterLink() const { return master; }

@@ -4,6 +4,7 @@
 // it back, and sees which transponder each kart carried when. Whether the
 // track names its karts at all is switched here too.
 
+#include <QCoreApplication>
 #include <QDialog>
 
 class OperatorPrompts;
@@ -14,8 +15,10 @@ class QSpinBox;
 class QTableWidget;
 class StationRuntime;
 
+// Without signals or slots of its own it needs no moc (a build folder that
+// existed before this file would not run moc on it).
 class KartMapDialog : public QDialog {
-    Q_OBJECT
+    Q_DECLARE_TR_FUNCTIONS(KartMapDialog)
 public:
     KartMapDialog(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *parent = nullptr);
 

@@ -97,7 +97,7 @@ inline void Picture(QWidget *widget, const QString &name)
 template <typename Dialog> void OnDialog(const std::function<void(Dialog *)> &step)
 {
     QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         step(dialog);
     });

@@ -19,16 +19,18 @@
 namespace {
 
 // Through the menu bar, as the operator does: the dialog opens, step runs
-// on it, and it is closed.
-void OnKartDialog(TFormMain &main, const std::function<void(KartMapDialog *)> &step)
+// on it, and it is closed (a picture of it for the guide when one is asked
+// for by name).
+void OnKartDialog(TFormMain &main, const std::function<void(KartMapDialog *)> &step, const QString &picture = {})
 {
     QAction *action = Child<QAction>(main, "ACT_kart");
     QVERIFY(action);
     QMenu *menu = OpenBarMenu(main, action);
     QVERIFY(menu);
-    OnDialog<KartMapDialog>([step](KartMapDialog *dialog) {
+    OnDialog<KartMapDialog>([step, picture](KartMapDialog *dialog) {
         step(dialog);
-        Picture(dialog, "kart-map");
+        if (!picture.isEmpty())
+            Picture(dialog, picture);
         dialog->accept();
     });
     ClickItem(menu, action);
@@ -105,7 +107,7 @@ private slots:
             QCOMPARE(history.size(), 2);
             QVERIFY(history[0].startsWith("7|34|") && history[0].endsWith('|'));
             QVERIFY(history[1].startsWith("7|12|") && !history[1].endsWith('|'));
-        });
+        }, "kart-map");
         pass(34, 122000);
         pass(55, 123000); // a transponder no kart carries
         pass(34, 182000);

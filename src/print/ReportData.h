@@ -2,14 +2,18 @@
 // The data sets and variables the templates print, read from the lap store:
 //
 //   variables  descrizione, versione, titolo, stampato, intermedi, pit,
-//              numeriKart (the track names its karts)
+//              conPenalita (the race has penalties in force), numeriKart (the
+//              track names its karts)
 //   nome       one record: transp, kart, nome, categ, tmeglio, meglio, giri
 //   giri       ngiro, data, ora, flmeglio, tgiro, interm1, interm2, interm3
 //   giriPIT    pitin, pitout, parz, totale, totsec
 //   migliori   pos, transp, kart, data, nome, tMeglio, categ
 //   gara       pos and the fields of garafree (times as text), distacco,
-//              and giriGara: that racer's laps
+//              and giriGara: that racer's laps; penalita, squalificato
+//              (pos "DSQ")
 //   giriGara   transp, nGiro, tempo, data, nome, cognome, categ
+//   penalitaGara  the penalties in force: transp, cognome, nome,
+//              penalita, motivo, ora
 //   nomiOggi   totale, meglio and the fields of the lap table
 //
 // The rows of gara, giriGara and nomiOggi carry kart too: the kart's

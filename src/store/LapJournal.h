@@ -42,9 +42,20 @@ public:
     void Store(PassingWrites &writes);
     // A counted race crossing (RaceStore::SaveCrossing), a lap too short to
     // count, and the race tables emptied at a race's start, the same way.
-    void StoreCrossing(const RaceRow &row);
-    void StoreCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap);
+    // Each with the crossing kept for the race, together: a counted one
+    // (the racer's row and the lap it closed), a cut one, one that counts
+    // for nothing now.
+    void StoreCrossing(const RaceCrossing &seen, const RaceRow &row, const RaceLapRow &lap);
+    void StoreCutLap(const RaceCrossing &seen, int32_t transp, int32_t kart, std::optional<int32_t> lap);
+    void StoreSeen(const RaceCrossing &seen);
     void ResetRace();
+    // The standings computed again: the racers' rows and laps replace the
+    // tables' together.
+    void StoreStandings(const QList<RaceRow> &rows, const QList<RaceLapRow> &laps);
+    // A penalty given (with a key of its own, given here when it has none)
+    // or taken back.
+    void StorePenalty(RacePenalty &penalty);
+    void StorePenaltyRemoved(const QString &key);
 
     // Waits until the writer has told what became of every write handed
     // over so far, and delivers that news here; false after timeoutMs.
@@ -59,12 +70,20 @@ public:
     int Waiting() const { return waiting_; }
     // False while the writer cannot reach the database server.
     bool ServerAvailable() const { return serverAvailable_; }
+    // How long the database has held the writer in one step (a server that
+    // does not answer holds it without an error), 0 when it is free.
+    qint64 HeldMs() const { return writer_ ? writer_->BusyMs() : 0; }
 
     // The table's resume points, with the newer ones of kept passings; the
     // kept ones alone while the server is away.
     QList<codec::ResumePoint> ResumePoints();
     // The table's lap numbers, with the higher ones of kept passings.
     QList<LapTotal> LapTotals();
+    // Lap numbers read from the table elsewhere, with those of kept passings.
+    QList<LapTotal> WithKept(const QList<LapTotal> &table);
+    // Waits a bounded time for the writes handed over so far (from any
+    // thread): a read that follows sees them. False when it gave up.
+    bool FlushWriter() const;
     // A pit row of that kind for the transponder in the 5000 ms before now,
     // among those this station wrote.
     bool RecentPit(int32_t transp, int tipo, const QDateTime &now) const;
@@ -92,6 +111,7 @@ private:
     void ServerAvailable(bool available) override;
 
     void Push(SpooledPassing write);
+    void Push(std::vector<SpooledPassing> writes);
     void StartWriter();
     void NotStored(const SpooledPassing &write, const QString &why);
 
@@ -104,6 +124,7 @@ private:
     std::unique_ptr<StoreWriter> writer_;
     std::unique_ptr<LapSpool> spool_; // read here; the writer has its own connection
     std::atomic<int> waiting_ = 0;
+    bool spilledBefore_ = false; // said once in the log
     std::atomic<bool> serverAvailable_ = true;
     QHash<std::pair<int32_t, int>, QDateTime> lastPit_; // (transp, tipo) -> row time
 };

@@ -1019,6 +1019,26 @@
         <source>Feed giri spento: %1 non disponibile (%2)</source>
         <translation>Lap feed off: %1 not available (%2)</translation>
     </message>
+    <message>
+        <source>&amp;Web</source>
+        <translation>&amp;Web</translation>
+    </message>
+    <message>
+        <source>Pagine web spente (impostazione addrWeb)</source>
+        <translation>Web pages off (setting addrWeb)</translation>
+    </message>
+    <message>
+        <source>Tabellone per la TV: %1</source>
+        <translation>Board for the TV: %1</translation>
+    </message>
+    <message>
+        <source>Copia l&apos;indirizzo del tabellone</source>
+        <translation>Copy the board&apos;s address</translation>
+    </message>
+    <message>
+        <source>Pagine per i telefoni: %1</source>
+        <translation>Pages for phones: %1</translation>
+    </message>
 </context>
 <context>
     <name>TFormStampa</name>

@@ -9,6 +9,7 @@
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/DataBase.h"
+#include "app/WebMenu.h"
 #include "web/WebServer.h"
 
 #include <QApplication>
@@ -183,6 +184,7 @@ int RunWindowStation(QApplication &app, const StoreFolders &folders, const QElap
     StationRuntime runtime(*db, *net);
     TFormMain main(runtime, prompts);
     const std::unique_ptr<WebService> web = StartWebServer(runtime);
+    AddWebMenu(main.menuBar(), web ? web->Address() : QUrl());
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();

@@ -41,6 +41,8 @@ struct RaceStanding {
     QString gap;
     QString interval;
 };
+// How far one is behind another: "+1.234", or "+2 L" when laps behind.
+QString BehindText(int laps, int64_t ms);
 // rows in race order (most laps, then least total time).
 QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows);
 QJsonObject RaceStandingJson(const RaceStanding &s, int minimumLapMs);

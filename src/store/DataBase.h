@@ -22,6 +22,7 @@
 // passings' writes go through the journal to a writer thread of their own.
 
 #include "store/DriverStore.h"
+#include "store/KartStore.h"
 #include "store/LapJournal.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
@@ -105,6 +106,7 @@ public:
     LapStore laps;
     RaceStore races;
     DriverStore drivers;
+    KartStore karts;
     StationValues values;
     ResumeStore resume;
     // The passings' writes, through the store writer: the tables, or the spool

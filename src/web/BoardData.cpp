@@ -30,11 +30,21 @@ QJsonValue MsOrNull(const std::optional<int32_t> &ms)
     return ms ? QJsonValue(*ms) : QJsonValue();
 }
 
+// A kart is one runner whichever transponders it carried; a transponder
+// no kart carried is a runner of its own.
+int32_t Runner(const LapRow &row)
+{
+    return row.kart > 0 ? -row.kart : row.transp;
+}
+
 QJsonObject Who(const LapRow &row)
 {
-    return {{QStringLiteral("transponder"), row.transp},
-            {QStringLiteral("name"), WebDriverName(row.cognome, row.nome, row.transp)},
-            {QStringLiteral("category"), row.categ}};
+    QJsonObject o{{QStringLiteral("transponder"), row.transp},
+                  {QStringLiteral("name"), WebDriverName(row.cognome, row.nome, row.transp)},
+                  {QStringLiteral("category"), row.categ}};
+    if (row.kart > 0)
+        o.insert(QStringLiteral("kart"), row.kart);
+    return o;
 }
 
 } // namespace
@@ -78,15 +88,15 @@ QJsonArray PracticeStandings(const QList<LapRow> &laps, int minimumLapMs)
         std::optional<int32_t> last;
     };
     QHash<int32_t, Kart> karts;
-    QList<int32_t> order; // of first sight, newest first: a stable tie-break
+    QList<int32_t> order; // runners by first sight, newest first: a stable tie-break
     for (const LapRow &row : laps) {
         if (row.tipo != 0 || !ShownTime(row.tempo))
             continue;
-        Kart &k = karts[row.transp];
+        Kart &k = karts[Runner(row)];
         if (!k.newest) {
             k.newest = &row;
             k.last = ShownTime(row.tempo);
-            order.append(row.transp);
+            order.append(Runner(row));
         }
         ++k.laps;
         if (const std::optional<int32_t> t = CountedTime(row, minimumLapMs); t && (!k.best || *t < *k.best))
@@ -127,7 +137,7 @@ QJsonValue NewestLap(const QList<LapRow> &laps, const QList<LapRow> &dayLaps, in
     const std::optional<int32_t> t = CountedTime(*newest, minimumLapMs);
     const bool best = t && std::none_of(dayLaps.begin(), dayLaps.end(), [&](const LapRow &r) {
         const std::optional<int32_t> other = CountedTime(r, minimumLapMs);
-        return r.transp == newest->transp && other && *other < *t;
+        return Runner(r) == Runner(*newest) && other && *other < *t;
     });
     return LapJson(*newest, minimumLapMs, best);
 }
@@ -139,9 +149,9 @@ QJsonArray DayBest(const QList<LapRow> &best, int count)
     for (const LapRow &row : best) {
         if (out.size() >= count)
             break;
-        if (listed.contains(row.transp))
+        if (listed.contains(Runner(row)))
             continue;
-        listed.insert(row.transp);
+        listed.insert(Runner(row));
         QJsonObject o = Who(row);
         o.insert(QStringLiteral("position"), out.size() + 1);
         o.insert(QStringLiteral("idx"), row.idx);

@@ -44,9 +44,10 @@ BoardSession CurrentSession(const QList<LapRow> &dayLaps, bool raceOn, const std
 QJsonArray PracticeStandings(const QList<LapRow> &laps, int minimumLapMs);
 
 // The newest lap of the list as LapJson, marked best when it is its kart's
-// best of dayLaps; null when the list has no lap.
+// best of dayLaps; null when the list has no lap. A kart is its number
+// where the track names karts, else its transponder.
 QJsonValue NewestLap(const QList<LapRow> &laps, const QList<LapRow> &dayLaps, int minimumLapMs);
 
-// best: each kart's best lap of the day, fastest first (ties listed twice);
-// the first count karts, once each.
+// best: each transponder's best lap of the day, fastest first (ties listed
+// twice); the first count karts, once each.
 QJsonArray DayBest(const QList<LapRow> &best, int count);

@@ -284,5 +284,6 @@ std::unique_ptr<WebService> StartWebServer(StationRuntime &runtime)
         return nullptr;
     }
     qCInfo(lcWeb).noquote() << QStringLiteral("web pages on %1:%2").arg(at.address.toString()).arg(at.port);
+    qCInfo(lcWeb).noquote() << "big-screen board on" << service->Address().resolved(QUrl(QStringLiteral("board"))).toString();
     return service;
 }

@@ -21,15 +21,18 @@ QJsonObject Json(const WebAnswer &a)
     return QJsonDocument::fromJson(a.body).object();
 }
 
-// "12@10:00:00=61000 7@10:00:30=pitin …": transponder, time of day, lap time
-// in ms or a pit mark; names are "Driver<transponder>", 99 is disabled.
+// "12@10:00:00=61000 7#3@10:00:30=pitin …": transponder (and the kart that
+// carried it), time of day, lap time in ms or a pit mark; names are
+// "Driver<transponder>", 99 is disabled.
 void StoreLaps(WebStation &s, const QString &laps)
 {
     for (const QString &item : laps.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(QRegularExpression(QStringLiteral("[@=]")));
         QVERIFY2(parts.size() == 3, qPrintable(item));
         LapRow r;
-        r.transp = parts[0].toInt();
+        const QStringList who = parts[0].split(QLatin1Char('#'));
+        r.transp = who[0].toInt();
+        r.kart = who.value(1).toInt();
         r.data = QDateTime(Today, QTime::fromString(parts[1], QStringLiteral("hh:mm:ss")));
         r.cognome = QStringLiteral("Driver%1").arg(r.transp);
         if (parts[2] == QLatin1String("pitin")) {
@@ -42,14 +45,15 @@ void StoreLaps(WebStation &s, const QString &laps)
     }
 }
 
-// Each row as "transponder laps best last gap", cut laps as "cut".
+// Each row as "transponder[#kart] laps best last gap", cut laps as "cut".
 QString Standings(const QJsonObject &board)
 {
     QStringList rows;
     for (const QJsonValue &v : board["standings"].toArray()) {
         const QJsonObject r = v.toObject();
+        const QString kart = r.contains("kart") ? QStringLiteral("#%1").arg(r["kart"].toInt()) : QString();
         rows << QStringLiteral("%1 %2 %3 %4 %5")
-                    .arg(r["transponder"].toInt())
+                    .arg(QString::number(r["transponder"].toInt()) + kart)
                     .arg(r["laps"].toInt())
                     .arg(r["best"].toString("-"), r["lastCut"].toBool() ? QStringLiteral("cut") : r["last"].toString("-"),
                          r["gap"].toString().isEmpty() ? QStringLiteral("-") : r["gap"].toString());
@@ -86,6 +90,9 @@ private slots:
             << "99@11:58:00=50000 12@11:58:30=61000" << "12 1 1:01.000 1:01.000 -" << "12 1:01.000";
         QTest::newRow("laps before a quiet pause belong to the session before")
             << "12@11:50:00=59000 7@11:56:00=61000 7@11:58:00=60000" << "7 2 1:00.000 1:00.000 -" << "7 1:00.000";
+        QTest::newRow("a kart that changed transponder is one runner")
+            << "12#5@11:58:00=61000 13#5@11:59:00=60500 7@11:59:10=60800"
+            << "13#5 2 1:00.500 1:00.500 - | 7 1 1:00.800 1:00.800 +00.300" << "7 1:00.800";
         QTest::newRow("a short stop keeps the session")
             << "12@11:55:00=59000 7@11:57:30=61000" << "12 1 59.000 59.000 - | 7 1 1:01.000 1:01.000 +02.000"
             << "7 1:01.000";

@@ -115,6 +115,11 @@ private slots:
         s.db->drivers.SaveDriverName(12, "Rossi", "Mario");
         s.db->drivers.SaveDriverName(13, LongName, "Bartolomeo");
         s.db->drivers.SaveDriverName(14, "<b>Bold</b>", "<i>x");
+        // The track names its karts: kart 3 carries Rossi's transponder,
+        // kart 4's driver has no name.
+        s.db->settings.numeriKart = true;
+        s.db->karts.Assign(3, 12, s.fixture.now.addSecs(-3600));
+        s.db->karts.Assign(4, 11, s.fixture.now.addSecs(-3600));
         QHash<int, int64_t> clock;
         for (int lap = 0; lap < 3; ++lap) // the first passing opens each kart's run
             for (int k = 0; k < karts; ++k)
@@ -136,7 +141,12 @@ private slots:
             QCOMPARE(shown, karts);
         QCOMPARE(browser.Evaluate("document.querySelector('#standings tbody tr').dataset.transponder").toString(), "10");
         QCOMPARE(browser.Evaluate("document.querySelector('#day-best li .name').textContent").toString(), "10");
+        QCOMPARE(browser.Evaluate("document.querySelectorAll('#day-best li')[1].querySelector('.name').textContent").toString(), "Kart 4");
         QVERIFY(browser.Evaluate("[...document.querySelectorAll('#standings td.name')].some(td => td.textContent === '<b>Bold</b> <i>x')").toBool());
+        // Kart numbers where the track names karts; a driver without a name goes by his kart.
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody tr')].filter(r => r.querySelector('.kart-no'))"
+                                  ".map(r => r.dataset.transponder + ':' + r.querySelector('.kart-no').textContent + ':' + r.querySelector('.name').textContent)"
+                                  ".join(' ')").toString(), "11:4: 12:3:Rossi Mario");
         ExpectReadable(browser, size + " live");
         browser.KeepScreenshot("board-" + size);
 
@@ -144,7 +154,8 @@ private slots:
         // the last lap shows it and the standings count it.
         browser.Evaluate("window.sameLoad = true");
         Pass(s, clock, 12, 57000);
-        QVERIFY(browser.AwaitTrue("document.querySelector('#last-lap .who').textContent === 'Rossi Mario'"
+        // (with his kart's number once lap messages carry it)
+        QVERIFY(browser.AwaitTrue("document.querySelector('#last-lap .who').textContent.endsWith('Rossi Mario')"
                                   " && document.querySelector('#last-lap .lap-time').textContent === '57.000'", 10000));
         QVERIFY(browser.AwaitTrue("document.querySelector('#last-lap .lap-note').textContent === 'Lap 3 · Best of the day'"));
         QVERIFY(browser.AwaitTrue("document.querySelector('#standings tbody tr').dataset.transponder === '12'"));
@@ -169,6 +180,44 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.body.dataset.view === 'live'", 10000));
         QCOMPARE(browser.Evaluate(ShownStandings).toString(), "10 1 1:01.000");
         QVERIFY(browser.Evaluate("window.sameLoad === true").toBool());
+    }
+
+    // A race on the board: its standings in race order with the race clock
+    // and what is left of it; once it is over, its results among the pages.
+    void race()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        s.db->drivers.SaveDriverName(8, "Verdi", "Luca");
+        RaceMode &race = s.runtime->timing().race;
+        race.Start();
+        race.StartClock(0, SystemMilliseconds() - 61000); // a minute and a second ago
+        QHash<int, int64_t> clock;
+        for (int lap = 0; lap < 2; ++lap)
+            for (const int kart : {7, 8, 9})
+                Pass(s, clock, kart, 30000 + kart * 100);
+
+        HeadlessChromium browser(scratch.filePath("profile-race"));
+        QVERIFY(browser.Ready());
+        browser.TvScreen(1280, 720);
+        QVERIFY(browser.Open(s.Url("/board?every=3")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 3"));
+        QCOMPARE(browser.Evaluate("document.getElementById('title').textContent").toString(), "Race");
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody tr')]"
+                                  ".map(r => r.dataset.transponder).join(' ')").toString(), "7 8 9");
+        const QString raceClock = browser.Evaluate("document.getElementById('race-clock').textContent").toString();
+        QVERIFY2(QRegularExpression("^00:01:\\d\\d · 00:03:\\d\\d to go$").match(raceClock).hasMatch(), qPrintable(raceClock));
+        ExpectReadable(browser, "race");
+        browser.KeepScreenshot("board-race");
+
+        s.runtime->StopRace(false);
+        QVERIFY(browser.AwaitTrue("document.body.dataset.rotate === 'results'", 15000));
+        QCOMPARE(browser.Evaluate("document.getElementById('results-title').textContent").toString(), "Results · Race");
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#results tbody tr')]"
+                                  ".map(r => r.dataset.transponder).join(' ')").toString(), "7 8 9");
+        QCOMPARE(browser.Evaluate("document.getElementById('race-clock').textContent").toString(), "");
+        ExpectReadable(browser, "race results");
+        browser.KeepScreenshot("board-race-results");
     }
 
     // The web server goes away and comes back on the same port, as after

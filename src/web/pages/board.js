@@ -34,7 +34,7 @@ function boardPage() {
     try {
       board = await getJson('/api/board');
       fetchedAt = Date.now();
-      if (!lastLap || (board.lastLap && board.lastLap.idx > lastLap.idx) || !board.session.running)
+      if (!lastLap || (board.lastLap && board.lastLap.idx >= lastLap.idx) || !board.session.running)
         lastLap = board.lastLap;
       render();
     } catch (e) {

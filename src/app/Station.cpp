@@ -10,6 +10,7 @@
 #include "station/StationRuntime.h"
 #include "store/DataBase.h"
 #include "app/WebMenu.h"
+#include "voice/StationVoice.h"
 #include "web/WebServer.h"
 
 #include <QApplication>
@@ -132,6 +133,7 @@ int RunHeadless(int argc, char *argv[], const StationOptions &options)
         return 1;
     }
     const std::unique_ptr<WebService> web = StartWebServer(runtime);
+    StationVoice voice(runtime);
     TermSignals signals_;
     QObject::connect(&signals_, &TermSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
@@ -185,6 +187,7 @@ int RunWindowStation(QApplication &app, const StoreFolders &folders, const QElap
     TFormMain main(runtime, prompts);
     const std::unique_ptr<WebService> web = StartWebServer(runtime);
     AddWebMenu(main.menuBar(), web ? web->Address() : QUrl());
+    StationVoice voice(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();

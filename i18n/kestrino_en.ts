@@ -1063,6 +1063,10 @@
         <source>Pagine per i telefoni: %1</source>
         <translation>Pages for phones: %1</translation>
     </message>
+    <message>
+        <source>Archivio non risponde: i giri attendono di essere salvati</source>
+        <translation>Database not answering: the laps wait to be stored</translation>
+    </message>
 </context>
 <context>
     <name>TFormStampa</name>

@@ -1,6 +1,7 @@
 #include "web/BoardData.h"
 
 #include "core/LapTimeText.h"
+#include "core/Runner.h"
 #include "web/WebRows.h"
 
 #include <QHash>
@@ -30,11 +31,10 @@ QJsonValue MsOrNull(const std::optional<int32_t> &ms)
     return ms ? QJsonValue(*ms) : QJsonValue();
 }
 
-// A kart is one runner whichever transponders it carried; a transponder
-// no kart carried is a runner of its own.
-int32_t Runner(const LapRow &row)
+// A kart is one runner whichever transponders it carried.
+int32_t RunnerKey(const LapRow &row)
 {
-    return row.kart > 0 ? -row.kart : row.transp;
+    return Runner{row.transp, row.kart}.Key();
 }
 
 QJsonObject Who(const LapRow &row)
@@ -92,11 +92,11 @@ QJsonArray PracticeStandings(const QList<LapRow> &laps, int minimumLapMs)
     for (const LapRow &row : laps) {
         if (row.tipo != 0 || !ShownTime(row.tempo))
             continue;
-        Kart &k = karts[Runner(row)];
+        Kart &k = karts[RunnerKey(row)];
         if (!k.newest) {
             k.newest = &row;
             k.last = ShownTime(row.tempo);
-            order.append(Runner(row));
+            order.append(RunnerKey(row));
         }
         ++k.laps;
         if (const std::optional<int32_t> t = CountedTime(row, minimumLapMs); t && (!k.best || *t < *k.best))
@@ -137,7 +137,7 @@ QJsonValue NewestLap(const QList<LapRow> &laps, const QList<LapRow> &dayLaps, in
     const std::optional<int32_t> t = CountedTime(*newest, minimumLapMs);
     const bool best = t && std::none_of(dayLaps.begin(), dayLaps.end(), [&](const LapRow &r) {
         const std::optional<int32_t> other = CountedTime(r, minimumLapMs);
-        return Runner(r) == Runner(*newest) && other && *other < *t;
+        return RunnerKey(r) == RunnerKey(*newest) && other && *other < *t;
     });
     return LapJson(*newest, minimumLapMs, best);
 }
@@ -149,9 +149,9 @@ QJsonArray DayBest(const QList<LapRow> &best, int count)
     for (const LapRow &row : best) {
         if (out.size() >= count)
             break;
-        if (listed.contains(Runner(row)))
+        if (listed.contains(RunnerKey(row)))
             continue;
-        listed.insert(Runner(row));
+        listed.insert(RunnerKey(row));
         QJsonObject o = Who(row);
         o.insert(QStringLiteral("position"), out.size() + 1);
         o.insert(QStringLiteral("idx"), row.idx);

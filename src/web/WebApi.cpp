@@ -204,7 +204,7 @@ WebReply WebApi::RaceReply(bool csv)
 {
     if (csv)
         return {200, CsvType,
-                RaceCsv(RaceStandings(races.RaceRows(RaceOrder::ByLaps)), MinimumLapMs()),
+                RaceCsv(RaceStandings(races.RaceRows(RaceOrder::ByLaps), races.Penalties()), MinimumLapMs()),
                 QStringLiteral("race.csv")};
     return WebReply::Json(Race());
 }
@@ -217,7 +217,7 @@ QJsonObject WebApi::Race()
 QJsonObject WebApi::RaceJson(const QList<RaceRow> &raceRows)
 {
     const WebRace &race = context.race;
-    const QList<RaceStanding> standings = RaceStandings(raceRows);
+    const QList<RaceStanding> standings = RaceStandings(raceRows, races.Penalties());
     QJsonArray rows;
     for (const RaceStanding &s : standings)
         rows.append(RaceStandingJson(s, MinimumLapMs()));

@@ -228,7 +228,7 @@ private slots:
                      .toString(),
                  "+2 s: kerb at turn 3|disqualified: unsafe rejoin");
         QVERIFY(browser.Evaluate("document.querySelector('#standings tbody tr:last-child').classList.contains('dsq')").toBool());
-        Screenshot(browser, "race-penalties");
+        browser.KeepScreenshot("race-penalties");
     }
 
     void cleanupTestCase()

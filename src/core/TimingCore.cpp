@@ -75,6 +75,23 @@ void TimingCore::RefreshLapCounts(int32_t transp)
     }
 }
 
+void TimingCore::FollowCorrection(const CorrectionOutcome &outcome)
+{
+    for (const CorrectionOutcome::Transponder &t : outcome.transponders) {
+        const auto known = state.transponderTable.find(t.transp);
+        if (known == state.transponderTable.end())
+            continue; // its next passing starts a run, as for any new transponder
+        TransponderSlot &slot = known->second;
+        slot.lapCount = t.lapCount;
+        if (slot.lastFinishTime != 0) {
+            // A split loop passed since the line keeps its sector.
+            if (slot.lastPassTime == slot.lastFinishTime)
+                slot.lastPassTime += t.lastCrossingShiftMs;
+            slot.lastFinishTime += t.lastCrossingShiftMs;
+        }
+    }
+}
+
 void TimingCore::LoadDayRecords()
 {
     QList<LapRow> rows;

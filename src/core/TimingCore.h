@@ -39,6 +39,10 @@ public:
     // The day's best lap of each category, from today's counted laps (the
     // ones a lap could take a record with as it came).
     void LoadDayRecords();
+    // The laps of some transponders were corrected: their lap counters are
+    // the corrected ones, and the lap under way is timed from their last
+    // crossing as corrected.
+    void FollowCorrection(const CorrectionOutcome &outcome);
     QList<TDatiRecord> DayRecordsNow() { return *state.dayRecords.Lock(); }
 
     TimingState state;

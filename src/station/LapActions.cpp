@@ -1,11 +1,10 @@
 #include "station/LapActions.h"
 
 #include "core/TimingCore.h"
-#include "feed/DataNetwork.h"
 #include "station/StationLog.h"
 #include "store/DataBase.h"
 
-LapActions::LapActions(TDataB &db, TimingCore &core, TDataNet &net) : db(db), core(core), net(net) {}
+LapActions::LapActions(TDataB &db, TimingCore &core) : db(db), core(core) {}
 
 void LapActions::Disable(int32_t transp)
 {
@@ -77,5 +76,6 @@ void LapActions::DeletePit(int32_t idx)
 void LapActions::RebuildDayRecords()
 {
     core.LoadDayRecords();
-    net.SendRecords(core.DayRecordsNow(), -1);
+    // Every record to the feed's clients and to the web pages.
+    emit core.freeLaps.dayRecordChanged(core.DayRecordsNow(), -1);
 }

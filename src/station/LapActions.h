@@ -14,12 +14,11 @@
 #include <optional>
 
 class TDataB;
-class TDataNet;
 class TimingCore;
 
 class LapActions {
 public:
-    LapActions(TDataB &db, TimingCore &core, TDataNet &net);
+    LapActions(TDataB &db, TimingCore &core);
 
     // Disabled transponders are timed and stored, never fed, and hold no
     // record: each change rebuilds the day's records for the feed.
@@ -49,5 +48,4 @@ public:
 private:
     TDataB &db;
     TimingCore &core;
-    TDataNet &net;
 };

@@ -99,6 +99,24 @@ void LapJournal::ResetRace()
     Push(std::move(w));
 }
 
+void LapJournal::StoreCorrection(const LapCorrection &correction)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::Correction;
+    w.correction = correction;
+    if (w.correction.key.isEmpty())
+        w.correction.key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Push(std::move(w));
+}
+
+void LapJournal::UndoCorrection(const LapCorrection &undo)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::CorrectionUndo;
+    w.correction = undo;
+    Push(std::move(w));
+}
+
 bool LapJournal::WaitWritten(int timeoutMs)
 {
     const bool flushed = !writer_ || writer_->Flush(timeoutMs);
@@ -109,7 +127,9 @@ bool LapJournal::WaitWritten(int timeoutMs)
 
 void LapJournal::Stored(const SpooledPassing &w)
 {
-    if (w.kind != SpooledPassing::Passing)
+    if (w.kind == SpooledPassing::Correction || w.kind == SpooledPassing::CorrectionUndo)
+        emit correctionWritten(w.correction, w.outcome);
+    else if (w.kind != SpooledPassing::Passing)
         emit raceWritten();
     else if (w.writes.row)
         emit rowWritten(*w.writes.row);
@@ -132,6 +152,8 @@ void LapJournal::NotStored(const SpooledPassing &w, const QString &why)
 {
     if (w.kind == SpooledPassing::Passing)
         emit passingNotStored(why);
+    else if (w.kind == SpooledPassing::Correction || w.kind == SpooledPassing::CorrectionUndo)
+        emit correctionNotStored(w.correction, why);
     else if (w.kind == SpooledPassing::RaceReset)
         emit raceResetNotStored(why);
     else

@@ -45,6 +45,11 @@ public:
     void StoreCrossing(const RaceRow &row);
     void StoreCutLap(int32_t transp, std::optional<int32_t> lap);
     void ResetRace();
+    // A correction of the laps, and its undo (the correction's key, undone
+    // and undoneBy), the same way: the laps it changes are computed again in
+    // the transaction that stores it.
+    void StoreCorrection(const LapCorrection &correction);
+    void UndoCorrection(const LapCorrection &undo);
 
     // Waits until the writer has told what became of every write handed
     // over so far, and delivers that news here; false after timeoutMs.
@@ -76,6 +81,9 @@ signals:
     void passingNotStored(const QString &why);
     void crossingNotStored(const QString &why);
     void raceResetNotStored(const QString &why);
+    // The tables took a correction or its undo; what it changed.
+    void correctionWritten(const LapCorrection &correction, const CorrectionOutcome &outcome);
+    void correctionNotStored(const LapCorrection &correction, const QString &why);
     void waitingChanged(int waiting);
     void serverAvailabilityChanged(bool available);
 

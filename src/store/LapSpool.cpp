@@ -5,6 +5,8 @@
 #include "store/Schema.h"
 #include "store/SqlEngine.h"
 
+#include <QJsonDocument>
+
 
 LapSpool::LapSpool() = default;
 
@@ -75,20 +77,24 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
 } // namespace
 
 void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
-                      std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused)
+                      std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused,
+                      const QString &correction)
 {
     engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused) VALUES (:Pkind, "
-                                    ":Pidx, ") +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused, correction) "
+                                    "VALUES (:Pkind, :Pidx, ") +
                      LapFieldPlaceholders() +
-                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused)"),
+                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused, "
+                                    ":Pcorrection)"),
                  LapValues(row) + ResumeValues(r) +
                      StoreBinds{{":Pkind", int(kind)},
                                 {":Pidx", row.idx},
                                 {":PtTotale", StoreEngine::TimeValue(tTotale)},
                                 {":Pbest", StoreEngine::TimeValue(best)},
                                 {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                                : StoreEngine::TextValue(refused, 250)}});
+                                                                : StoreEngine::TextValue(refused, 250)},
+                                {":Pcorrection", correction.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                                      : QVariant(correction)}});
     if (refused.isEmpty())
         ++count_;
 }
@@ -113,6 +119,12 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     }
     case SpooledPassing::RaceReset:
         Insert(w.kind, LapRow{}, std::nullopt, std::nullopt, std::nullopt, refused);
+        break;
+    case SpooledPassing::Correction:
+    case SpooledPassing::CorrectionUndo:
+        // Kept as a row of transponder 0, which the lap queries never count.
+        Insert(w.kind, LapRow{}, std::nullopt, std::nullopt, std::nullopt, refused,
+               QString::fromUtf8(QJsonDocument(w.correction.ToJson()).toJson(QJsonDocument::Compact)));
         break;
     }
 }
@@ -176,7 +188,10 @@ std::vector<SpooledPassing> LapSpool::Oldest(int limit)
         kept.seq = value("seq").toLongLong();
         kept.kind = SpooledPassing::Kind(value("kind").toInt());
         const LapRow row = reader.Read(q);
-        if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
+        if (kept.kind == SpooledPassing::Correction || kept.kind == SpooledPassing::CorrectionUndo) {
+            kept.correction =
+                LapCorrection::FromJson(QJsonDocument::fromJson(value("correction").toString().toUtf8()).object());
+        } else if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
             kept.crossing =
                 Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
         } else {

@@ -8,6 +8,7 @@
 // Every call raises StoreError.
 
 #include "codec/ResumePoint.h"
+#include "store/LapCorrection.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 
@@ -26,12 +27,14 @@ struct PassingWrites {
 };
 
 struct SpooledPassing {
-    enum Kind { Passing, RaceCrossing, RaceReset, RaceCutLap };
+    enum Kind { Passing, RaceCrossing, RaceReset, RaceCutLap, Correction, CorrectionUndo };
     int64_t seq = 0; // order of arrival
     Kind kind = Passing;
     PassingWrites writes; // of a Passing
     RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo;
                           // of a RaceCutLap: transp and tempo
+    LapCorrection correction; // of a Correction; of a CorrectionUndo its key, undone and undoneBy
+    CorrectionOutcome outcome; // of either, once the tables have it
 };
 
 class LapSpool {
@@ -66,7 +69,8 @@ public:
 
 private:
     void Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
-                std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused = {});
+                std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused = {},
+                const QString &correction = {});
     void Insert(const SpooledPassing &write, const QString &refused);
 
     std::unique_ptr<StoreEngine> engine_;

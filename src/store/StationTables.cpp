@@ -7,7 +7,8 @@ StationTables StationTables::OfInstance(int istanza)
 {
     StationTables own;
     const QString suffix = QString::number(istanza);
-    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume})
+    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume,
+                           &own.corrections})
         *name += suffix;
     return own;
 }
@@ -16,7 +17,8 @@ QList<std::pair<QString, QString>> StationTables::Pairs() const
 {
     const StationTables shared;
     return {{shared.laps, laps},           {shared.race, race},     {shared.raceLaps, raceLaps},
-            {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume}};
+            {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume},
+            {shared.corrections, corrections}};
 }
 
 QString StationTables::Sql(const QString &text) const

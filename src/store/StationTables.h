@@ -3,9 +3,9 @@
 // database server several stations share one database, each with its
 // instance number (setting istanza) at the end of its tables' names:
 // girifree3, garafree3, giriGaraFree3, blacklist3, impostaFree3,
-// resumeFree3. A race started on one station thus never empties another's,
-// and each one's values, resume points and disabled transponders stay its
-// own. Drivers and categories (nomi, cat, linkTransp) are the club's and
+// resumeFree3, correzioniFree3. A race started on one station thus never empties another's,
+// and each one's values, resume points, disabled transponders and lap
+// corrections stay its own. Drivers and categories (nomi, cat, linkTransp) are the club's and
 // stay shared.
 
 #include <QList>
@@ -20,6 +20,7 @@ struct StationTables {
     QString blacklist = QStringLiteral("blacklist");
     QString values = QStringLiteral("impostaFree");
     QString resume = QStringLiteral("resumeFree");
+    QString corrections = QStringLiteral("correzioniFree");
 
     // The tables of one instance on a foreign server.
     static StationTables OfInstance(int istanza);

@@ -54,6 +54,7 @@ void StoreWriter::run()
     laps_.Attach(engine_.get(), target_.tables);
     resume_.Attach(engine_.get(), target_.tables);
     races_.Attach(engine_.get(), target_.tables);
+    corrections_.Attach(engine_.get(), target_.tables);
     engine_->SetAvailabilityListener([this](bool available) {
         available_ = available;
         news_.ServerAvailable(available);
@@ -99,6 +100,7 @@ void StoreWriter::run()
     laps_.Attach(nullptr, target_.tables);
     resume_.Attach(nullptr, target_.tables);
     races_.Attach(nullptr, target_.tables);
+    corrections_.Attach(nullptr, target_.tables);
     engine_.reset();
 }
 
@@ -146,6 +148,12 @@ void StoreWriter::Apply(SpooledPassing &w)
         break;
     case SpooledPassing::RaceReset:
         races_.EmptyRaceTables();
+        break;
+    case SpooledPassing::Correction:
+        w.outcome = corrections_.Make(w.correction, laps_);
+        break;
+    case SpooledPassing::CorrectionUndo:
+        w.outcome = corrections_.Undo(w.correction, laps_);
         break;
     }
 }

@@ -1,0 +1,53 @@
+#pragma once
+// The operator's corrections of the laps as commands of the station: a
+// double lap split (at the first part's time, or in the middle), two laps
+// merged (the false crossing between them taken out), a crossing given to
+// another transponder, and the undo of any of them. Each goes through the
+// store writer like a passing; once the tables have it, the transponders'
+// lap counters follow (the lap under way is timed from their last crossing
+// as corrected), the day's records are rebuilt and go to the feed, and the
+// grids and the web pages are told (lapsCorrected).
+
+#include "store/LapCorrection.h"
+
+#include <QObject>
+
+#include <optional>
+
+class TDataB;
+class TimingCore;
+class LapActions;
+
+class LapCorrections : public QObject {
+    Q_OBJECT
+public:
+    LapCorrections(TDataB &db, TimingCore &core, LapActions &actions, QObject *parent = nullptr);
+
+    // Each raises StoreError when the writer cannot take the correction
+    // (no database, the queue full); a correction that no longer fits the
+    // laps comes back by correctionRefused.
+    void SplitLap(const LapRow &lap, std::optional<int32_t> firstPartMs);
+    void MergeLaps(const LapRow &lap);
+    void MoveCrossing(const LapRow &lap, int32_t toTransp);
+    void Undo(const QString &key);
+
+    // Every correction, newest first, from the table; raises StoreError.
+    QList<LapCorrection> List();
+    // Who made a correction: this machine and its instance.
+    QString StationName() const;
+
+    // A lap row the operator may correct: a lap of a transponder, not a pit mark.
+    static bool Correctable(const LapRow &lap) { return lap.transp > 0 && lap.tipo == 0; }
+
+signals:
+    void lapsCorrected(const LapCorrection &correction, const CorrectionOutcome &outcome);
+    void correctionRefused(const QString &why);
+
+private:
+    LapCorrection Made(LapCorrection::Kind kind, const LapRow &lap) const;
+    void Written(const LapCorrection &correction, const CorrectionOutcome &outcome);
+
+    TDataB &db;
+    TimingCore &core;
+    LapActions &actions;
+};

@@ -28,22 +28,6 @@
         <translation>Undo correction</translation>
     </message>
     <message>
-        <source>Giro %1 del n. %2 (%3) diviso a %4</source>
-        <translation>Lap %1 of n. %2 (%3) split at %4</translation>
-    </message>
-    <message>
-        <source>Giro %1 del n. %2 (%3) diviso a metà</source>
-        <translation>Lap %1 of n. %2 (%3) split in the middle</translation>
-    </message>
-    <message>
-        <source>Giri %1 e %2 del n. %3 uniti (passaggio falso tolto)</source>
-        <translation>Laps %1 and %2 of n. %3 merged (false crossing taken out)</translation>
-    </message>
-    <message>
-        <source>Passaggio del giro %1 del n. %2 (%3) dato al n. %4</source>
-        <translation>Crossing of lap %1 of n. %2 (%3) given to n. %4</translation>
-    </message>
-    <message>
         <source>Errore nella lettura delle correzioni!</source>
         <translation>Error reading the corrections!</translation>
     </message>
@@ -58,6 +42,30 @@
     <message>
         <source>Chiudi</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>kart %1</source>
+        <translation>kart %1</translation>
+    </message>
+    <message>
+        <source>n. %1</source>
+        <translation>n. %1</translation>
+    </message>
+    <message>
+        <source>Giro %1 del %2 (%3) diviso a %4</source>
+        <translation>Lap %1 of %2 (%3) split at %4</translation>
+    </message>
+    <message>
+        <source>Giro %1 del %2 (%3) diviso a metà</source>
+        <translation>Lap %1 of %2 (%3) split in the middle</translation>
+    </message>
+    <message>
+        <source>Giri %1 e %2 del %3 uniti (passaggio falso tolto)</source>
+        <translation>Laps %1 and %2 of %3 merged (false crossing taken out)</translation>
+    </message>
+    <message>
+        <source>Passaggio del giro %1 del %2 (%3) dato al %4</source>
+        <translation>Crossing of lap %1 of %2 (%3) given to %4</translation>
     </message>
 </context>
 <context>

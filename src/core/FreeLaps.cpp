@@ -6,10 +6,11 @@
 namespace {
 
 // The row a lap of the driver's starts as.
-LapRow NewLapRow(int32_t transp, const QDateTime &now, const DriverInfo &driver)
+LapRow NewLapRow(const Runner &runner, const QDateTime &now, const DriverInfo &driver)
 {
     LapRow row;
-    row.transp = transp;
+    row.transp = runner.transp;
+    row.kart = runner.kart;
     row.data = now;
     row.nome = driver.nome;
     row.cognome = driver.cognome;
@@ -124,9 +125,16 @@ bool FreeLaps::Process(const Passing &p)
     const int64_t T = p.timeMs;
     int64_t lap = 0, split = 0;
     int32_t lapNo = 0;
+    const QDateTime now = clock.now();
+    const Runner runner = RunnerOf(db, n, now);
+    const int32_t key = runner.Key();
 
-    // What the transponder's state becomes once the passing's rows are stored.
-    const auto known = state.transponderTable.find(n);
+    // What the runner's state becomes once the passing's rows are stored.
+    auto known = state.transponderTable.find(key);
+    // A transponder given a kart while it runs: the kart goes on from it.
+    if (known == state.transponderTable.end() && runner.kart > 0)
+        if (const auto own = state.transponderTable.find(n); own != state.transponderTable.end())
+            known = state.transponderTable.emplace(key, own->second).first;
     // On a decoder clock that outlives a restart, a numbered passing at or
     // before the last finish is one the station holds already: the decoder
     // resent it after a restart (or one whose rows failed, whose lap the
@@ -171,22 +179,21 @@ bool FreeLaps::Process(const Passing &p)
     const bool closesLap = point == FinishLine;
     const bool secondSplit = point == Split2 && rowCreatingPort > FinishLine && next.lapRowOpen;
     if (!opensRow && !closesLap && !secondSplit) {
-        state.transponderTable[n] = next;
+        state.transponderTable[key] = next;
         return false;
     }
 
     const DriverInfo driver = Driver(point, n);
-    const QDateTime now = clock.now();
     // The row the split-1 passing opened, if it did: a missed split-1 loop
     // leaves none, and the finish then writes a row of its own rather than
     // overwrite the previous lap.
-    const auto open = rowCreatingPort > FinishLine && next.lapRowOpen ? openRows.find(n) : openRows.end();
+    const auto open = rowCreatingPort > FinishLine && next.lapRowOpen ? openRows.find(key) : openRows.end();
     PassingWrites writes{std::nullopt, ResumePointOf(p)};
     bool publish = false;
     if (opensRow) {
         // With a split-1 loop the lap's row is born there, so the sectors
         // show while the kart is still on its lap.
-        LapRow row = NewLapRow(n, now, driver);
+        LapRow row = NewLapRow(runner, now, driver);
         row.interm1 = int32_t(split);
         row.interm2 = 0;
         row.interm3 = 0;
@@ -199,7 +206,7 @@ bool FreeLaps::Process(const Passing &p)
             writes.row = row;
         }
     } else {
-        LapRow row = open != openRows.end() ? open->second : NewLapRow(n, now, driver);
+        LapRow row = open != openRows.end() ? open->second : NewLapRow(runner, now, driver);
         row.nGiro = lapNo;
         row.hits = p.hits;
         row.strength = p.strength;
@@ -217,13 +224,13 @@ bool FreeLaps::Process(const Passing &p)
     }
     db.journal.Store(writes);
 
-    state.transponderTable[n] = next;
+    state.transponderTable[key] = next;
     // The row of the lap under way is kept here as written: the finish
     // completes it even while the table cannot be read.
     if (next.lapRowOpen && writes.row)
-        openRows[n] = *writes.row;
+        openRows[key] = *writes.row;
     else if (!next.lapRowOpen)
-        openRows.erase(n);
+        openRows.erase(key);
     if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
     return true;
@@ -235,8 +242,10 @@ bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
     // Pit loops are short and a kart rolling slowly over one is read twice.
     if (db.journal.RecentPit(p.transp, tipo, now))
         return false;
+    const Runner runner = RunnerOf(db, p.transp, now);
     LapRow row;
     row.transp = p.transp;
+    row.kart = runner.kart;
     row.data = now;
     row.hits = p.hits;
     row.strength = p.strength;
@@ -248,7 +257,7 @@ bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
     db.journal.Store(writes);
     // After the pit lane the next timing passing starts a new run: the time
     // spent in the pits is no lap.
-    if (const auto known = state.transponderTable.find(p.transp); known != state.transponderTable.end()) {
+    if (const auto known = state.transponderTable.find(runner.Key()); known != state.transponderTable.end()) {
         known->second.lastFinishTime = 0;
         known->second.lastPassTime = 0;
     }

@@ -12,6 +12,7 @@
 
 #include "codec/ResumePoint.h"
 #include "codec/TimeValues.h"
+#include "core/Runner.h"
 #include "core/StationClock.h"
 #include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
@@ -84,7 +85,7 @@ private:
     std::map<DecoderAtPoint, codec::ResumePoint> taken; // the last passing stored
     // Held before the first passing whose rows failed, until the next start.
     std::map<DecoderAtPoint, codec::ResumePoint> pinned;
-    std::map<int32_t, LapRow> openRows; // transponder -> row of its lap under way (slot's lapRowOpen)
+    std::map<int32_t, LapRow> openRows; // runner key -> row of its lap under way (slot's lapRowOpen)
     bool namesRefreshStarted = false;
     uint32_t namesRefreshTick = 0;
 };

@@ -107,9 +107,12 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
         return false;
     int32_t lap = NoLapYetMs;
     int32_t lapsDone = 0;
+    const QDateTime now = clock.now();
+    // A kart is one racer whichever transponder it carries.
+    const Runner runner = RunnerOf(db, n, now);
 
     // What the racer's state becomes once his crossing is stored.
-    const auto racer = state.raceTable.find(n);
+    const auto racer = state.raceTable.find(runner.Key());
     RaceSlot next;
     if (racer != state.raceTable.end()) {
         if (racer->second.finished)
@@ -123,7 +126,7 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
             if (lap < db.settings.tMinimo * 1000) {
                 // Shorter than any real lap: the loop saw a kart in the
                 // pit lane or a double read. Shown, never counted.
-                SaveCutLap(n, lap);
+                SaveCutLap(runner, lap);
                 return false;
             }
             next.lastCrossing = elapsed;
@@ -150,10 +153,11 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
     // to the table or, while the server is away, to the spool.
     RaceRow row;
     row.transp = n;
+    row.kart = runner.kart;
     row.nGiro = lapsDone;
     row.tempo = lap;
     row.tTotale = int32_t(std::min<int64_t>(elapsed, NoLapYetMs));
-    row.data = clock.now();
+    row.data = now;
     row.hits = p.hits;
     row.strength = p.strength;
     row.battlow = p.battlow;
@@ -165,7 +169,7 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
     row.best = next.bestLap;
     db.journal.StoreCrossing(row);
 
-    state.raceTable[n] = next;
+    state.raceTable[runner.Key()] = next;
     leaderLaps = std::max(leaderLaps, lapsDone);
     raceEnding = ending;
     emit standingsChanged();
@@ -174,9 +178,9 @@ bool RaceMode::ProcessRacePassing(const Passing &p, int minutes, int laps)
                        [](const auto &racer) { return racer.second.finished; });
 }
 
-void RaceMode::SaveCutLap(int32_t transp, int32_t lap)
+void RaceMode::SaveCutLap(const Runner &runner, int32_t lap)
 {
-    db.journal.StoreCutLap(transp, lap);
+    db.journal.StoreCutLap(runner.transp, runner.kart, lap);
     emit standingsChanged();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// A timed race beside free practice: every transponder that crosses the
-// finish line after the start is a racer. The race ends after a number of
+// A timed race beside free practice: every runner (a transponder, or a kart
+// whichever transponder it carries) that crosses the finish line after the
+// start is a racer. The race ends after a number of
 // minutes or when the leader has done a number of laps; each racer then
 // finishes at his next crossing, and the race is over when all have.
 // Standings go to the race tables as they change.
 
+#include "core/Runner.h"
 #include "core/StationClock.h"
 #include "core/TimingState.h"
 #include "decoders/DecoderEvent.h"
@@ -73,7 +75,7 @@ signals:
 private:
     // Kept with the race tables: whether they hold results not printed yet.
     void KeepUnprinted(bool unprinted);
-    void SaveCutLap(int32_t transp, int32_t lap);
+    void SaveCutLap(const Runner &runner, int32_t lap);
 
     TDataB &db;
     TimingState &state;

@@ -54,7 +54,7 @@ void TimingCore::RefreshLapCounts(int32_t transp)
         if (transp == -1) {
             table.clear();
             for (const LapTotal &t : db.journal.LapTotals()) {
-                TransponderSlot &slot = table[t.transp];
+                TransponderSlot &slot = table[Runner{t.transp, t.kart}.Key()];
                 slot.lapCount = t.totale;
                 // The lap under way across a restart is timed from the
                 // last finish, where the decoder's clock went on meanwhile.
@@ -65,7 +65,7 @@ void TimingCore::RefreshLapCounts(int32_t transp)
             for (auto &[number, slot] : table)
                 slot.lapCount = 0;
             for (const LapTotal &t : db.journal.LapTotals())
-                if (const auto known = table.find(t.transp); known != table.end())
+                if (const auto known = table.find(Runner{t.transp, t.kart}.Key()); known != table.end())
                     known->second.lapCount = t.totale;
         } else if (const auto known = table.find(transp); known != table.end()) {
             known->second.lapCount = 0;

@@ -16,9 +16,10 @@
 #include <cstdint>
 #include <unordered_map>
 
-// Free-practice state of one transponder, kept by its number. The table
-// grows with every transponder the finish line sees: a season on one
-// decoder brings thousands, and each must have its laps.
+// Free-practice state of one runner (a transponder, or a kart across the
+// transponders it carried), kept by its key (Runner::Key). The table grows
+// with every transponder the finish line sees: a season on one decoder
+// brings thousands, and each must have its laps.
 struct TransponderSlot {
     int64_t lastFinishTime = 0; // event time of the last counted finish passing; 0 = none
     int64_t lastPassTime = 0;   // event time of the last passing on a timing point
@@ -28,8 +29,9 @@ struct TransponderSlot {
 };
 using TransponderTable = std::unordered_map<int32_t, TransponderSlot>;
 
-// Race state of one racer, by his transponder; every transponder that
-// crosses the line after the start is one, however many they are.
+// Race state of one racer, by his runner key (his transponder, or his
+// kart); every runner that crosses the line after the start is one,
+// however many they are.
 struct RaceSlot {
     int64_t lastCrossing = 0; // elapsed race time at the last counted crossing (his first one opens the slot)
     int32_t bestLap = NoLapYetMs;

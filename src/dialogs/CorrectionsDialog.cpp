@@ -17,6 +17,12 @@ namespace {
 
 QString Stamp(const QDateTime &t) { return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")); }
 
+// "n. 12", or "kart 5" where the laps are a kart's.
+QString Runner(int32_t runner)
+{
+    return runner < 0 ? CorrectionsDialog::tr("kart %1").arg(-runner) : CorrectionsDialog::tr("n. %1").arg(runner);
+}
+
 } // namespace
 
 CorrectionsDialog::CorrectionsDialog(LapCorrections &corrections, OperatorPrompts &prompts, QWidget *parent)
@@ -54,19 +60,16 @@ QString CorrectionsDialog::Describe(const LapCorrection &c)
     const QString lapTime = FormatLapTime(false, false, c.lapTime.value_or(0));
     switch (c.kind) {
     case LapCorrection::SplitLap:
-        return c.splitAt ? tr("Giro %1 del n. %2 (%3) diviso a %4")
+        return c.splitAt ? tr("Giro %1 del %2 (%3) diviso a %4")
                                .arg(c.lapNo)
-                               .arg(c.transp)
-                               .arg(lapTime, FormatLapTime(false, false, *c.splitAt))
-                         : tr("Giro %1 del n. %2 (%3) diviso a metà").arg(c.lapNo).arg(c.transp).arg(lapTime);
+                               .arg(Runner(c.transp), lapTime, FormatLapTime(false, false, *c.splitAt))
+                         : tr("Giro %1 del %2 (%3) diviso a metà").arg(c.lapNo).arg(Runner(c.transp), lapTime);
     case LapCorrection::MergeLaps:
-        return tr("Giri %1 e %2 del n. %3 uniti (passaggio falso tolto)").arg(c.lapNo).arg(c.lapNo + 1).arg(c.transp);
+        return tr("Giri %1 e %2 del %3 uniti (passaggio falso tolto)").arg(c.lapNo).arg(c.lapNo + 1).arg(Runner(c.transp));
     case LapCorrection::MoveCrossing:
-        return tr("Passaggio del giro %1 del n. %2 (%3) dato al n. %4")
+        return tr("Passaggio del giro %1 del %2 (%3) dato al %4")
             .arg(c.lapNo)
-            .arg(c.transp)
-            .arg(lapTime)
-            .arg(c.toTransp);
+            .arg(Runner(c.transp), lapTime, Runner(c.toTransp));
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "station/LapCorrections.h"
 
+#include "core/Runner.h"
 #include "core/TimingCore.h"
 #include "station/LapActions.h"
 #include "station/StationLog.h"
@@ -30,7 +31,7 @@ LapCorrection LapCorrections::Made(LapCorrection::Kind kind, const LapRow &lap) 
     LapCorrection c;
     c.kind = kind;
     c.lapIdx = lap.idx;
-    c.transp = lap.transp;
+    c.transp = LapCorrection::RunnerOf(lap);
     c.lapNo = lap.nGiro;
     c.lapTime = lap.tempo;
     c.made = db.Now();
@@ -53,7 +54,8 @@ void LapCorrections::MergeLaps(const LapRow &lap)
 void LapCorrections::MoveCrossing(const LapRow &lap, int32_t toTransp)
 {
     LapCorrection c = Made(LapCorrection::MoveCrossing, lap);
-    c.toTransp = toTransp;
+    // The kart that carried that transponder then, where the track names karts.
+    c.toTransp = ::RunnerOf(db, toTransp, lap.data).Key();
     db.journal.StoreCorrection(c);
 }
 

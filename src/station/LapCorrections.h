@@ -28,6 +28,8 @@ public:
     // laps comes back by correctionRefused.
     void SplitLap(const LapRow &lap, std::optional<int32_t> firstPartMs);
     void MergeLaps(const LapRow &lap);
+    // toTransp: a transponder's number; where the track names karts the
+    // crossing goes to the kart that carried it at the lap's time.
     void MoveCrossing(const LapRow &lap, int32_t toTransp);
     void Undo(const QString &key);
 

@@ -51,7 +51,7 @@ int32_t CorrectedLaps::LapCount() const
     return count;
 }
 
-CorrectedLaps CorrectLaps(int32_t transp, const QList<TimedLapRow> &rows, const QList<LapCorrection> &corrections)
+CorrectedLaps CorrectLaps(int32_t runner, const QList<TimedLapRow> &rows, const QList<LapCorrection> &corrections)
 {
     QSet<QString> correctionKeys;
     QSet<int32_t> removedIdx;
@@ -62,8 +62,8 @@ CorrectedLaps CorrectLaps(int32_t transp, const QList<TimedLapRow> &rows, const 
             continue;
         if (c.kind == LapCorrection::MergeLaps || c.kind == LapCorrection::MoveCrossing)
             removedIdx.insert(c.lapIdx);
-        const bool putsInHere = (c.kind == LapCorrection::SplitLap && c.transp == transp) ||
-                                (c.kind == LapCorrection::MoveCrossing && c.toTransp == transp);
+        const bool putsInHere = (c.kind == LapCorrection::SplitLap && c.transp == runner) ||
+                                (c.kind == LapCorrection::MoveCrossing && c.toTransp == runner);
         if (putsInHere && c.crossingMs)
             putIn.append(&c);
     }
@@ -192,7 +192,9 @@ CorrectedLaps CorrectLaps(int32_t transp, const QList<TimedLapRow> &rows, const 
             }
         LapRow row;
         row.key = i.by->key;
-        row.transp = transp;
+        // A kart's crossing goes to the transponder it carried then.
+        row.transp = runner > 0 ? runner : nearest ? nearest->row.transp : 0;
+        row.kart = runner < 0 ? -runner : 0;
         row.tempo = i.tempo;
         row.nGiro = i.nGiro;
         row.data = QDateTime::fromMSecsSinceEpoch(i.atMs);

@@ -1,5 +1,6 @@
 #pragma once
-// The laps of one transponder computed again from its passings with the
+// The laps of one runner (a transponder, or a kart across the transponders
+// it carried) computed again from its passings with the
 // corrections in force. Pure: rows and corrections in, the rows to change out.
 //
 // Each passing's row remembers the lap it was timed with (tempoPass,
@@ -45,7 +46,7 @@ struct CorrectedLaps {
     int32_t LapCount() const;
 };
 
-// rows: every row of the transponder (its passings and pit rows, and the
-// rows corrections put in); corrections: every correction, in force or
-// undone, in the order made.
-CorrectedLaps CorrectLaps(int32_t transp, const QList<TimedLapRow> &rows, const QList<LapCorrection> &corrections);
+// runner: as LapCorrection::transp; rows: every row of the runner (its
+// passings and pit rows, and the rows corrections put in); corrections:
+// every correction, in force or undone, in the order made.
+CorrectedLaps CorrectLaps(int32_t runner, const QList<TimedLapRow> &rows, const QList<LapCorrection> &corrections);

@@ -104,10 +104,13 @@ QList<LapCorrection> CorrectionStore::Concerning(int32_t transp)
     return ReadCorrections(q);
 }
 
-QList<TimedLapRow> CorrectionStore::RowsOf(int32_t transp)
+QList<TimedLapRow> CorrectionStore::RowsOf(int32_t runner)
 {
-    QSqlQuery q = Engine().Run(Sql("SELECT * FROM girifree WHERE transp = :Ptransp ORDER BY idx"),
-                               {{":Ptransp", transp}});
+    QSqlQuery q = runner < 0 ? Engine().Run(Sql("SELECT * FROM girifree WHERE kart = :Pkart ORDER BY idx"),
+                                            {{":Pkart", -runner}})
+                             : Engine().Run(Sql("SELECT * FROM girifree WHERE transp = :Ptransp AND "
+                                                "(kart IS NULL OR kart <= 0) ORDER BY idx"),
+                                            {{":Ptransp", runner}});
     const QSqlRecord record = q.record();
     const LapReader reader(record);
     const int tempoPass = record.indexOf(QLatin1String("tempoPass"));

@@ -26,12 +26,13 @@ public:
     // undone by undo.undoneBy; undo comes back as the correction stored.
     CorrectionOutcome Undo(LapCorrection &undo, LapStore &laps);
 
-    // The laps of one transponder as its passings and corrections give them.
-    CorrectedLaps LapsOf(int32_t transp);
+    // The laps of one runner (LapCorrection::transp) as its passings and
+    // corrections give them.
+    CorrectedLaps LapsOf(int32_t runner);
 
 private:
-    QList<LapCorrection> Concerning(int32_t transp);
-    QList<TimedLapRow> RowsOf(int32_t transp);
+    QList<LapCorrection> Concerning(int32_t runner);
+    QList<TimedLapRow> RowsOf(int32_t runner);
     // Writes the laps of each transponder computed again; before: their
     // laps as they stood.
     CorrectionOutcome Write(const QList<std::pair<int32_t, CorrectedLaps>> &before, LapStore &laps);

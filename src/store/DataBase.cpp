@@ -245,6 +245,7 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
             if (!available || drivers.NamesOpen())
                 return;
             try {
+                karts.Load();
                 drivers.ReloadNames();
             } catch (const StoreError &e) {
                 qCWarning(lcStore) << "drivers not read:" << e.what();
@@ -266,6 +267,11 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
                          Translated(QT_TRANSLATE_NOOP("TDataB", "Errore nell'apertura del database concorrenti!")) + QLatin1Char('\n') +
                              namesFolder});
     }
+    try {
+        karts.Load();
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "kart numbers not read:" << e.what();
+    }
 }
 
 void TDataB::AttachTables()
@@ -276,6 +282,7 @@ void TDataB::AttachTables()
     values.Attach(engine_.get(), tables);
     resume.Attach(engine_.get(), tables);
     corrections.Attach(engine_.get(), tables);
+    karts.Attach(engine_.get(), tables);
     journal.Attach(engine_.get(), &laps, &resume, writerTarget_);
 }
 

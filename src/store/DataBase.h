@@ -23,6 +23,7 @@
 
 #include "store/CorrectionStore.h"
 #include "store/DriverStore.h"
+#include "store/KartStore.h"
 #include "store/LapJournal.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
@@ -106,6 +107,7 @@ public:
     LapStore laps;
     RaceStore races;
     DriverStore drivers;
+    KartStore karts;
     StationValues values;
     ResumeStore resume;
     // The operator's lap corrections, to read: they are written through the journal.

@@ -21,11 +21,13 @@ struct LapCorrection {
     QString key; // a UUID's text: the correction is stored once however often it is written
     Kind kind = SplitLap;
     int32_t lapIdx = 0;  // the lap row acted on: the double lap, the false crossing, the crossing moved
-    int32_t transp = 0;  // its transponder
+    // Whose laps: a transponder's number, or minus a kart's where the track
+    // names karts (a kart's laps go on across the transponders it carried).
+    int32_t transp = 0;
     int32_t lapNo = 0;   // its lap number and time when the correction was made
     std::optional<int32_t> lapTime;
     std::optional<int32_t> splitAt; // split: the first part's time; none: the middle
-    int32_t toTransp = 0;           // move: the transponder that gets the crossing
+    int32_t toTransp = 0;           // move: whose laps get the crossing, as transp
     // Where the crossing put in lies on the transponder's time line (ms;
     // split and move), fixed when the correction is first stored.
     std::optional<int64_t> crossingMs;
@@ -39,7 +41,9 @@ struct LapCorrection {
     QString undoneBy;
 
     bool InForce() const { return !undone.isValid(); }
-    // The transponders whose laps it changes.
+    // Whose laps a lap row is, as transp.
+    static int32_t RunnerOf(const LapRow &row) { return row.kart > 0 ? -row.kart : row.transp; }
+    // Whose laps it changes.
     QList<int32_t> Transponders() const;
 
     QJsonObject ToJson() const;

@@ -10,7 +10,7 @@ namespace {
 constexpr const char *Fields[] = {"idx",      "transp",  "tempo",   "interm1", "interm2", "interm3", "data",
                                   "flStampa", "tTransp", "hits",    "strength", "battlow", "trVolt", "trTemp",
                                   "tipo",     "nGiro",   "nome",    "cognome", "categ",   "pagato", "rowKey",
-                                  "tDecoder"};
+                                  "tDecoder", "kart"};
 
 QString Joined(const QString &prefix)
 {
@@ -56,6 +56,8 @@ LapRow LapReader::Read(const QSqlQuery &q) const
         row.key = StoreEngine::ReadText(q.value(at_[20]));
     if (at_[21] >= 0 && !q.value(at_[21]).isNull())
         row.tDecoder = q.value(at_[21]).toLongLong();
+    if (at_[22] >= 0)
+        row.kart = q.value(at_[22]).toInt();
     return row;
 }
 
@@ -93,5 +95,6 @@ StoreBinds LapValues(const LapRow &r)
             // No key is NULL, so rows written by hand never match each other.
             {":ProwKey", r.key.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                          : StoreEngine::TextValue(r.key, LapKeyWidth)},
-            {":PtDecoder", r.tDecoder ? QVariant(qint64(*r.tDecoder)) : QVariant(QMetaType::fromType<qint64>())}};
+            {":PtDecoder", r.tDecoder ? QVariant(qint64(*r.tDecoder)) : QVariant(QMetaType::fromType<qint64>())},
+            {":Pkart", r.kart}};
 }

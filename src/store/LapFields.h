@@ -15,7 +15,7 @@ public:
     LapRow Read(const QSqlQuery &q) const;
 
 private:
-    static constexpr int FieldCount = 22;
+    static constexpr int FieldCount = 23;
     int at_[FieldCount];
 };
 

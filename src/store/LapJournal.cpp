@@ -83,11 +83,12 @@ void LapJournal::StoreCrossing(const RaceRow &row)
     Push(std::move(w));
 }
 
-void LapJournal::StoreCutLap(int32_t transp, std::optional<int32_t> lap)
+void LapJournal::StoreCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
     SpooledPassing w;
     w.kind = SpooledPassing::RaceCutLap;
     w.crossing.transp = transp;
+    w.crossing.kart = kart;
     w.crossing.tempo = lap;
     Push(std::move(w));
 }
@@ -214,18 +215,19 @@ QList<LapTotal> LapJournal::LapTotals()
     }
     if (!spool_)
         return totals;
-    std::map<int32_t, LapTotal> highest;
+    std::map<std::pair<int32_t, int32_t>, LapTotal> highest; // by (kart, transp)
     for (const LapTotal &t : totals)
-        highest[t.transp] = t;
+        highest[{t.kart, t.transp}] = t;
     for (const LapTotal &t : spool_->LapTotals()) {
-        LapTotal &h = highest[t.transp];
+        LapTotal &h = highest[{t.kart, t.transp}];
         h.transp = t.transp;
+        h.kart = t.kart;
         h.totale = std::max(h.totale, t.totale);
         if (t.lastFinish && (!h.lastFinish || *t.lastFinish > *h.lastFinish))
             h.lastFinish = t.lastFinish;
     }
     totals.clear();
-    for (const auto &[transp, total] : highest)
+    for (const auto &[runner, total] : highest)
         totals.append(total);
     return totals;
 }

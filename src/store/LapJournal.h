@@ -43,7 +43,7 @@ public:
     // A counted race crossing (RaceStore::SaveCrossing), a lap too short to
     // count, and the race tables emptied at a race's start, the same way.
     void StoreCrossing(const RaceRow &row);
-    void StoreCutLap(int32_t transp, std::optional<int32_t> lap);
+    void StoreCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap);
     void ResetRace();
     // A correction of the laps, and its undo (the correction's key, undone
     // and undoneBy), the same way: the laps it changes are computed again in

@@ -51,6 +51,7 @@ LapRow CrossingFields(const RaceRow &race)
     row.nome = race.nome;
     row.cognome = race.cognome;
     row.categ = race.categ;
+    row.kart = race.kart;
     return row;
 }
 
@@ -71,6 +72,7 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
     race.nome = row.nome;
     race.cognome = row.cognome;
     race.categ = row.categ;
+    race.kart = row.kart;
     return race;
 }
 
@@ -113,6 +115,7 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     case SpooledPassing::RaceCutLap: {
         RaceRow row;
         row.transp = w.crossing.transp;
+        row.kart = w.crossing.kart;
         row.tempo = w.crossing.tempo;
         Insert(w.kind, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt, refused);
         break;
@@ -159,11 +162,12 @@ void LapSpool::AppendCrossing(const RaceRow &row)
     Keep({w});
 }
 
-void LapSpool::AppendCutLap(int32_t transp, std::optional<int32_t> lap)
+void LapSpool::AppendCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
     SpooledPassing w;
     w.kind = SpooledPassing::RaceCutLap;
     w.crossing.transp = transp;
+    w.crossing.kart = kart;
     w.crossing.tempo = lap;
     Keep({w});
 }
@@ -257,6 +261,6 @@ QList<codec::ResumePoint> LapSpool::ResumePoints()
 QList<LapTotal> LapSpool::LapTotals()
 {
     QList<LapTotal> totals = rows_.Q_contaGiri();
-    totals.removeIf([](const LapTotal &t) { return t.transp <= 0; });
+    totals.removeIf([](const LapTotal &t) { return t.transp <= 0 && t.kart == 0; });
     return totals;
 }

@@ -50,7 +50,7 @@ public:
     void Append(const PassingWrites &writes);
     void AppendCrossing(const RaceRow &row);
     void AppendRaceReset();
-    void AppendCutLap(int32_t transp, std::optional<int32_t> lap);
+    void AppendCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap);
     // Any kind of write, in one transaction: waiting for the tables, or,
     // with a reason, set aside (kept for the operator, never replayed).
     void Keep(const std::vector<SpooledPassing> &writes, const QString &refused = {});

@@ -141,6 +141,16 @@ QList<LapTotal> LapStore::Q_contaGiri()
             t.lastFinish = q.value(2).toLongLong();
         totals.append(t);
     }
+    // A kart numbers its laps on across the transponders it carried.
+    // (Crossings kept in a spool have negative transponders.)
+    q = Engine().Run(Sql("SELECT kart, MAX(nGiro), MAX(tDecoder) FROM girifree WHERE kart > 0 AND transp > 0 "
+                         "GROUP BY kart ORDER BY kart"));
+    while (q.next()) {
+        LapTotal t{0, q.value(1).toInt(), std::nullopt, q.value(0).toInt()};
+        if (!q.value(2).isNull())
+            t.lastFinish = q.value(2).toLongLong();
+        totals.append(t);
+    }
     return totals;
 }
 
@@ -232,7 +242,7 @@ bool LapStore::UpdateLap(const LapRow &row)
                "interm3 = :Pinterm3, data = :Pdata, tTransp = :PtTransp, hits = :Phits, "
                "strength = :Pstrength, battlow = :Pbattlow, trVolt = :PtrVolt, trTemp = :PtrTemp, tipo = :Ptipo, "
                "nGiro = :PnGiro, nome = :Pnome, cognome = :Pcognome, categ = :Pcateg, pagato = :Ppagato, "
-               "rowKey = :ProwKey, tDecoder = :PtDecoder WHERE idx = :Pidx"),
+               "rowKey = :ProwKey, tDecoder = :PtDecoder, kart = :Pkart WHERE idx = :Pidx"),
         LapValues(row) + StoreBinds{{":Pidx", row.idx}});
     return q.numRowsAffected() > 0;
 }

@@ -41,14 +41,20 @@ struct LapRow {
     // outlives a restart of the station (ms); the lap across a restart is
     // timed from it. Empty for decoders with only a session clock.
     std::optional<int64_t> tDecoder;
+    // The kart that carried the transponder, where the track names karts;
+    // 0 for a transponder no kart held.
+    int32_t kart = 0;
 };
 
 constexpr int LapKeyWidth = 36; // a UUID's text
 
+// Of a transponder, or of a kart (transp 0) across the transponders it
+// carried.
 struct LapTotal {
     int32_t transp = 0;
     int32_t totale = 0;
     std::optional<int64_t> lastFinish; // the latest tDecoder of its rows
+    int32_t kart = 0;
 };
 
 class LapStore : public StoreTable {

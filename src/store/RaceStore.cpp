@@ -28,6 +28,7 @@ RaceRow ReadRace(const QSqlQuery &q)
     row.nome = StoreEngine::ReadText(v("nome"));
     row.cognome = StoreEngine::ReadText(v("cognome"));
     row.categ = StoreEngine::ReadText(v("categ"));
+    row.kart = v("kart").toInt();
     return row;
 }
 
@@ -47,7 +48,8 @@ StoreBinds RaceValues(const RaceRow &r)
             {":PtrTemp", r.trTemp},
             {":Pnome", StoreEngine::TextValue(r.nome, 20)},
             {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
-            {":Pcateg", StoreEngine::TextValue(r.categ, 10)}};
+            {":Pcateg", StoreEngine::TextValue(r.categ, 10)},
+            {":Pkart", r.kart}};
 }
 
 } // namespace
@@ -71,10 +73,13 @@ void RaceStore::EmptyRaceTables()
     Engine().Run(Sql("DELETE FROM giriGaraFree"));
 }
 
-std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp)
+std::optional<RaceRow> RaceStore::FindRaceRow(int32_t transp, int32_t kart)
 {
-    QSqlQuery q = Engine().Run(Sql("SELECT * FROM garafree WHERE transp = :Ptransp ORDER BY idx LIMIT 1"),
-                                      {{":Ptransp", transp}});
+    QSqlQuery q = kart > 0 ? Engine().Run(Sql("SELECT * FROM garafree WHERE kart = :Pkart ORDER BY idx LIMIT 1"),
+                                          {{":Pkart", kart}})
+                           : Engine().Run(Sql("SELECT * FROM garafree WHERE transp = :Ptransp AND "
+                                              "(kart IS NULL OR kart = 0) ORDER BY idx LIMIT 1"),
+                                          {{":Ptransp", transp}});
     if (!q.next())
         return std::nullopt;
     return ReadRace(q);
@@ -87,15 +92,15 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
             Sql("UPDATE garafree SET transp = :Ptransp, tempo = :Ptempo, tTotale = :PtTotale, best = :Pbest, "
                 "data = :Pdata, tTransp = :PtTransp, battlow = :Pbattlow, nGiro = :PnGiro, hits = :Phits, "
                 "strength = :Pstrength, trVolt = :PtrVolt, trTemp = :PtrTemp, nome = :Pnome, "
-                "cognome = :Pcognome, categ = :Pcateg WHERE idx = :Pidx"),
+                "cognome = :Pcognome, categ = :Pcateg, kart = :Pkart WHERE idx = :Pidx"),
             RaceValues(row) + StoreBinds{{":Pidx", row.idx}});
         return row.idx;
     }
     QSqlQuery q = Engine().Run(
         Sql("INSERT INTO garafree (transp, tempo, tTotale, best, data, tTransp, battlow, nGiro, hits, "
-            "strength, trVolt, trTemp, nome, cognome, categ) VALUES (:Ptransp, :Ptempo, :PtTotale, :Pbest, "
+            "strength, trVolt, trTemp, nome, cognome, categ, kart) VALUES (:Ptransp, :Ptempo, :PtTotale, :Pbest, "
             ":Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, :PtrTemp, :Pnome, "
-            ":Pcognome, :Pcateg) RETURNING idx"),
+            ":Pcognome, :Pcateg, :Pkart) RETURNING idx"),
         RaceValues(row));
     if (!q.next())
         throw StoreError("the new race row has no key");
@@ -104,24 +109,31 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
 
 void RaceStore::AppendRaceLap(const RaceLapRow &lap)
 {
-    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo)"),
-                        {{":Ptransp", lap.transp}, {":PnGiro", lap.nGiro}, {":Ptempo", StoreEngine::TimeValue(lap.tempo)}});
+    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo, kart) VALUES (:Ptransp, :PnGiro, :Ptempo, :Pkart)"),
+                 {{":Ptransp", lap.transp},
+                  {":PnGiro", lap.nGiro},
+                  {":Ptempo", StoreEngine::TimeValue(lap.tempo)},
+                  {":Pkart", lap.kart}});
 }
 
 void RaceStore::SaveCrossing(const RaceRow &row)
 {
     RaceRow stored = row;
-    stored.idx = FindRaceRow(row.transp).value_or(RaceRow{}).idx;
+    stored.idx = FindRaceRow(row.transp, row.kart).value_or(RaceRow{}).idx;
     SaveRaceRow(stored);
-    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo) VALUES (:Ptransp, :PnGiro, :Ptempo) "
+    Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo, kart) VALUES (:Ptransp, :PnGiro, :Ptempo, :Pkart) "
                      "ON CONFLICT (transp, nGiro) DO NOTHING"),
-                 {{":Ptransp", row.transp}, {":PnGiro", row.nGiro}, {":Ptempo", StoreEngine::TimeValue(row.tempo)}});
+                 {{":Ptransp", row.transp},
+                  {":PnGiro", row.nGiro},
+                  {":Ptempo", StoreEngine::TimeValue(row.tempo)},
+                  {":Pkart", row.kart}});
 }
 
-void RaceStore::SaveCutLap(int32_t transp, std::optional<int32_t> lap)
+void RaceStore::SaveCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
-    RaceRow row = FindRaceRow(transp).value_or(RaceRow{});
+    RaceRow row = FindRaceRow(transp, kart).value_or(RaceRow{});
     row.transp = transp;
+    row.kart = kart;
     row.tempo = lap;
     SaveRaceRow(row);
 }
@@ -137,13 +149,16 @@ QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
     return rows;
 }
 
-QList<RaceLapRow> RaceStore::RaceLaps(int32_t transp)
+QList<RaceLapRow> RaceStore::RaceLaps(int32_t transp, int32_t kart)
 {
-    QSqlQuery q = Engine().Run(
-        Sql("SELECT transp, nGiro, tempo FROM giriGaraFree WHERE transp = :Ptransp ORDER BY nGiro"),
-        {{":Ptransp", transp}});
+    QSqlQuery q =
+        kart > 0 ? Engine().Run(Sql("SELECT transp, nGiro, tempo, kart FROM giriGaraFree WHERE kart = :Pkart ORDER BY nGiro"),
+                                {{":Pkart", kart}})
+                 : Engine().Run(Sql("SELECT transp, nGiro, tempo, kart FROM giriGaraFree WHERE transp = :Ptransp AND "
+                                    "(kart IS NULL OR kart = 0) ORDER BY nGiro"),
+                                {{":Ptransp", transp}});
     QList<RaceLapRow> laps;
     while (q.next())
-        laps.append({q.value(0).toInt(), q.value(1).toInt(), StoreEngine::ReadTime(q.value(2))});
+        laps.append({q.value(0).toInt(), q.value(1).toInt(), StoreEngine::ReadTime(q.value(2)), q.value(3).toInt()});
     return laps;
 }

@@ -26,6 +26,7 @@ struct RaceRow {
     QString nome;
     QString cognome;
     QString categ;
+    int32_t kart = 0; // the racer is this kart (whichever transponder it carried); 0: the transponder
 };
 
 // One lap of a race (giriGaraFree).
@@ -33,6 +34,7 @@ struct RaceLapRow {
     int32_t transp = 0;
     int32_t nGiro = 0;
     std::optional<int32_t> tempo;
+    int32_t kart = 0;
 };
 
 enum class RaceOrder { ByBest, ByLaps }; // indices idTempo and idGiri
@@ -43,16 +45,19 @@ public:
     void ResetRaceTables();
     // The same inside the caller's transaction.
     void EmptyRaceTables();
-    std::optional<RaceRow> FindRaceRow(int32_t transp);
+    // A racer's row: the kart's when kart is not 0, else the transponder's.
+    std::optional<RaceRow> FindRaceRow(int32_t transp, int32_t kart = 0);
     int32_t SaveRaceRow(const RaceRow &row); // idx 0 appends; returns idx
     void AppendRaceLap(const RaceLapRow &lap); // a repeated (transp, nGiro) raises
-    // A counted crossing: the racer's row (found by transponder) becomes
+    // A counted crossing: the racer's row (found by kart or transponder) becomes
     // row, and the lap it closed (transp, nGiro, tempo) is added unless the
     // table has it, so a crossing written again changes nothing.
     void SaveCrossing(const RaceRow &row);
     // A lap too short to count: the racer's row shows it, nothing else
     // changes (a row of its own when he has none yet).
-    void SaveCutLap(int32_t transp, std::optional<int32_t> lap);
+    void SaveCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap);
     QList<RaceRow> RaceRows(RaceOrder order);
-    QList<RaceLapRow> RaceLaps(int32_t transp);
+    // A racer's laps, of the kart when kart is not 0 (on every transponder
+    // it carried), else of the transponder.
+    QList<RaceLapRow> RaceLaps(int32_t transp, int32_t kart = 0);
 };

@@ -34,7 +34,7 @@ const QList<Column> LapColumns = {
     {"trVolt", ColumnType::Float},     {"trTemp", ColumnType::Float},      {"tipo", ColumnType::SmallInt},
     {"nGiro", ColumnType::Integer},    {"nome", ColumnType::Char, 20},     {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},   {"rowKey", ColumnType::Varchar, LapKeyWidth},
-    {"tDecoder", ColumnType::BigInt},
+    {"tDecoder", ColumnType::BigInt},  {"kart", ColumnType::Integer},
     // The lap a passing was first timed with, kept once a correction changes it.
     {"tempoPass", ColumnType::Time},   {"nGiroPass", ColumnType::Integer},
 };
@@ -58,8 +58,20 @@ const QList<Column> RaceColumns = {
     {"tTransp", ColumnType::Time},    {"battlow", ColumnType::Boolean},  {"nGiro", ColumnType::Integer},
     {"hits", ColumnType::Integer},    {"strength", ColumnType::Integer}, {"trVolt", ColumnType::Float},
     {"trTemp", ColumnType::Float},    {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
-    {"categ", ColumnType::Char, 10},
+    {"categ", ColumnType::Char, 10},  {"kart", ColumnType::Integer},
 };
+
+const QList<Column> RaceLapColumns = {
+    {"transp", ColumnType::Integer}, {"nGiro", ColumnType::Integer}, {"tempo", ColumnType::Time},
+    {"kart", ColumnType::Integer}};
+
+// Which transponder each kart carried from when until when (al empty: it
+// still does), kept for good: a swap during a session leaves the kart's
+// laps on two transponders, and only this tells they are one kart's.
+const QList<Column> KartColumns = {{"kart", ColumnType::Integer},
+                                   {"transp", ColumnType::Integer},
+                                   {"dal", ColumnType::Timestamp},
+                                   {"al", ColumnType::Timestamp}};
 
 // Per decoder and point, the last passing number the lap table holds and
 // that passing's time on the decoder's clock.
@@ -84,9 +96,7 @@ QList<Table> Tables(const StationTables &own)
         {"cat", {{"num", ColumnType::AutoInc}, {"descriz", ColumnType::Char, 10}}, {}},
         {own.laps, LapColumns, {}},
         {own.race, RaceColumns, {}},
-        {own.raceLaps,
-         {{"transp", ColumnType::Integer}, {"nGiro", ColumnType::Integer}, {"tempo", ColumnType::Time}},
-         "transp, nGiro"},
+        {own.raceLaps, RaceLapColumns, "transp, nGiro"},
         {own.blacklist, {{"transp", ColumnType::Integer}}, "transp"},
         {own.values,
          {{"campo", ColumnType::Char, 20}, {"valore", ColumnType::Varchar, 250}, {"tag", ColumnType::Integer}},
@@ -95,6 +105,7 @@ QList<Table> Tables(const StationTables &own)
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
         {own.resume, ResumeColumns, "idDecoder, porta"},
         {own.corrections, CorrectionColumns, {}},
+        {own.karts, KartColumns, {}},
     };
 }
 
@@ -199,6 +210,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
 
     AddMissingColumns(engine, own.laps, LapColumns);
     AddMissingColumns(engine, own.race, RaceColumns);
+    AddMissingColumns(engine, own.raceLaps, RaceLapColumns);
     AddMissingColumns(engine, "nomi", {{"pagato", ColumnType::Boolean}});
     AddMissingColumns(engine, own.resume, ResumeColumns);
 
@@ -215,6 +227,8 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
         // last finish on the decoder's clock.
         {own.laps + "_indice5 ON " + own.laps, "(transp, nGiro)"},
         {own.laps + "_indice6 ON " + own.laps, "(transp, tDecoder)"},
+        // A kart's lap count at start, across the transponders it carried.
+        {own.laps + "_indice7 ON " + own.laps, "(kart, nGiro)"},
         {own.corrections + "_chiave ON " + own.corrections, "(chiave)"},
         {own.race + "_indice1 ON " + own.race, "(transp)"},
         {own.race + "_idTempo ON " + own.race, "(best ASC)"},

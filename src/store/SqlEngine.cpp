@@ -139,10 +139,27 @@ QSqlQuery StoreEngine::Run(const QString &sql, const QList<std::pair<QString, QV
     throw StoreError(("database server unavailable: " + reason).toStdString(), StoreError::ConnectionLost);
 }
 
+namespace {
+
+// Several connections write one SQLite file (the store writer's, the
+// window's): a transaction that reads before it writes and began deferred
+// cannot take the write lock once another connection committed meanwhile,
+// and SQLite refuses it at once instead of waiting. One that takes the lock
+// as it begins waits for it like any statement (the busy timeout).
+bool BeginTransaction(QSqlDatabase &db, StoreEngine::Kind kind)
+{
+    if (kind != StoreEngine::Sqlite)
+        return db.transaction();
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+} // namespace
+
 void StoreEngine::Begin()
 {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
-    if (db.isOpen() && db.transaction()) {
+    if (db.isOpen() && BeginTransaction(db, kind_)) {
         inTransaction_ = true;
         return;
     }

@@ -107,6 +107,7 @@ StationSettings SettingsStore::Load() const
     s.addrWeb = ReadText("addrWeb", s.addrWeb);
     s.webViewers = ReadInt("webViewers", s.webViewers);
     s.manpit = ReadBool("manpit", s.manpit);
+    s.numeriKart = ReadBool("numeriKart", s.numeriKart);
     s.pathStampe = ReadText("pathStampe", s.pathStampe);
     s.stampante = ReadText("stampante", s.stampante);
     s.stampanteT = ReadText("stampanteT", s.stampanteT);
@@ -138,6 +139,7 @@ SettingsWrite SettingsStore::Save(const StationSettings &s)
     settings_->setValue("addrServer", s.addrServer);
     settings_->setValue("istanza", number(s.istanza));
     settings_->setValue("addrMaster", s.addrMaster);
+    settings_->setValue("numeriKart", flag(s.numeriKart));
     settings_->setValue("pathStampe", s.pathStampe);
     settings_->setValue("stampante", s.stampante);
     settings_->setValue("stampanteT", s.stampanteT);

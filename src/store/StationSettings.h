@@ -34,6 +34,9 @@ struct StationSettings {
     QString addrWeb;
     int webViewers = 500;
     bool manpit = false;
+    // The track names its karts: laps are a kart's, across the transponders
+    // it carried, and pages, sheets and web pages show its number.
+    bool numeriKart = false;
     QString pathStampe;
     QString stampante;
     QString stampanteT;

@@ -7,7 +7,7 @@ StationTables StationTables::OfInstance(int istanza)
 {
     StationTables own;
     const QString suffix = QString::number(istanza);
-    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume,
+    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume, &own.karts,
                            &own.corrections})
         *name += suffix;
     return own;
@@ -18,7 +18,7 @@ QList<std::pair<QString, QString>> StationTables::Pairs() const
     const StationTables shared;
     return {{shared.laps, laps},           {shared.race, race},     {shared.raceLaps, raceLaps},
             {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume},
-            {shared.corrections, corrections}};
+            {shared.karts, karts},         {shared.corrections, corrections}};
 }
 
 QString StationTables::Sql(const QString &text) const

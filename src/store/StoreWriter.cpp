@@ -144,7 +144,7 @@ void StoreWriter::Apply(SpooledPassing &w)
         races_.SaveCrossing(w.crossing);
         break;
     case SpooledPassing::RaceCutLap:
-        races_.SaveCutLap(w.crossing.transp, w.crossing.tempo);
+        races_.SaveCutLap(w.crossing.transp, w.crossing.kart, w.crossing.tempo);
         break;
     case SpooledPassing::RaceReset:
         races_.EmptyRaceTables();

@@ -252,6 +252,36 @@ private slots:
         QCOMPARE(Laps(34), QString("1=61000 2=30000 3=32000 4=62000"));
     }
 
+    // Where the track names karts a kart's laps go on across a swap of its
+    // transponder: the double lap across the swap splits as the kart's.
+    void kartLapsAcrossASwap()
+    {
+        db->settings.numeriKart = true;
+        db->karts.Assign(5, 61, Base);
+        db->karts.Assign(5, 62, Base.addMSecs(500000));
+        Pass("61@400000 61@460000 62@580000 62@640000");
+        const auto kartLaps = [this] {
+            QStringList out;
+            QList<LapRow> rows = db->laps.LapTableRows();
+            std::sort(rows.begin(), rows.end(), [](const LapRow &a, const LapRow &b) { return a.nGiro < b.nGiro; });
+            for (const LapRow &r : rows)
+                if (r.kart == 5 && r.tempo.value_or(0) > 0)
+                    out << QStringLiteral("%1=%2/%3").arg(r.nGiro).arg(*r.tempo).arg(r.transp);
+            return out.join(' ');
+        };
+        QCOMPARE(kartLaps(), QString("1=60000/61 2=120000/62 3=60000/62"));
+        LapRow across;
+        for (const LapRow &r : db->laps.LapTableRows())
+            if (r.kart == 5 && r.nGiro == 2)
+                across = r;
+        station->corrections().SplitLap(across, 40000);
+        QVERIFY(db->journal.WaitWritten());
+        QCOMPARE(kartLaps(), QString("1=60000/61 2=40000/61 3=80000/62 4=60000/62"));
+        QCOMPARE(station->corrections().List().value(0).transp, -5);
+        Pass("62@700000");
+        QCOMPARE(kartLaps(), QString("1=60000/61 2=40000/61 3=80000/62 4=60000/62 5=60000/62"));
+    }
+
     // A correction written twice (the spool replays what the tables may
     // have taken already) is one correction and changes the laps once.
     void writtenTwiceIsOnce()

@@ -96,7 +96,7 @@ private slots:
             crossing.best = 59000;
             crossing.cognome = QStringLiteral("Rossi");
             spool.AppendCrossing(crossing);
-            spool.AppendCutLap(12, 3000);
+            spool.AppendCutLap(12, 0, 3000);
             spool.Append(Writes(Lap(12, 2, 0, QTime(10, 1)), codec::ResumePoint{5, 1, 102}));
             spool.Append(Writes(Lap(12, 0, 1, QTime(10, 2)), codec::ResumePoint{0xF0000001u, 4, 0xFFFFFFF0u}));
         }

@@ -39,9 +39,12 @@ public:
     // The day's best lap of each category, from today's counted laps (the
     // ones a lap could take a record with as it came).
     void LoadDayRecords();
-    // The laps of some transponders were corrected: their lap counters are
-    // the corrected ones, and the lap under way is timed from their last
-    // crossing as corrected.
+    // A correction of some runners' laps is on its way to the store.
+    void CorrectionUnderWay(const QList<int32_t> &runners);
+    // The store has it (or refused it, or computed a runner's laps again
+    // with a passing timed meanwhile): the lap counters are the corrected
+    // ones, and the lap under way is timed from the last crossing as
+    // corrected, unless a passing came meanwhile: that one stays its start.
     void FollowCorrection(const CorrectionOutcome &outcome);
     QList<TDatiRecord> DayRecordsNow() { return *state.dayRecords.Lock(); }
 

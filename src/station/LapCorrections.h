@@ -10,6 +10,7 @@
 
 #include "store/LapCorrection.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <optional>
@@ -47,9 +48,11 @@ signals:
 
 private:
     LapCorrection Made(LapCorrection::Kind kind, const LapRow &lap) const;
+    void Store(const LapCorrection &c);
     void Written(const LapCorrection &correction, const CorrectionOutcome &outcome);
 
     TDataB &db;
     TimingCore &core;
     LapActions &actions;
+    QHash<QString, LapCorrection> known; // by key, as last stored or read
 };

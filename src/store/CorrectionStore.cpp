@@ -181,6 +181,11 @@ CorrectionOutcome CorrectionStore::Undo(LapCorrection &undo, LapStore &laps)
     return Write(before, laps);
 }
 
+CorrectionOutcome CorrectionStore::Recompute(int32_t runner, LapStore &laps)
+{
+    return Write({{runner, LapsOf(runner)}}, laps);
+}
+
 CorrectionOutcome CorrectionStore::Write(const QList<std::pair<int32_t, CorrectedLaps>> &before, LapStore &laps)
 {
     CorrectionOutcome outcome;

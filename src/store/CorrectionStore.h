@@ -26,6 +26,10 @@ public:
     // undone by undo.undoneBy; undo comes back as the correction stored.
     CorrectionOutcome Undo(LapCorrection &undo, LapStore &laps);
 
+    // The runner's laps computed again from its rows, after a passing
+    // timed while a correction of its laps was on its way.
+    CorrectionOutcome Recompute(int32_t runner, LapStore &laps);
+
     // The laps of one runner (LapCorrection::transp) as its passings and
     // corrections give them.
     CorrectedLaps LapsOf(int32_t runner);

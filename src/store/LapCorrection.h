@@ -54,7 +54,7 @@ struct LapCorrection {
 struct CorrectionOutcome {
     struct Transponder {
         int32_t transp = 0;
-        int32_t lapCount = 0; // its highest lap number now
+        int32_t lapCount = 0; // its highest lap number now; -1: not known (nothing was written)
         // How far its last crossing moved (ms; negative: to an earlier
         // one): the lap under way is timed from the new one.
         int64_t lastCrossingShiftMs = 0;

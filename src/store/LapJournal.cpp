@@ -134,6 +134,8 @@ void LapJournal::Stored(const SpooledPassing &w)
         emit raceWritten();
     else if (w.writes.row)
         emit rowWritten(*w.writes.row);
+    if (w.kind == SpooledPassing::Passing && w.writes.recompute)
+        emit lapsRecomputed(w.outcome);
 }
 
 void LapJournal::Kept(const SpooledPassing &) {}
@@ -151,6 +153,12 @@ void LapJournal::Lost(const SpooledPassing &w, const QString &reason)
 
 void LapJournal::NotStored(const SpooledPassing &w, const QString &why)
 {
+    if (w.kind == SpooledPassing::Passing && w.writes.recompute && w.writes.row) {
+        // Nothing was computed again; whoever waits for it waits no more.
+        CorrectionOutcome none;
+        none.transponders.append({LapCorrection::RunnerOf(*w.writes.row), -1, 0});
+        emit lapsRecomputed(none);
+    }
     if (w.kind == SpooledPassing::Passing)
         emit passingNotStored(why);
     else if (w.kind == SpooledPassing::Correction || w.kind == SpooledPassing::CorrectionUndo)

@@ -84,6 +84,8 @@ signals:
     // The tables took a correction or its undo; what it changed.
     void correctionWritten(const LapCorrection &correction, const CorrectionOutcome &outcome);
     void correctionNotStored(const LapCorrection &correction, const QString &why);
+    // A passing's runner had its laps computed again with it (PassingWrites::recompute).
+    void lapsRecomputed(const CorrectionOutcome &outcome);
     void waitingChanged(int waiting);
     void serverAvailabilityChanged(bool available);
 

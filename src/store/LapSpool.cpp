@@ -80,14 +80,14 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
 
 void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
                       std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused,
-                      const QString &correction)
+                      const QString &correction, bool recompute)
 {
     engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused, correction) "
-                                    "VALUES (:Pkind, :Pidx, ") +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused, correction, "
+                                    "recompute) VALUES (:Pkind, :Pidx, ") +
                      LapFieldPlaceholders() +
                      QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused, "
-                                    ":Pcorrection)"),
+                                    ":Pcorrection, :Precompute)"),
                  LapValues(row) + ResumeValues(r) +
                      StoreBinds{{":Pkind", int(kind)},
                                 {":Pidx", row.idx},
@@ -96,7 +96,8 @@ void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::o
                                 {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                                 : StoreEngine::TextValue(refused, 250)},
                                 {":Pcorrection", correction.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                                      : QVariant(correction)}});
+                                                                      : QVariant(correction)},
+                                {":Precompute", recompute}});
     if (refused.isEmpty())
         ++count_;
 }
@@ -107,7 +108,8 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     case SpooledPassing::Passing:
         // A passing without a row is kept as a row of transponder 0, which
         // no lap ever has.
-        Insert(w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, std::nullopt, std::nullopt, refused);
+        Insert(w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, std::nullopt, std::nullopt, refused, {},
+               w.writes.recompute);
         break;
     case SpooledPassing::RaceCrossing:
         Insert(w.kind, CrossingFields(w.crossing), std::nullopt, w.crossing.tTotale, w.crossing.best, refused);
@@ -201,6 +203,7 @@ std::vector<SpooledPassing> LapSpool::Oldest(int limit)
         } else {
             if (row.transp != 0)
                 kept.writes.row = row;
+            kept.writes.recompute = value("recompute").toBool();
             if (const QVariant decoder = value("idDecoder"); !decoder.isNull()) {
                 kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
                                                         uint32_t(value("nPassaggio").toLongLong()), std::nullopt};

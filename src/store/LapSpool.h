@@ -24,6 +24,9 @@ class StoreEngine;
 struct PassingWrites {
     std::optional<LapRow> row;
     std::optional<codec::ResumePoint> resume;
+    // The row's runner has a correction on its way: its laps are computed
+    // again once the row is stored.
+    bool recompute = false;
 };
 
 struct SpooledPassing {
@@ -34,7 +37,7 @@ struct SpooledPassing {
     RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo;
                           // of a RaceCutLap: transp and tempo
     LapCorrection correction; // of a Correction; of a CorrectionUndo its key, undone and undoneBy
-    CorrectionOutcome outcome; // of either, once the tables have it
+    CorrectionOutcome outcome; // of either (and of a passing computed again), once the tables have it
 };
 
 class LapSpool {
@@ -70,7 +73,7 @@ public:
 private:
     void Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
                 std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused = {},
-                const QString &correction = {});
+                const QString &correction = {}, bool recompute = false);
     void Insert(const SpooledPassing &write, const QString &refused);
 
     std::unique_ptr<StoreEngine> engine_;

@@ -262,8 +262,9 @@ void CreateSpoolSchema(StoreEngine &engine)
                       // Why the tables refused it: a write set aside for the
                       // operator, no longer replayed. Empty while it waits.
                       {"refused", ColumnType::Varchar, 250},
-                      // A correction of the laps, as its JSON text.
-                      {"correction", ColumnType::Varchar, 1000}};
+                      // A correction of the laps, as its JSON text; a
+                      // passing whose runner's laps are computed again with it.
+                      {"correction", ColumnType::Varchar, 1000}, {"recompute", ColumnType::Boolean}};
     engine.Run(CreateStatement(engine, spool));
     // A spool kept by an earlier version across its update.
     AddMissingColumns(engine, spool.name, spool.columns);

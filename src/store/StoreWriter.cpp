@@ -138,6 +138,8 @@ void StoreWriter::Apply(SpooledPassing &w)
             resume_.SetResumePoint(*w.writes.resume);
         if (w.writes.row)
             w.writes.row->idx = idx;
+        if (w.writes.row && w.writes.recompute)
+            w.outcome = corrections_.Recompute(LapCorrection::RunnerOf(*w.writes.row), laps_);
         break;
     }
     case SpooledPassing::RaceCrossing:

@@ -214,6 +214,20 @@ private slots:
         QCOMPARE(Laps(12), laps12);
     }
 
+    // A passing timed before the store had the correction is timed on the
+    // laps as they stood; the store computes them again with it, and the
+    // next lap is timed from it.
+    void passingWhileTheCorrectionIsOnItsWay()
+    {
+        station->corrections().MergeLaps(LapNo(12, 4)); // its last crossing, at 310000, was false
+        fixture->now = Base.addMSecs(370000);
+        station->OnPassing(PassingAt(FinishLine, 12, 370000));
+        QVERIFY(db->journal.WaitWritten());
+        QCOMPARE(Laps(12), QString("1=60000 2=120000 3=60000 4=120000"));
+        Pass("12@430000");
+        QCOMPARE(Laps(12), QString("1=60000 2=120000 3=60000 4=120000 5=60000"));
+    }
+
     void correctionsThatNoLongerFitAreRefused_data()
     {
         QTest::addColumn<QString>("correction");

@@ -52,11 +52,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, and the plug-ins they load: the SQL
-# drivers, the platform plug-ins (window and offscreen, in libqt6gui6) and the SVG icon
-# engine. tests/package checks each exists and covers what the programs need.
+# drivers, the platform plug-ins (window and offscreen, in libqt6gui6), the SVG icon
+# engine, and the voice: the speech-dispatcher engine of Qt TextToSpeech with the
+# dispatcher itself and its espeak-ng voices (Italian and English).
+# tests/package checks each exists and covers what the programs need.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libc6, libgcc-s1, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6serialport6, \
-libqt6sql6, libqt6sql6-sqlite, libqt6sql6-psql, libqt6printsupport6, libqt6keychain1, libqt6svg6, libqt6charts6, libqt6httpserver6, libqt6websockets6")
+libqt6sql6, libqt6sql6-sqlite, libqt6sql6-psql, libqt6printsupport6, libqt6keychain1, libqt6svg6, libqt6charts6, libqt6httpserver6, libqt6websockets6, \
+libqt6texttospeech6, qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng")
 # The server set-up command runs psql.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql-client)
 include(CPack)

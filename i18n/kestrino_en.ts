@@ -1035,6 +1035,30 @@
         <source>Riavviare il programma per attivare le nuove impostazioni:</source>
         <translation>Restart the program to activate the new settings:</translation>
     </message>
+    <message>
+        <source>Annunci vocali</source>
+        <translation>Voice announcements</translation>
+    </message>
+    <message>
+        <source>Annuncia il miglior giro del giorno, l&apos;ultimo giro, il vincitore e il podio</source>
+        <translation>Announces the best lap of the day, the last lap, the winner and the podium</translation>
+    </message>
+    <message>
+        <source>Kart senza voce</source>
+        <translation>Karts not announced</translation>
+    </message>
+    <message>
+        <source>Numeri dei kart (o dei transponder) da non annunciare, separati da virgole</source>
+        <translation>Numbers of the karts (or transponders) not to announce, separated by commas</translation>
+    </message>
+    <message>
+        <source>Foglio a ogni pilota a fine sessione</source>
+        <translation>Every driver&apos;s sheet at a session&apos;s end</translation>
+    </message>
+    <message>
+        <source>Sulla stampante termica, alla fine di ogni gara</source>
+        <translation>On the thermal printer, at the end of every race</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>

@@ -15,6 +15,7 @@ packages=(
   libqt6svg6 desktop-file-utils
   qt6-charts-dev libqt6opengl6-dev xvfb xauth poppler-utils
   qt6-httpserver-dev qt6-websockets-dev chromium
+  qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 
 missing=()

@@ -41,6 +41,8 @@ TFormStampa::TFormStampa(StationRuntime &runtime, OperatorPrompts &prompts, Repo
     connect(&runtime, &StationRuntime::printRaceRequested, this, &TFormStampa::PrintRace, Qt::QueuedConnection);
     connect(&runtime, &StationRuntime::printLapsRequested, this, [this](int transp) { OnPrintLaps(1, transp); },
             Qt::QueuedConnection);
+    connect(&runtime, &StationRuntime::driverSheetsRequested, this, &TFormStampa::PrintDriverSheets,
+            Qt::QueuedConnection);
 }
 
 TFormStampa::~TFormStampa() = default;
@@ -163,7 +165,7 @@ void TFormStampa::PrintLapSheet(int32_t key, bool automatic)
     PrintLapSheet(key, automatic, {CHB_anteprima->isChecked() && !automatic, {}});
 }
 
-void TFormStampa::PrintLapSheet(int32_t key, bool automatic, const SheetOutput &output)
+ReportJobs::LapSheetRequest TFormStampa::SheetRequest(int32_t key, bool automatic, const SheetOutput &output) const
 {
     ReportJobs::LapSheetRequest r;
     r.key = key;
@@ -172,7 +174,23 @@ void TFormStampa::PrintLapSheet(int32_t key, bool automatic, const SheetOutput &
     r.continuousForm = CHB_termica->isChecked();
     r.output = output;
     r.askName = askName;
-    Show(reports->PrintLapSheet(r, this));
+    return r;
+}
+
+void TFormStampa::PrintLapSheet(int32_t key, bool automatic, const SheetOutput &output)
+{
+    Show(reports->PrintLapSheet(SheetRequest(key, automatic, output), this));
+}
+
+void TFormStampa::PrintDriverSheets(const QList<int32_t> &transponders)
+{
+    for (int32_t transp : transponders) {
+        const JobOutcome out = reports->PrintLapSheet(SheetRequest(transp, true, {}), this);
+        if (out.status == JobOutcome::Failed) {
+            Show(out);
+            return;
+        }
+    }
 }
 
 void TFormStampa::PrintRace(bool preview)

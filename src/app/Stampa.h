@@ -3,8 +3,8 @@
 // from the window. The dialog chooses all laps or only those not printed
 // yet, the order, preview and the continuous-form printer; the sheets
 // themselves are made by ReportJobs. It prints the race when the runtime
-// asks (Stampa Auto, the race page's Stampa) and a driver's laps when the
-// barcode scanner asks.
+// asks (Stampa Auto, the race page's Stampa), a driver's laps when the
+// barcode scanner asks, and every driver's at a session's end.
 
 #include "print/ReportJobs.h"
 #include "station/StationRuntime.h"
@@ -47,6 +47,10 @@ public:
     // A driver's lap sheet with the dialog's choices: key is a lap's idx
     // (manual), or a transponder (automatic, the thermal printer).
     void PrintLapSheet(int32_t key, bool automatic);
+    // A session's end: each transponder's sheet on the thermal printer, as
+    // the scanner would ask for it; a printer that fails stops the rest,
+    // with one message.
+    void PrintDriverSheets(const QList<int32_t> &transponders);
     void PrintRace(bool preview);
     void PrintToday();
     // WM_PRINTLAPS: wParam 1 prints the laps of transponder lParam.
@@ -76,6 +80,7 @@ private:
     void BuildControls();
     void Print(const QString &pdfFile);
     void PrintLapSheet(int32_t key, bool automatic, const SheetOutput &output);
+    ReportJobs::LapSheetRequest SheetRequest(int32_t key, bool automatic, const SheetOutput &output) const;
     LapSheetChoice Choice() const;
     // Tells the operator what went wrong or what there was not; true when printed.
     bool Show(const JobOutcome &out);

@@ -9,6 +9,7 @@
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/DataBase.h"
+#include "voice/StationVoice.h"
 #include "web/WebServer.h"
 
 #include <QApplication>
@@ -131,6 +132,7 @@ int RunHeadless(int argc, char *argv[], const StationOptions &options)
         return 1;
     }
     const std::unique_ptr<WebService> web = StartWebServer(runtime);
+    StationVoice voice(runtime);
     TermSignals signals_;
     QObject::connect(&signals_, &TermSignals::terminationRequested, &app, &QCoreApplication::quit);
     app.exec();
@@ -183,6 +185,7 @@ int RunWindowStation(QApplication &app, const StoreFolders &folders, const QElap
     StationRuntime runtime(*db, *net);
     TFormMain main(runtime, prompts);
     const std::unique_ptr<WebService> web = StartWebServer(runtime);
+    StationVoice voice(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();
         main.raise();

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +82,7 @@ void TFormImposta::BuildWindow()
     setObjectName(QStringLiteral("FormImposta"));
     setWindowTitle(tr("Impostazioni programma"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFixedSize(536, 393);
+    setFixedSize(536, 478);
     // The layout is drawn in pixels for an 8-point face, like the station's
     // other fixed dialogs; a larger desktop font would cut the captions.
     QFont face = font();
@@ -260,9 +261,27 @@ void TFormImposta::BuildWindow()
     for (QLineEdit *e : {EDI_dbPassword, EDI_x2Password})
         e->setEchoMode(QLineEdit::Password);
 
+    // Below both columns: the voice and the sheets at a session's end.
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(6, 394, 524, 4);
+    CHB_voce = new QCheckBox(tr("Annunci vocali"), this);
+    CHB_voce->setObjectName(QStringLiteral("CHB_voce"));
+    CHB_voce->setGeometry(6, 418, 130, 21);
+    CHB_voce->setToolTip(tr("Annuncia il miglior giro del giorno, l'ultimo giro, il vincitore e il podio"));
+    EDI_voceEsclusi = edit("EDI_voceEsclusi", tr("Kart senza voce"), 140, 418, 135);
+    EDI_voceEsclusi->setToolTip(tr("Numeri dei kart (o dei transponder) da non annunciare, separati da virgole"));
+    EDI_voceEsclusi->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[\\d ,;]*")), EDI_voceEsclusi));
+    CHB_stampaFine = new QCheckBox(tr("Foglio a ogni pilota a fine sessione"), this);
+    CHB_stampaFine->setObjectName(QStringLiteral("CHB_stampaFine"));
+    CHB_stampaFine->setGeometry(288, 418, 242, 21);
+    CHB_stampaFine->setToolTip(tr("Sulla stampante termica, alla fine di ogni gara"));
+
     BBT_ok = new QPushButton(tr("&Ok"), this);
     BBT_ok->setObjectName(QStringLiteral("BBT_ok"));
-    BBT_ok->setGeometry(288, 362, 242, 25);
+    BBT_ok->setGeometry(288, 448, 242, 25);
     BBT_ok->setDefault(true);
     BBT_ok->setToolTip(tr("Conferma"));
     connect(BBT_ok, &QPushButton::clicked, this, &TFormImposta::BBT_okClick);
@@ -310,6 +329,9 @@ void TFormImposta::FormShow()
     EDI_prnGara->setText(current.stampanteGara);
     EDI_dbPassword->setText(stored.dbPassword);
     EDI_x2Password->setText(stored.x2Password);
+    CHB_voce->setChecked(current.voce);
+    EDI_voceEsclusi->setText(current.voceEsclusi);
+    CHB_stampaFine->setChecked(current.stampaFine);
     for (int i = 0; i < DetectionPoints; ++i)
         EDI_X2[size_t(i)]->setText(store.ReadText(Key("dname", i + 1), QLatin1String(X2Defaults[size_t(i)])));
     FillPortBoxes();
@@ -634,6 +656,9 @@ void TFormImposta::BBT_okClick()
     s.pathStampe = EDI_stampe->text();
     s.dbPassword = EDI_dbPassword->text();
     s.x2Password = EDI_x2Password->text();
+    s.voce = CHB_voce->isChecked();
+    s.voceEsclusi = EDI_voceEsclusi->text().simplified();
+    s.stampaFine = CHB_stampaFine->isChecked();
     if (const SettingsWrite written = store.Save(s); !written.ok())
         prompts.error(this, written.problem);
     const QStringList atNextStart = NeedRestart(s);

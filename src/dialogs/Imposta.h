@@ -2,7 +2,8 @@
 // TFormImposta, the settings dialog: decoder family, the five detection
 // points' ports (with the decoder search), printers, report folder, drivers
 // archive or database server, master address, minimum lap time, track
-// length, instance, language and the barcode scanner's port. OK checks
+// length, instance, language, the barcode scanner's port, the voice and the
+// drivers' sheets at a session's end. OK checks
 // every value and stores them, and the station uses at once what it can (it
 // names for the operator what waits for the next start); the dialog closes
 // with Accepted only when the decoders must be created again.
@@ -76,6 +77,9 @@ public:
     QComboBox *CBX_lingua;
     QLabel *LAB_scanner;
     QPushButton *Button1;
+    QCheckBox *CHB_voce;
+    QLineEdit *EDI_voceEsclusi;
+    QCheckBox *CHB_stampaFine;
     QPushButton *BBT_ok;
 
     // The message beside a field, empty when its value is fine.

@@ -5,6 +5,7 @@
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
 #include "station/BarcodeScanner.h"
+#include "station/RaceStandings.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -209,6 +210,9 @@ void StationRuntime::ApplySettings(const StationSettings &stored)
     current.stampanteT = stored.stampanteT;
     current.stampanteGara = stored.stampanteGara;
     current.pathStampe = stored.pathStampe;
+    current.voce = stored.voce;
+    current.voceEsclusi = stored.voceEsclusi;
+    current.stampaFine = stored.stampaFine;
     if (stored.addrMaster != current.addrMaster) {
         current.addrMaster = stored.addrMaster;
         master->ConnectMaster(clientStation(), current.addrMaster);
@@ -251,11 +255,49 @@ bool StationRuntime::StartRace()
 void StationRuntime::StopRace(bool automatic)
 {
     automaticClose->stop();
+    // A race that every racer had finished is over already.
+    const bool wasRunning = core.race.raceRunning;
     core.race.Stop();
     // Stopped by hand, the race is printed only when asked for.
     if (automatic && settings.printAuto)
         emit printRaceRequested(settings.preview);
+    if (wasRunning)
+        RaceEnded();
     emit raceStateChanged();
+}
+
+void StationRuntime::RaceEnded()
+{
+    // A kart's sheet is that of the transponder it carries now.
+    QList<int32_t> transponders;
+    for (int32_t key : StandingsOrder(core.state.raceTable))
+        if (const int32_t transp = RunnerOfKey(db, key, db.Now()).transp; transp > 0)
+            transponders << transp;
+    SessionEnded(transponders);
+}
+
+namespace {
+// The store writer takes a lap in a few milliseconds; a server that is away
+// is not waited for longer than this, the sheets then print what is there.
+constexpr int SheetsWaitMs = 5000;
+constexpr int WrittenPollMs = 20;
+} // namespace
+
+void StationRuntime::SessionEnded(const QList<int32_t> &transponders)
+{
+    if (db.settings.stampaFine && !transponders.isEmpty())
+        RequestSheetsWhenWritten(transponders, SheetsWaitMs);
+}
+
+void StationRuntime::RequestSheetsWhenWritten(const QList<int32_t> &transponders, int leftMs)
+{
+    // Looked at again shortly, never waited for: this thread times.
+    if (db.journal.AllWritten() || leftMs <= 0) {
+        emit driverSheetsRequested(transponders);
+        return;
+    }
+    QTimer::singleShot(WrittenPollMs, this,
+                       [this, transponders, leftMs] { RequestSheetsWhenWritten(transponders, leftMs - WrittenPollMs); });
 }
 
 bool StationRuntime::AutomaticCloseArmed() const { return automaticClose->isActive(); }
@@ -324,6 +366,7 @@ void StationRuntime::AfterPassing(const PassingOutcome &out)
         automaticClose->stop();
         if (settings.printAuto)
             emit printRaceRequested(settings.preview);
+        RaceEnded();
     } else if (out.raceActivity) {
         automaticClose->start();
     }

@@ -50,6 +50,10 @@ public:
     bool StartRace();
     // Ends the race; an automatic close prints when the settings ask.
     void StopRace(bool automaticClose);
+    // A session is over (a race ended, or a session of the day closed): when
+    // the settings ask (stampaFine), every driver of it gets his lap sheet.
+    // transponders: its drivers, in the order their sheets are to come out.
+    void SessionEnded(const QList<int32_t> &transponders);
     // The race results went to the printer: autostart may wipe them now.
     void RaceResultsPrinted() { core.race.ResultsPrinted(); }
     const RaceSettings &raceSettings() const { return settings; }
@@ -72,7 +76,8 @@ public:
 
     // The settings the operator confirmed, already stored: what the running
     // station can use at once it uses from now on (the minimum lap time, the
-    // track length, the printers, the report folder, the decoders' settings
+    // track length, the printers, the report folder, the voice, the sheets
+    // at a session's end, the decoders' settings
     // for ReconfigureDecoders, the master's address); what it opened at
     // start (database, drivers archive, language) stays until the next one.
     void ApplySettings(const StationSettings &stored);
@@ -114,11 +119,19 @@ signals:
     void settingsApplied();
     // WM_PRINTLAPS: the barcode scanner asks for a transponder's lap sheet.
     void printLapsRequested(int transp);
+    // A session ended: these transponders' lap sheets go to the thermal
+    // printer, in this order.
+    void driverSheetsRequested(const QList<int32_t> &transponders);
 
 private:
     void StartSessions();
     void AfterPassing(const PassingOutcome &outcome);
     void StopDecoders();
+    // The race is over (finished, or stopped while it ran).
+    void RaceEnded();
+    // Asks for the sheets once the session's last laps are in the lap
+    // table, which they are read from; leftMs bounds the wait.
+    void RequestSheetsWhenWritten(const QList<int32_t> &transponders, int leftMs);
     void RestartUnready(int point);
     // Tells how many passings the spool keeps (the writer replays them).
     void WatchSpool();

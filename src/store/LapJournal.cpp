@@ -126,6 +126,8 @@ bool LapJournal::WaitWritten(int timeoutMs)
     return flushed;
 }
 
+bool LapJournal::AllWritten() const { return !writer_ || writer_->Flush(0); }
+
 void LapJournal::Stored(const SpooledPassing &w)
 {
     if (w.kind == SpooledPassing::Correction || w.kind == SpooledPassing::CorrectionUndo)

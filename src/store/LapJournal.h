@@ -54,6 +54,9 @@ public:
     // Waits until the writer has told what became of every write handed
     // over so far, and delivers that news here; false after timeoutMs.
     bool WaitWritten(int timeoutMs = 30000);
+    // Every write handed over so far is in the tables (or the spool); never
+    // waits.
+    bool AllWritten() const;
     // Writes what is queued and stops the writer.
     void Close();
 

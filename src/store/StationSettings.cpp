@@ -117,6 +117,9 @@ StationSettings SettingsStore::Load() const
         s.lingua = lingua;
     s.comScanner = ReadInt("comScanner", s.comScanner);
     s.pubblic = ReadInt("pubblic", s.pubblic);
+    s.voce = ReadBool("voce", s.voce);
+    s.voceEsclusi = ReadText("voceEsclusi", s.voceEsclusi);
+    s.stampaFine = ReadBool("stampaFine", s.stampaFine);
     s.x2User = ReadText("x2User", s.x2User);
     s.x2Password = secrets_.Read("x2Password").value_or(s.x2Password);
     s.dbPassword = secrets_.Read("dbPassword").value_or(s.dbPassword);
@@ -146,6 +149,9 @@ SettingsWrite SettingsStore::Save(const StationSettings &s)
     settings_->setValue("stampanteGara", s.stampanteGara);
     settings_->setValue("lingua", number(s.lingua));
     settings_->setValue("comScanner", number(s.comScanner));
+    settings_->setValue("voce", flag(s.voce));
+    settings_->setValue("voceEsclusi", s.voceEsclusi);
+    settings_->setValue("stampaFine", flag(s.stampaFine));
     settings_->setValue("x2User", s.x2User);
     QStringList problems;
     if (const SettingsWrite written = Sync(); !written.ok())

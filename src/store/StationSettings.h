@@ -44,6 +44,14 @@ struct StationSettings {
     int lingua = 1; // 1 Italiano, 2 English
     int comScanner = 0;
     int pubblic = 0;
+    // The voice announcer speaks (off until the operator turns it on), and
+    // the karts it leaves out: kart numbers where the track names karts,
+    // transponders elsewhere, as "12, 15".
+    bool voce = false;
+    QString voceEsclusi;
+    // At the end of a session every driver's lap sheet goes to the thermal
+    // printer.
+    bool stampaFine = false;
     // The X2 server account handed to every decoder manager, and the
     // password of the database server user; the passwords live in the
     // secret store, never in the settings file.

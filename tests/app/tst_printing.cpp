@@ -1,6 +1,7 @@
 // Printing from the window: the print dialog, the race results kept for the
 // printer while autostart waits, the barcode scanner on a pseudo-terminal
-// printing a driver's lap sheet, and the template editor.
+// printing a driver's lap sheet, every driver's sheet at a race's end, and
+// the template editor.
 
 #include "AppStation.h"
 #include "app/LapTableModel.h"
@@ -138,6 +139,61 @@ private slots:
         const QList<RaceRow> next = s.db->races.RaceRows(RaceOrder::ByLaps);
         QCOMPARE(next.size(), 1);
         QCOMPARE(next[0].transp, 14);
+    }
+
+    // A race's end: with the option on, every racer's sheet comes off the
+    // thermal roll, in the order they stand (13 crossed first); off, which
+    // it is unless the operator turns it on, none does.
+    void sheetsAtSessionEnd_data()
+    {
+        QTest::addColumn<bool>("stampaFine");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::newRow("option on") << true << QStringList{"Transponder 13", "Transponder 12"};
+        QTest::newRow("off by default") << false << QStringList{};
+    }
+    void sheetsAtSessionEnd()
+    {
+        QFETCH(bool, stampaFine);
+        QFETCH(QStringList, sheets);
+        PseudoTerminal finish;
+        Station s({{1, finish.slavePath()}}, [stampaFine](SettingsStore &st) {
+            if (stampaFine)
+                st.WriteBool("stampaFine", true);
+        });
+        QVERIFY(s.db);
+        TFormMain main(*s.runtime, s.prompts);
+        QTemporaryDir printed;
+        main.printForm()->jobs().SetPdfFolder(printed.path());
+        main.show();
+        RacePage *race = main.racePage();
+        race->EDI_tDurata->setValue(0);
+        race->EDI_gDurata->setValue(2);
+        race->CHB_autostart->setChecked(true);
+        race->CHB_stampaAuto->setChecked(false);
+        RaceMode &mode = main.station().timing().race;
+
+        finish.write("@12\r\n@13\r\n");
+        QTRY_COMPARE(main.lapModel()->rowCount(), 2);
+        QVERIFY(mode.raceRunning);
+        for (int lap = 0; lap < 2; ++lap) {
+            for (const char *crossing : {"@13\r\n", "@12\r\n"}) {
+                QTest::qWait(20); // laps of 0 ms are no laps, and 13 is ahead
+                finish.write(crossing);
+            }
+            QTRY_COMPARE(main.lapModel()->rowCount(), 2 * (lap + 2));
+        }
+        QTRY_VERIFY(!mode.raceRunning);
+        QStringList names;
+        for (int i = 1; i <= sheets.size(); ++i)
+            names << QStringLiteral("Rgiricont-%1.pdf").arg(i);
+        QTRY_COMPARE(PdfFiles(printed), names);
+        for (int i = 0; i < sheets.size(); ++i) {
+            const QString text = PdfText(QDir(printed.path()).filePath(names[i]));
+            QVERIFY2(text.contains(sheets[i] + " · Giri: 2"), qPrintable(text));
+        }
+        QTest::qWait(200); // nothing more comes
+        QCOMPARE(PdfFiles(printed), names);
+        QVERIFY(s.prompts.errors.isEmpty());
     }
 
     void printDialog()

@@ -4,6 +4,7 @@
 
 #include "core/TimingCore.h"
 #include "store/StationFixture.h"
+#include "store/StoreSql.h"
 #include "support/Passings.h"
 
 #include <QSqlDatabase>
@@ -54,26 +55,7 @@ struct CoreStation {
 
     // Runs SQL on the station's database file through a connection of its
     // own, the way another program would (drivers, categories).
-    bool Sql(const QString &sql)
-    {
-        db->journal.WaitWritten(); // the writer is done with the file
-        const QString name = QStringLiteral("core-test-sql");
-        bool ok = false;
-        {
-            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            c.setDatabaseName(db->dbFolder + QLatin1String(TDataB::DatabaseFileName));
-            ok = c.open();
-            if (ok) {
-                QSqlQuery q(c);
-                ok = q.exec(sql);
-                if (!ok)
-                    qWarning() << sql << q.lastError().text();
-            }
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
-    }
+    bool Sql(const QString &sql) { return StoreSql(*db, sql); }
 
     // From now on the store refuses every row written to table, the way a
     // full disk or a lost server would: triggers made through a connection
@@ -96,13 +78,6 @@ struct CoreStation {
     // A driver with a category, registered or not, then the names reloaded.
     bool AddDriver(int transp, const QString &cognome, const QString &nome, const QString &category, bool pagato)
     {
-        const bool ok = Sql(QStringLiteral("INSERT INTO cat (descriz) VALUES ('%1')").arg(category)) &&
-                        Sql(QStringLiteral("INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) "
-                                           "VALUES (%1, 0, '%2', '%3', (SELECT MAX(num) FROM cat), %4)")
-                                .arg(transp)
-                                .arg(nome, cognome)
-                                .arg(pagato ? 1 : 0));
-        db->drivers.ReloadNames();
-        return ok;
+        return ::AddDriver(*db, transp, cognome, nome, category, pagato);
     }
 };

@@ -11,6 +11,7 @@
 #include "support/PseudoTerminal.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -200,6 +201,38 @@ private slots:
             QVERIFY(FileText(s).contains(typed));
         // The running station uses what was stored.
         QCOMPARE(s.db->settings.porta[0], Stored(s).ReadText("porta1", {}));
+    }
+
+    // The voice and the sheets at a session's end are off until the
+    // operator turns them on; the running station takes them at once.
+    void voiceAndSheetOptions()
+    {
+        Station s;
+        QVERIFY(s.db);
+        {
+            TFormImposta dialog(*s.runtime, s.prompts, TestOptions());
+            dialog.show();
+            QVERIFY(!dialog.CHB_voce->isChecked());
+            QVERIFY(!dialog.CHB_stampaFine->isChecked());
+            QVERIFY(dialog.EDI_voceEsclusi->text().isEmpty());
+            dialog.CHB_voce->click();
+            dialog.CHB_stampaFine->click();
+            Type(dialog.EDI_voceEsclusi, "12, x15");
+            QCOMPARE(dialog.EDI_voceEsclusi->text(), QString("12, 15")); // numbers and separators only
+            QTest::mouseClick(dialog.BBT_ok, Qt::LeftButton);
+        }
+        QVERIFY(s.prompts.infos.isEmpty()); // nothing waits for a restart
+        const StationSettings stored = Stored(s).Load();
+        QVERIFY(stored.voce);
+        QVERIFY(stored.stampaFine);
+        QCOMPARE(stored.voceEsclusi, QString("12, 15"));
+        QVERIFY(s.db->settings.voce);
+        QVERIFY(s.db->settings.stampaFine);
+        QCOMPARE(s.db->settings.voceEsclusi, QString("12, 15"));
+        TFormImposta again(*s.runtime, s.prompts, TestOptions());
+        again.show();
+        QVERIFY(again.CHB_voce->isChecked());
+        QCOMPARE(again.EDI_voceEsclusi->text(), QString("12, 15"));
     }
 
     void languageAndInstanceRoundTrip()

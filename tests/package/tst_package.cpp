@@ -181,7 +181,8 @@ private slots:
         }
         const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
         for (const char *plugin : {"sqldrivers/libqsqlite.so", "sqldrivers/libqsqlpsql.so", "platforms/libqxcb.so",
-                                   "platforms/libqoffscreen.so", "iconengines/libqsvgicon.so"})
+                                   "platforms/libqoffscreen.so", "iconengines/libqsvgicon.so",
+                                   "texttospeech/libqtexttospeech_speechd.so"})
             QTest::addRow("plug-in %s", plugin) << plugins + '/' + QLatin1String(plugin);
     }
     void runtimeFilesCovered()

@@ -1,0 +1,16 @@
+#pragma once
+// The racers in the order they stand: more laps first, and among equal laps
+// the one who completed them first. What the race's voice and the sheets at
+// its end go by, from the race state alone (no database).
+
+#include "core/Runner.h"
+#include "core/TimingState.h"
+
+#include <QList>
+
+// The runner keys (Runner::Key) of the race table in standing order.
+QList<int32_t> StandingsOrder(const RaceTable &racers);
+
+// The runner of a key at when: a kart with the transponder it carries then
+// (0 when none), or a transponder of its own.
+Runner RunnerOfKey(const TDataB &db, int32_t key, const QDateTime &when);

@@ -1,0 +1,2 @@
+#include "voice/VoiceLog.h"
+Q_LOGGING_CATEGORY(lcVoice, "kestrino.voice")

@@ -265,6 +265,15 @@ void LapMenus::Corrected(const QString &why)
     prompts.error(window, tr("Correzione non eseguita!") + QLatin1Char('\n') + why);
 }
 
+void LapMenus::Correct(const std::function<void()> &make)
+{
+    try {
+        make();
+    } catch (const std::exception &e) {
+        Corrected(QString::fromUtf8(e.what()));
+    }
+}
+
 void LapMenus::ACT_dividiExecute()
 {
     const std::optional<LapRow> lap = CurrentRow();
@@ -284,11 +293,7 @@ void LapMenus::ACT_dividiExecute()
             return;
         }
     }
-    try {
-        runtime.corrections().SplitLap(*lap, firstPart);
-    } catch (const std::exception &e) {
-        Corrected(QString::fromUtf8(e.what()));
-    }
+    Correct([&] { runtime.corrections().SplitLap(*lap, firstPart); });
 }
 
 void LapMenus::ACT_unisciExecute()
@@ -299,11 +304,7 @@ void LapMenus::ACT_unisciExecute()
     if (!prompts.confirmOk(window, WhichLap(*lap) + QLatin1Char('\n') +
                                        tr("Togliere il passaggio alla fine di questo giro e unirlo al seguente?")))
         return;
-    try {
-        runtime.corrections().MergeLaps(*lap);
-    } catch (const std::exception &e) {
-        Corrected(QString::fromUtf8(e.what()));
-    }
+    Correct([&] { runtime.corrections().MergeLaps(*lap); });
 }
 
 void LapMenus::ACT_spostaExecute()
@@ -321,11 +322,7 @@ void LapMenus::ACT_spostaExecute()
         prompts.error(window, tr("Transponder non valido!"));
         return;
     }
-    try {
-        runtime.corrections().MoveCrossing(*lap, to);
-    } catch (const std::exception &e) {
-        Corrected(QString::fromUtf8(e.what()));
-    }
+    Correct([&] { runtime.corrections().MoveCrossing(*lap, to); });
 }
 
 void LapMenus::ACT_correzioniExecute()

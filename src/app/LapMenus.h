@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class LapPages;
@@ -68,6 +69,8 @@ private:
     // "Giro 3 del n.: 12 (Rossi Ada) - 2:00.000"
     QString WhichLap(const LapRow &lap) const;
     void Corrected(const QString &why);
+    // Hands a correction to the station; the operator hears when it cannot take it.
+    void Correct(const std::function<void()> &make);
     void Refresh();
 
     StationRuntime &runtime;

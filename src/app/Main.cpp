@@ -216,7 +216,6 @@ void TFormMain::BuildWindow()
     MasterLink *master = runtime.masterLink();
     connect(master, &MasterLink::netStatus, this, &TFormMain::OnNetStatus, Qt::QueuedConnection);
     connect(master, &MasterLink::masterLap, this, [this] { OnMasterLap(1); }, Qt::QueuedConnection);
-    connect(master, &MasterLink::masterRecords, this, [this] { OnMasterLap(1); }, Qt::QueuedConnection);
     masterRefresh = new QTimer(this);
     masterRefresh->setSingleShot(true);
     connect(masterRefresh, &QTimer::timeout, this, &TFormMain::ShowMasterLaps);

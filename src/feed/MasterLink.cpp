@@ -119,8 +119,6 @@ void MasterLink::DataAvailable()
         pending.remove(0, end + 1);
         if (message.contains("<LAP_FREE>") && message.contains("<END_LAP_FREE>"))
             emit masterLap();
-        else if (message.contains("<RECORD_FREE>") && message.contains("<END_RECORD_FREE>"))
-            emit masterRecords();
     }
     if (pending.size() > MaxMessage)
         pending.clear();

@@ -35,9 +35,6 @@ signals:
     void netStatus(int wParam, int lParam);
     // A complete lap message arrived.
     void masterLap();
-    // A complete records message arrived: the master's laps may have been
-    // corrected, or deleted, without a lap.
-    void masterRecords();
 
 private:
     enum class Shown { Nothing, Up, Down };

@@ -95,7 +95,6 @@ private slots:
         QVERIFY(master.listen(QHostAddress::LocalHost));
         MasterLink link;
         QSignalSpy laps(&link, &MasterLink::masterLap);
-        QSignalSpy records(&link, &MasterLink::masterRecords);
         link.ConnectMaster(true, QStringLiteral("127.0.0.1:%1").arg(master.serverPort()));
         QTRY_VERIFY(master.hasPendingConnections());
         QTcpSocket *peer = master.nextPendingConnection();
@@ -105,8 +104,6 @@ private slots:
         QCOMPARE(laps.size(), 0);
         peer->write("00000,T12,N\"12\",G1,V0.000000><id = 3><END_LAP_FREE>\x03<RECORD_FREE><id = 4><END_RECORD_FREE>\x03");
         QTRY_COMPARE(laps.size(), 1);
-        // The records after a correction on the master refresh a client too.
-        QTRY_COMPARE(records.size(), 1);
     }
 
     void refusedConnectionShowsRed()

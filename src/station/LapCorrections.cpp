@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdlib>
 
 LapCorrections::LapCorrections(TDataB &db, TimingCore &core, LapActions &actions, QObject *parent)
     : QObject(parent), db(db), core(core), actions(actions)
@@ -26,6 +27,62 @@ LapCorrections::LapCorrections(TDataB &db, TimingCore &core, LapActions &actions
             });
     connect(&db.journal, &LapJournal::lapsRecomputed, this,
             [this](const CorrectionOutcome &outcome) { Written({}, outcome); });
+    core.race.corrections = [this](std::vector<RaceCrossing> &crossings) { CorrectRaceCrossings(crossings); };
+    // A race kept across a restart is computed again with them.
+    try {
+        List();
+    } catch (const StoreError &e) {
+        qCWarning(lcStation) << "corrections not read:" << e.what();
+    }
+}
+
+void LapCorrections::Remember(const LapCorrection &c)
+{
+    if (!known.contains(c.key))
+        order.append(c.key);
+    known.insert(c.key, c);
+}
+
+void LapCorrections::CorrectRaceCrossings(std::vector<RaceCrossing> &crossings) const
+{
+    for (const QString &key : order) {
+        const LapCorrection &c = known[key];
+        if (!c.InForce() || !c.lapAtMs)
+            continue;
+        // The race's own crossing of the lap acted on: the same runner's,
+        // where the lap ended within a double read.
+        auto at = crossings.end();
+        int64_t nearest = DoubleReadMs;
+        for (auto it = crossings.begin(); it != crossings.end(); ++it) {
+            const int64_t distance = std::abs(it->data.toMSecsSinceEpoch() - *c.lapAtMs);
+            if (distance <= nearest && core.race.RunnerOfCrossing(*it).Key() == c.transp) {
+                nearest = distance;
+                at = it;
+            }
+        }
+        if (at == crossings.end())
+            continue; // not a lap of the race
+        switch (c.kind) {
+        case LapCorrection::SplitLap: {
+            RaceCrossing missed = *at;
+            const int64_t before = *c.lapAtMs - c.crossingMs.value_or(*c.lapAtMs);
+            missed.timeMs -= before;
+            missed.raceMs -= before;
+            missed.data = missed.data.addMSecs(-before);
+            missed.hits = -1; // no loop read it
+            missed.strength = -1;
+            crossings.insert(at, missed);
+            break;
+        }
+        case LapCorrection::MergeLaps:
+            crossings.erase(at);
+            break;
+        case LapCorrection::MoveCrossing:
+            // A kart's: the transponder it carried then.
+            at->transp = c.toTransp > 0 ? c.toTransp : db.karts.TransponderAt(-c.toTransp, at->data).value_or(at->transp);
+            break;
+        }
+    }
 }
 
 QString LapCorrections::StationName() const
@@ -51,7 +108,7 @@ void LapCorrections::Store(const LapCorrection &c)
 {
     db.journal.StoreCorrection(c);
     core.CorrectionUnderWay(c.Transponders());
-    known.insert(c.key, c);
+    Remember(c);
 }
 
 void LapCorrections::SplitLap(const LapRow &lap, std::optional<int32_t> firstPartMs)
@@ -95,7 +152,7 @@ QList<LapCorrection> LapCorrections::List()
 {
     QList<LapCorrection> list = db.corrections.Corrections();
     for (const LapCorrection &c : list)
-        known.insert(c.key, c);
+        Remember(c);
     std::reverse(list.begin(), list.end());
     return list;
 }
@@ -103,10 +160,17 @@ QList<LapCorrection> LapCorrections::List()
 void LapCorrections::Written(const LapCorrection &correction, const CorrectionOutcome &outcome)
 {
     if (!correction.key.isEmpty())
-        known.insert(correction.key, correction);
+        Remember(correction);
     core.FollowCorrection(outcome);
     for (const LapRow &row : outcome.rows)
         emit core.freeLaps.lapRowWritten(row);
     actions.RebuildDayRecords();
+    if (core.race.raceRunning || core.race.resultsKept) {
+        try {
+            core.race.Rebuild();
+        } catch (const StoreError &e) {
+            qCWarning(lcStation) << "race standings not computed again after a correction:" << e.what();
+        }
+    }
     emit lapsCorrected(correction, outcome);
 }

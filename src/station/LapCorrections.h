@@ -6,14 +6,18 @@
 // store writer like a passing; once the tables have it, the transponders'
 // lap counters follow (the lap under way is timed from their last crossing
 // as corrected), the day's records are rebuilt and go to the feed, and the
-// grids and the web pages are told (lapsCorrected).
+// grids and the web pages are told (lapsCorrected). A race that is run or
+// whose results are kept is computed again (RaceMode::Rebuild) from its
+// crossings as the corrections leave them.
 
 #include "store/LapCorrection.h"
+#include "store/RaceStore.h"
 
 #include <QHash>
 #include <QObject>
 
 #include <optional>
+#include <vector>
 
 class TDataB;
 class TimingCore;
@@ -42,6 +46,11 @@ public:
     // A lap row the operator may correct: a lap of a transponder, not a pit mark.
     static bool Correctable(const LapRow &lap) { return lap.transp > 0 && lap.tipo == 0; }
 
+    // The race's crossings as the corrections in force leave them
+    // (RaceMode::corrections): a crossing put in where a lap was split, the
+    // false one taken out, a moved one given to its transponder.
+    void CorrectRaceCrossings(std::vector<RaceCrossing> &crossings) const;
+
 signals:
     void lapsCorrected(const LapCorrection &correction, const CorrectionOutcome &outcome);
     void correctionRefused(const QString &why);
@@ -49,10 +58,12 @@ signals:
 private:
     LapCorrection Made(LapCorrection::Kind kind, const LapRow &lap) const;
     void Store(const LapCorrection &c);
+    void Remember(const LapCorrection &c);
     void Written(const LapCorrection &correction, const CorrectionOutcome &outcome);
 
     TDataB &db;
     TimingCore &core;
     LapActions &actions;
     QHash<QString, LapCorrection> known; // by key, as last stored or read
+    QStringList order;                   // their keys, in the order made
 };

@@ -296,6 +296,33 @@ private slots:
         QCOMPARE(kartLaps(), QString("1=60000/61 2=40000/61 3=80000/62 4=60000/62 5=60000/62"));
     }
 
+    // A race's standings are computed again from its crossings as the
+    // corrections leave them, and back when the correction is undone.
+    void raceStandingsFollow()
+    {
+        RaceMode &race = station->timing().race;
+        race.Start();
+        race.controls = station->EffectiveRaceControls();
+        race.StartClock(400000, 0);
+        Pass("12@410000 34@411000 12@470000 34@472000 34@533000 12@590000 34@594000");
+        const auto standings = [this] {
+            db->journal.WaitWritten();
+            QStringList out;
+            for (const RaceRow &r : db->races.RaceRows(RaceOrder::ByLaps))
+                out << QStringLiteral("%1:%2/%3").arg(r.transp).arg(r.nGiro).arg(r.tempo.value_or(0));
+            return out.join(' ');
+        };
+        const QString before = standings();
+        QCOMPARE(before, QString("34:3/61000 12:2/120000"));
+        const LapRow doubleLap = LapNo(12, 7); // 12's free laps went on into the race
+        QCOMPARE(doubleLap.tempo, std::optional<int32_t>(120000));
+        Correct("split 12/7");
+        QCOMPARE(standings(), QString("12:3/60000 34:3/61000")); // the lap back, and ahead on time
+        station->corrections().Undo(station->corrections().List().value(0).key);
+        QVERIFY(db->journal.WaitWritten()); // the undo; then the standings it gives
+        QCOMPARE(standings(), before);
+    }
+
     // A correction written twice (the spool replays what the tables may
     // have taken already) is one correction and changes the laps once.
     void writtenTwiceIsOnce()

@@ -4,6 +4,14 @@
 <context>
     <name>CorrectionsDialog</name>
     <message>
+        <source>kart %1</source>
+        <translation>kart %1</translation>
+    </message>
+    <message>
+        <source>n. %1</source>
+        <translation>n. %1</translation>
+    </message>
+    <message>
         <source>Correzioni dei giri</source>
         <translation>Lap corrections</translation>
     </message>
@@ -28,28 +36,8 @@
         <translation>Undo correction</translation>
     </message>
     <message>
-        <source>Errore nella lettura delle correzioni!</source>
-        <translation>Error reading the corrections!</translation>
-    </message>
-    <message>
-        <source>Annullare la correzione?</source>
-        <translation>Undo the correction?</translation>
-    </message>
-    <message>
-        <source>Errore nell&apos;annullamento della correzione!</source>
-        <translation>Error undoing the correction!</translation>
-    </message>
-    <message>
         <source>Chiudi</source>
         <translation>Close</translation>
-    </message>
-    <message>
-        <source>kart %1</source>
-        <translation>kart %1</translation>
-    </message>
-    <message>
-        <source>n. %1</source>
-        <translation>n. %1</translation>
     </message>
     <message>
         <source>Giro %1 del %2 (%3) diviso a %4</source>
@@ -66,6 +54,85 @@
     <message>
         <source>Passaggio del giro %1 del %2 (%3) dato al %4</source>
         <translation>Crossing of lap %1 of %2 (%3) given to %4</translation>
+    </message>
+    <message>
+        <source>Errore nella lettura delle correzioni!</source>
+        <translation>Error reading the corrections!</translation>
+    </message>
+    <message>
+        <source>Annullare la correzione?</source>
+        <translation>Undo the correction?</translation>
+    </message>
+    <message>
+        <source>Errore nell&apos;annullamento della correzione!</source>
+        <translation>Error undoing the correction!</translation>
+    </message>
+</context>
+<context>
+    <name>KartMapDialog</name>
+    <message>
+        <source>Kart e transponder</source>
+        <translation>Karts and transponders</translation>
+    </message>
+    <message>
+        <source>La pista numera i kart (giri, pagine e stampe per kart)</source>
+        <translation>The track numbers its karts (laps, pages and sheets by kart)</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
+    </message>
+    <message>
+        <source>Transponder</source>
+        <translation>Transponder</translation>
+    </message>
+    <message>
+        <source>Assegna / cambia</source>
+        <translation>Assign / swap</translation>
+    </message>
+    <message>
+        <source>Il kart porta questo transponder da adesso; i suoi giri restano insieme</source>
+        <translation>The kart carries this transponder from now on; its laps stay together</translation>
+    </message>
+    <message>
+        <source>Libera kart</source>
+        <translation>Release kart</translation>
+    </message>
+    <message>
+        <source>Il kart non porta più nessun transponder da adesso</source>
+        <translation>The kart carries no transponder from now on</translation>
+    </message>
+    <message>
+        <source>Adesso</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>Dal</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>Storico</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Al</source>
+        <translation>Until</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Numero di transponder non valido!</source>
+        <translation>Transponder number not valid!</translation>
+    </message>
+    <message>
+        <source>Il transponder %1 è sul kart %2. Spostarlo sul kart %3?</source>
+        <translation>Transponder %1 is on kart %2. Move it to kart %3?</translation>
+    </message>
+    <message>
+        <source>Kart non salvato: %1</source>
+        <translation>Kart not saved: %1</translation>
     </message>
 </context>
 <context>
@@ -288,6 +355,10 @@
         <source>Sel.: %1</source>
         <translation>Sel.: %1</translation>
     </message>
+    <message>
+        <source>Kart %1  </source>
+        <translation>Kart %1  </translation>
+    </message>
 </context>
 <context>
     <name>LapTableModel</name>
@@ -398,6 +469,14 @@
     <message>
         <source>transp</source>
         <translation>transp</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
+    </message>
+    <message>
+        <source>Numero del kart che portava il transponder</source>
+        <translation>Number of the kart that carried the transponder</translation>
     </message>
 </context>
 <context>
@@ -629,6 +708,10 @@
         <source>Concorrente</source>
         <translation>Racer</translation>
     </message>
+    <message>
+        <source>Kart %1 (%2)</source>
+        <translation>Kart %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>RacePenaltyDialog</name>
@@ -849,6 +932,10 @@
     <message>
         <source>Squalificato</source>
         <translation>Disqualified</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
     </message>
 </context>
 <context>
@@ -1337,8 +1424,36 @@
         <translation>Lap feed off: %1 not available (%2)</translation>
     </message>
     <message>
+        <source>&amp;Web</source>
+        <translation>&amp;Web</translation>
+    </message>
+    <message>
+        <source>Pagine web spente (impostazione addrWeb)</source>
+        <translation>Web pages off (setting addrWeb)</translation>
+    </message>
+    <message>
+        <source>Tabellone per la TV: %1</source>
+        <translation>Board for the TV: %1</translation>
+    </message>
+    <message>
+        <source>Copia l&apos;indirizzo del tabellone</source>
+        <translation>Copy the board&apos;s address</translation>
+    </message>
+    <message>
+        <source>Pagine per i telefoni: %1</source>
+        <translation>Pages for phones: %1</translation>
+    </message>
+    <message>
         <source>Archivio non risponde: i giri attendono di essere salvati</source>
         <translation>Database not answering: the laps wait to be stored</translation>
+    </message>
+    <message>
+        <source>&amp;Kart</source>
+        <translation>&amp;Kart</translation>
+    </message>
+    <message>
+        <source>Kart e transponder...</source>
+        <translation>Karts and transponders...</translation>
     </message>
 </context>
 <context>

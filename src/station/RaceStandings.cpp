@@ -2,20 +2,34 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
+
+namespace {
+// The key last, so that a dead heat always comes out the same.
+using Racer = std::pair<int32_t, RaceSlot>;
+bool StandsBefore(const Racer &a, const Racer &b)
+{
+    return std::tuple(-a.second.lapCount, a.second.lastCrossing, a.first) <
+           std::tuple(-b.second.lapCount, b.second.lastCrossing, b.first);
+}
+} // namespace
 
 QList<int32_t> StandingsOrder(const RaceTable &racers)
 {
+    std::vector<Racer> sorted(racers.begin(), racers.end());
+    std::sort(sorted.begin(), sorted.end(), StandsBefore);
     QList<int32_t> order;
-    order.reserve(qsizetype(racers.size()));
-    for (const auto &[transp, slot] : racers)
-        order.append(transp);
-    // The transponder last, so that a dead heat always comes out the same.
-    std::sort(order.begin(), order.end(), [&racers](int32_t a, int32_t b) {
-        const RaceSlot &x = racers.at(a);
-        const RaceSlot &y = racers.at(b);
-        return std::tuple(-x.lapCount, x.lastCrossing, a) < std::tuple(-y.lapCount, y.lastCrossing, b);
-    });
+    order.reserve(qsizetype(sorted.size()));
+    for (const auto &racer : sorted)
+        order.append(racer.first);
     return order;
+}
+
+int32_t StandingsLeader(const RaceTable &racers)
+{
+    const auto first = std::min_element(racers.begin(), racers.end(),
+                                        [](const auto &a, const auto &b) { return StandsBefore(a, b); });
+    return first == racers.end() ? 0 : first->first;
 }
 
 Runner RunnerOfKey(const TDataB &db, int32_t key, const QDateTime &when)

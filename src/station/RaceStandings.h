@@ -10,6 +10,8 @@
 
 // The runner keys (Runner::Key) of the race table in standing order.
 QList<int32_t> StandingsOrder(const RaceTable &racers);
+// The first of them, without ordering the rest; 0 for an empty race.
+int32_t StandingsLeader(const RaceTable &racers);
 
 // The runner of a key at when: a kart with the transponder it carries then
 // (0 when none), or a transponder of its own.

@@ -116,8 +116,7 @@ void Announcer::OnPassing(const Passing &p)
     if (seen != racers.end() && now.lapCount == was.laps)
         return; // a cut lap, or nothing new
 
-    const QList<int32_t> order = StandingsOrder(table);
-    const bool leader = !order.isEmpty() && order.first() == runner.Key();
+    const bool leader = StandingsLeader(table) == runner.Key();
     const VoiceLanguage language = Language();
     if (now.finished && !was.finished) {
         if (leader && !winnerCalled) {

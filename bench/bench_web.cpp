@@ -1,6 +1,7 @@
 // Live timing viewers against the station's own passing path, in one run:
 // passings arrive at 100 per second, first with no viewer, then with 500
-// WebSocket viewers on loopback (on a thread of their own, like phones).
+// WebSocket viewers on loopback, in a process of their own (web_viewers.cpp)
+// like phones, so that their work does not weigh on the station measured.
 // Reports, per phase, the passing path (passing in -> row committed -> feed
 // message at a scoreboard) by percentile, and with viewers the time from
 // passing in to the lap's message at every viewer. Each message is matched
@@ -20,17 +21,15 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QProcess>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -65,55 +64,55 @@ qint64 FeedLapKey(const QByteArray &m)
     return LapKey(transp, lapNo);
 }
 
-// The viewers' side: sockets living on their own thread, each noting when
-// every lap (by transponder and lap number) arrived.
-class ViewerCrowd : public QObject {
+// The viewers' side: the viewers' process, and when every lap (by
+// transponder and lap number) reached each viewer, on the steady clock
+// both processes read.
+class ViewerCrowd {
 public:
-    // Phones arrive over some seconds, not all in one instant; one whose
-    // handshake failed on the busy machine tries again.
-    void Open(quint16 port, int count)
+    ViewerCrowd() { process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+    ~ViewerCrowd()
     {
-        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/live").arg(port));
-        for (int i = 0; i < count; ++i) {
-            auto *s = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-            auto *isIn = new bool(false);
-            connect(s, &QObject::destroyed, [isIn] { delete isIn; });
-            connect(s, &QWebSocket::connected, s, [this, s, isIn] {
-                *isIn = true;
-                s->sendTextMessage(QStringLiteral("{\"since\":0}"));
-                ++connected;
-            });
-            connect(s, &QWebSocket::disconnected, s, [s, isIn, url] {
-                if (!*isIn)
-                    QTimer::singleShot(200, s, [s, url] { s->open(url); });
-            });
-            connect(s, &QWebSocket::textMessageReceived, s, [this](const QString &text) {
-                const auto now = Clock::now();
-                // Read by hand, not parsed: 500 phones' worth of parsing on
-                // this machine would weigh on the station being measured.
-                // Compact JSON keeps its keys sorted: the lap object's own
-                // "lap" comes after the message's, and its transponder last.
-                if (!text.endsWith(QLatin1String("\"type\":\"lap\"}")))
-                    return;
-                const auto number = [&text](QLatin1String key) {
-                    const qsizetype at = text.lastIndexOf(key);
-                    if (at < 0)
-                        return -1;
-                    qsizetype to = at + key.size();
-                    while (to < text.size() && text[to].isDigit())
-                        ++to;
-                    return QStringView(text).mid(at + key.size(), to - at - key.size()).toInt();
-                };
-                const qint64 key = LapKey(number(QLatin1String("\"transponder\":")), number(QLatin1String(",\"lap\":")));
-                std::lock_guard lock(mutex);
-                arrivals.push_back({key, now});
-            });
-            QTimer::singleShot(i * 10, s, [s, url] { s->open(url); });
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
         }
     }
-    std::atomic<int> connected{0};
-    std::mutex mutex;
-    std::vector<std::pair<qint64, Clock::time_point>> arrivals;
+    void Open(quint16 port, int count)
+    {
+        process.start(QStringLiteral(KESTRINO_WEB_VIEWERS),
+                      {QString::number(port), QString::number(count), dir.filePath(QStringLiteral("arrivals"))});
+    }
+    // The viewers' process said every viewer is in.
+    bool AllIn()
+    {
+        while (process.canReadLine())
+            if (process.readLine().startsWith("connected "))
+                in = true;
+        return in;
+    }
+    // Ends the viewers' process and reads when each lap reached each viewer.
+    std::vector<std::pair<qint64, Clock::time_point>> Arrivals()
+    {
+        process.write("quit\n");
+        process.waitForFinished(60000);
+        std::vector<std::pair<qint64, Clock::time_point>> arrivals;
+        QFile file(dir.filePath(QStringLiteral("arrivals")));
+        if (!file.open(QIODevice::ReadOnly))
+            return arrivals;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const qsizetype blank = line.indexOf(' ');
+            if (blank < 0)
+                continue;
+            arrivals.push_back({line.left(blank).toLongLong(),
+                                Clock::time_point(std::chrono::nanoseconds(line.mid(blank + 1).toLongLong()))});
+        }
+        return arrivals;
+    }
+
+private:
+    QTemporaryDir dir;
+    QProcess process;
+    bool in = false;
 };
 
 void Pump(int ms)
@@ -126,15 +125,15 @@ void Pump(int ms)
 struct PhaseResult {
     std::vector<double> pathUs; // passing in -> feed message at the scoreboard
     std::vector<double> handleUs; // the passing's own handling on the station's thread
+    QHash<qint64, Clock::time_point> started; // each lap's passing, by lap
 };
 
 // Passings at 100/s from a timer on the station's thread; each one's start
 // noted by the lap it published.
-PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_t &eventMs, int &kart,
-                     QHash<qint64, Clock::time_point> &started)
+PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_t &eventMs, int &kart)
 {
-    QHash<qint64, Clock::time_point> phase;
     PhaseResult r;
+    QHash<qint64, Clock::time_point> &phase = r.started;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(10);
@@ -166,7 +165,6 @@ PhaseResult RunPhase(StationRuntime &station, LoopbackReader &scoreboard, int64_
         if (r.pathUs.size() >= size_t(phase.size()))
             break;
     }
-    started.insert(phase);
     return r;
 }
 
@@ -192,47 +190,33 @@ void WebViewersAtHundredPassings(benchmark::State &state)
 
     int64_t eventMs = 1000;
     int kart = 0;
-    QHash<qint64, Clock::time_point> started;
     for (auto _ : state) {
         // Every kart crosses once, so that each passing measured is a lap.
         for (int i = 0; i < Karts; ++i) {
             const Passing passing = PassingAt(FinishLine, 1 + kart++ % Karts, eventMs += 500);
             station.OnPassing(passing);
         }
-        const PhaseResult alone = RunPhase(station, scoreboard, eventMs, kart, started);
+        const PhaseResult alone = RunPhase(station, scoreboard, eventMs, kart);
 
-        QThread crowdThread;
         ViewerCrowd crowd;
-        crowd.moveToThread(&crowdThread);
-        crowdThread.start();
-        QMetaObject::invokeMethod(&crowd, [&] { crowd.Open(webPort, Viewers); });
+        crowd.Open(webPort, Viewers);
         const Clock::time_point connectBy = Clock::now() + std::chrono::seconds(120);
-        while ((crowd.connected < Viewers || web.live().ViewerCount() < Viewers) && Clock::now() < connectBy)
+        while ((!crowd.AllIn() || web.live().ViewerCount() < Viewers) && Clock::now() < connectBy)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (web.live().ViewerCount() < Viewers) {
-            qWarning() << "connected" << crowd.connected << "taken" << web.live().ViewerCount();
+            qWarning() << "taken" << web.live().ViewerCount();
             state.SkipWithError("the viewers did not all connect");
-            crowdThread.quit();
-            crowdThread.wait();
             return;
         }
         Pump(500); // greetings answered
-        const PhaseResult watched = RunPhase(station, scoreboard, eventMs, kart, started);
+        const PhaseResult watched = RunPhase(station, scoreboard, eventMs, kart);
         Pump(2000); // the last laps reach every viewer
 
         std::vector<double> viewerUs;
-        size_t expected = 0;
-        {
-            std::lock_guard lock(crowd.mutex);
-            for (const auto &[key, arrived] : crowd.arrivals)
-                if (const auto t0 = started.constFind(key); t0 != started.constEnd())
-                    viewerUs.push_back(std::chrono::duration<double, std::micro>(arrived - *t0).count());
-            expected = size_t(watched.pathUs.size()) * Viewers;
-        }
-        QMetaObject::invokeMethod(&crowd, [&] { qDeleteAll(crowd.findChildren<QWebSocket *>()); },
-                                  Qt::BlockingQueuedConnection);
-        crowdThread.quit();
-        crowdThread.wait();
+        for (const auto &[key, arrived] : crowd.Arrivals())
+            if (const auto t0 = watched.started.constFind(key); t0 != watched.started.constEnd())
+                viewerUs.push_back(std::chrono::duration<double, std::micro>(arrived - *t0).count());
+        const size_t expected = size_t(watched.pathUs.size()) * Viewers;
 
         state.counters["alone_path_p50_us"] = Percentile(alone.pathUs, 0.50);
         state.counters["alone_path_p99_us"] = Percentile(alone.pathUs, 0.99);

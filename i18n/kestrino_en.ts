@@ -1043,6 +1043,10 @@
         <source>Feed giri spento: %1 non disponibile (%2)</source>
         <translation>Lap feed off: %1 not available (%2)</translation>
     </message>
+    <message>
+        <source>Archivio non risponde: i giri attendono di essere salvati</source>
+        <translation>Database not answering: the laps wait to be stored</translation>
+    </message>
 </context>
 <context>
     <name>TFormStampa</name>

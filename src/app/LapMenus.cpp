@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QTableView>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMain)
@@ -135,11 +136,10 @@ void LapMenus::CancellaGiri1Click()
     const int32_t transp = pages.selectedTransponder();
     if (transp < 1 || !prompts.confirmOk(window, tr("Cancellare tutti i giri del n.: %1?").arg(Who())))
         return;
-    try {
-        runtime.actions().DeleteTransponderLaps(transp);
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "laps of" << transp << "not deleted:" << e.what();
-    }
+    runtime.actions().DeleteTransponderLaps(transp, {}, [transp](const QString &why) {
+        qCWarning(lcMain) << "laps of" << transp << "not deleted:" << why;
+    });
+    // The pages read after the deletion.
     Refresh();
 }
 
@@ -154,13 +154,11 @@ bool LapMenus::EditDriverName(int32_t transp)
     if ((!cognome.isEmpty() || !nome.isEmpty()) && db.drivers.NamesOpen() && db.drivers.DriverExists(cognome, nome) &&
         !prompts.confirm(window, tr("Concorrente già inserito! Continuare?")))
         return false;
-    try {
-        runtime.actions().SaveDriverName(transp, cognome, nome);
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "name of" << transp << "not stored:" << e.what();
-        prompts.error(window, QString::fromUtf8(e.what()));
-        return false;
-    }
+    runtime.actions().SaveDriverName(transp, cognome, nome, {}, [self = QPointer(this), transp](const QString &why) {
+        qCWarning(lcMain) << "name of" << transp << "not stored:" << why;
+        if (self)
+            self->prompts.error(self->window, why);
+    });
     return true;
 }
 
@@ -181,11 +179,10 @@ void LapMenus::ACT_pitInExecute(int tipo)
                                        tr("Confermi l'inserimento di un Pit %1 alle ore: %2?")
                                            .arg(kind, QLocale().toString(at->time(), QLocale::LongFormat))))
         return;
-    try {
-        runtime.actions().InsertManualPit(transp, tipo, *at);
-    } catch (const std::exception &e) {
-        prompts.error(window, tr("Errore inserimento dati Pit!") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
-    }
+    runtime.actions().InsertManualPit(transp, tipo, *at, {}, [self = QPointer(this)](const QString &why) {
+        if (self)
+            self->prompts.error(self->window, tr("Errore inserimento dati Pit!") + QLatin1Char('\n') + why);
+    });
 }
 
 void LapMenus::ACT_cancellaPitExecute()
@@ -197,11 +194,8 @@ void LapMenus::ACT_cancellaPitExecute()
                                        tr("Confermi la cancellazione del Pit %1?")
                                            .arg(kind == 1 ? QStringLiteral("IN") : QStringLiteral("OUT"))))
         return;
-    try {
-        runtime.actions().DeletePit(pages.selectedLapIdx());
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "pit not deleted:" << e.what();
-    }
+    runtime.actions().DeletePit(pages.selectedLapIdx(), {},
+                                [](const QString &why) { qCWarning(lcMain) << "pit not deleted:" << why; });
     Refresh();
 }
 
@@ -212,18 +206,24 @@ void LapMenus::BBT_cercaClick()
         return;
     bool number = false;
     const int transp = text->trimmed().toInt(&number);
-    std::optional<LapRow> found;
-    try {
-        found = number && transp >= 1 ? runtime.store().laps.Q_findTransp(transp)
-                                       : runtime.store().laps.Q_findNome(text->trimmed());
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "search failed:" << e.what();
-    }
-    if (!found) {
-        prompts.information(window, number && transp >= 1 ? tr("Transponder non trovato") : tr("Cognome non trovato"));
-        return;
-    }
-    pages.SelectFound(*found);
+    const bool byNumber = number && transp >= 1;
+    const auto answer = [this, byNumber](const std::optional<LapRow> &found) {
+        if (!found) {
+            prompts.information(window, byNumber ? tr("Transponder non trovato") : tr("Cognome non trovato"));
+            return;
+        }
+        pages.SelectFound(*found);
+    };
+    runtime.store().queries.Ask(
+        this,
+        [byNumber, transp, name = text->trimmed()](StoreReader &r) {
+            return byNumber ? r.laps.Q_findTransp(transp) : r.laps.Q_findNome(name);
+        },
+        answer,
+        [answer](const QString &why) {
+            qCWarning(lcMain) << "search failed:" << why;
+            answer(std::nullopt);
+        });
 }
 
 void LapMenus::BUT_cancellaClick()

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,12 +25,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcMain)
 namespace {
 
 constexpr int AllLapsPart = 500;
-
-// The hourglass while a page's query runs; normal again however it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The widest text a column shows, for its width on a first start: the
 // fonts decide, so every column, the date included, fits its values.
@@ -127,8 +122,15 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
     }
     models[PageTutti]->SetLiveFilter([](const LapRow &) { return true; });
     // A season's table is read a screenful at a time as the grid scrolls.
-    models[PageTutti]->SetSource([this](int offset, int limit) { return db.laps.LapTableRows(offset, limit); },
-                                 AllLapsPart);
+    models[PageTutti]->SetSource(
+        [this](int offset, int limit, const LapTableModel::Give &give) {
+            Ask([offset, limit](StoreReader &r) { return r.laps.LapTableRows(offset, limit); }, give,
+                [give](const QString &why) {
+                    qCWarning(lcMain) << "lap table not read:" << why;
+                    give(std::nullopt);
+                });
+        },
+        AllLapsPart);
     models[PagePilota]->SetLiveFilter([this](const LapRow &r) {
         return r.transp == driverShown && ((r.tempo && *r.tempo > 0) || r.tipo > 0);
     });
@@ -240,19 +242,19 @@ void LapPages::TakeDriverNames()
 {
     // The row keeps the name it was written with: a driver named later, or
     // on the master station, is known only to the drivers tables.
-    try {
-        if (db.settings.client)
-            db.drivers.ReloadNames();
+    const auto take = [this] {
         const DriverInfo d = db.drivers.LookupDriver(selTransponder);
         selSurname = d.cognome;
         selName = d.nome;
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "driver of" << selTransponder << "not read:" << e.what();
-        selLapIdx = -1;
-        selTransponder = -1;
-        selSurname.clear();
-        selName.clear();
-    }
+    };
+    take();
+    if (db.settings.client)
+        db.RefreshDrivers(true, [take, this, self = QPointer(this)] {
+            if (!self)
+                return;
+            take();
+            ShowSelection();
+        }, StoreQueries::AnswerWaitMs);
 }
 
 void LapPages::SelectFound(const LapRow &row)
@@ -265,15 +267,16 @@ void LapPages::SelectFound(const LapRow &row)
     else
         ReloadAllLaps();
     // The lap may lie far below the rows read so far: read down to it.
-    LapTableModel *all = models[PageTutti];
-    try {
-        const int position = db.laps.LapTablePosition(row);
-        while (all->rowCount() <= position && all->canFetchMore({}))
-            all->fetchMore({});
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "found lap not read into the page:" << e.what();
-    }
-    ReselectLap(PageTutti);
+    Ask([row](StoreReader &r) { return r.laps.LapTablePosition(row); },
+        [this](int position) {
+            LapTableModel *all = models[PageTutti];
+            while (all->rowCount() <= position && all->canFetchMore({}))
+                all->fetchMore({});
+            ReselectLap(PageTutti);
+            ShowSelection();
+            ACT_stampa->setEnabled(selLapIdx > 0);
+        },
+        [](const QString &why) { qCWarning(lcMain) << "found lap not read into the page:" << why; });
     ShowSelection();
     ACT_stampa->setEnabled(selLapIdx > 0);
 }
@@ -289,11 +292,7 @@ void LapPages::PageChanged(int page)
 {
     // Laps written by another station, or brought back from the spool, are
     // in the table but were never handed to this window.
-    try {
-        ReloadAllLaps();
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "lap table not read again:" << e.what();
-    }
+    ReloadAllLaps();
     for (LapTableModel *m : models)
         m->SetHighlightBestTime(0, false);
     ACT_stampa->setEnabled(page != PageGara && page != PageOggi && selLapIdx > 0);
@@ -301,62 +300,69 @@ void LapPages::PageChanged(int page)
         BBT_cerca->setEnabled(page == PageTutti || page == PageOggi);
     if (page == PageTutti)
         panelSel->clear();
-    LoadDriverState();
-    try {
-        switch (page) {
-        case PagePilota: {
-            const WaitCursor wait;
-            driverShown = selTransponder;
-            models[PagePilota]->Reload(db.laps.Q_selGiri(driverShown, std::nullopt));
-            ShowCount(models[PagePilota]->rowCount());
-            break;
-        }
-        case PageOggi: {
-            const WaitCursor wait;
-            todayShown = QDate::currentDate();
-            models[PageOggi]->Reload(db.laps.Q_selGiriOggi(-1, todayShown));
-            ShowCount(models[PageOggi]->rowCount());
-            ACT_stampa->setEnabled(true);
-            break;
-        }
-        case PageBlackList: LoadBlackList(); break;
-        default: break;
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "page not loaded:" << e.what();
+    const auto shown = [this, page](const QList<LapRow> &rows) {
+        models[size_t(page)]->Reload(rows);
+        ShowCount(models[size_t(page)]->rowCount());
+        // The page holds every lap its best could be among: the driver's
+        // of all days, or the day's of all drivers.
+        if (page == PagePilota || page == PageOggi)
+            models[size_t(page)]->MarkBestLap();
+        ReselectLap(page);
+    };
+    const auto notShown = [](const QString &why) { qCWarning(lcMain) << "page not loaded:" << why; };
+    switch (page) {
+    case PagePilota:
+        driverShown = selTransponder;
+        Ask([transp = driverShown](StoreReader &r) { return r.laps.Q_selGiri(transp, std::nullopt); }, shown,
+            notShown);
+        break;
+    case PageOggi:
+        todayShown = QDate::currentDate();
+        ACT_stampa->setEnabled(true);
+        Ask([day = todayShown](StoreReader &r) { return r.laps.Q_selGiriOggi(-1, day); }, shown, notShown);
+        break;
+    case PageBlackList: LoadBlackList(); break;
+    default:
+        if (page == PageTutti)
+            AfterReads([this] { ReselectLap(PageTutti); });
+        break;
     }
     if (page == PageMigliori) {
-        const WaitCursor wait;
-        // Failures leave the page empty.
-        try {
-            QDate day = QDate::currentDate();
-            if (selLapIdx != 0)
-                if (const auto lap = db.laps.Q_findIdx(selLapIdx))
-                    day = lap->data.date();
-            bestShown = day;
-            progress->setValue(0);
-            progress->show();
-            models[PageMigliori]->Reload(db.laps.Q_migliori(db.settings.tMinimo, day, [this](int percent) {
-                progress->setValue(percent);
-                progress->setFormat(QStringLiteral("%1%").arg(percent));
-            }));
-            ShowCount(models[PageMigliori]->rowCount());
-        } catch (const std::exception &e) {
-            models[PageMigliori]->Reload({});
-            qCWarning(lcMain) << "best laps not shown:" << e.what();
-        }
-        progress->hide();
         progress->setValue(0);
-        progress->resetFormat();
+        progress->show();
+        // The percentages come from the queries' thread, each queued here.
+        const auto told = [bar = QPointer(progress)](int percent) {
+            QMetaObject::invokeMethod(bar, [bar, percent] {
+                bar->setValue(percent);
+                bar->setFormat(QStringLiteral("%1%").arg(percent));
+            }, Qt::QueuedConnection);
+        };
+        const auto over = [this] {
+            progress->hide();
+            progress->setValue(0);
+            progress->resetFormat();
+        };
+        Ask([minimum = db.settings.tMinimo, idx = selLapIdx, told](StoreReader &r) {
+                QDate day = QDate::currentDate();
+                if (idx != 0)
+                    if (const auto lap = r.laps.Q_findIdx(idx))
+                        day = lap->data.date();
+                return std::pair{day, r.laps.Q_migliori(minimum, day, told)};
+            },
+            [shown, over, this](const std::pair<QDate, QList<LapRow>> &best) {
+                bestShown = best.first;
+                shown(best.second);
+                over();
+            },
+            // Failures leave the page empty.
+            [this, over](const QString &why) {
+                models[PageMigliori]->Reload({});
+                qCWarning(lcMain) << "best laps not shown:" << why;
+                over();
+            });
     } else {
         models[PageMigliori]->Reload({});
     }
-    // The page holds every lap its best could be among: the driver's of
-    // all days, or the day's of all drivers.
-    if (page == PagePilota || page == PageOggi)
-        models[size_t(page)]->MarkBestLap();
-    if (page < LapGrids)
-        ReselectLap(page);
 }
 
 void LapPages::ReselectLap(int page)
@@ -372,36 +378,45 @@ void LapPages::ReselectLap(int page)
 
 void LapPages::LoadDriverState()
 {
-    QSet<int32_t> off;
-    try {
-        for (int32_t t : db.drivers.BlacklistRows())
-            off.insert(t);
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "disabled transponders not read:" << e.what();
-    }
-    QHash<int32_t, std::pair<QString, QString>> names;
-    for (const DriverRow &d : db.drivers.Q_nomeTransp())
-        if (d.transp && (!d.cognome.isEmpty() || !d.nome.isEmpty()))
-            names.insert(*d.transp, {d.cognome, d.nome});
-    for (LapTableModel *m : models) {
-        m->SetDisabled(off);
-        m->SetDriverNames(names);
-    }
+    const auto apply = [this] {
+        QHash<int32_t, std::pair<QString, QString>> names;
+        for (const DriverRow &d : db.drivers.Q_nomeTransp())
+            if (d.transp && (!d.cognome.isEmpty() || !d.nome.isEmpty()))
+                names.insert(*d.transp, {d.cognome, d.nome});
+        for (LapTableModel *m : models) {
+            m->SetDisabled(db.drivers.Blacklist());
+            m->SetDriverNames(names);
+        }
+    };
+    Ask([](StoreReader &r) { return r.drivers.BlacklistRows(); },
+        [this, apply](const QList<int32_t> &rows) {
+            db.drivers.SetBlacklist(rows);
+            apply();
+        },
+        [apply](const QString &why) {
+            // The list as last read.
+            qCWarning(lcMain) << "disabled transponders not read:" << why;
+            apply();
+        });
 }
 
 void LapPages::LoadBlackList()
 {
-    blackList->setRowCount(0);
-    for (int32_t t : db.drivers.BlacklistRows()) {
-        const DriverInfo d = db.drivers.LookupDriver(t);
-        auto *number = new QStandardItem(QString::number(t));
-        number->setFont(LapGridStyle::TransponderFont());
-        number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QList<QStandardItem *> row{number, new QStandardItem(d.cognome), new QStandardItem(d.nome)};
-        row[1]->setFont(LapGridStyle::NameFont());
-        row[2]->setFont(LapGridStyle::NameFont());
-        blackList->appendRow(row);
-    }
+    Ask([](StoreReader &r) { return r.drivers.BlacklistRows(); },
+        [this](const QList<int32_t> &rows) {
+            blackList->setRowCount(0);
+            for (int32_t t : rows) {
+                const DriverInfo d = db.drivers.LookupDriver(t);
+                auto *number = new QStandardItem(QString::number(t));
+                number->setFont(LapGridStyle::TransponderFont());
+                number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                QList<QStandardItem *> row{number, new QStandardItem(d.cognome), new QStandardItem(d.nome)};
+                row[1]->setFont(LapGridStyle::NameFont());
+                row[2]->setFont(LapGridStyle::NameFont());
+                blackList->appendRow(row);
+            }
+        },
+        [](const QString &why) { qCWarning(lcMain) << "page not loaded:" << why; });
 }
 
 void LapPages::ShowChart()
@@ -424,10 +439,19 @@ void LapPages::ApplySettings()
 
 void LapPages::ReloadAllLaps()
 {
-    lapCount = db.laps.LapTableCount();
+    Ask([](StoreReader &r) { return r.laps.LapTableCount(); },
+        [this](int count) {
+            lapCount = count;
+            emit lapCountChanged(lapCount);
+        },
+        [](const QString &why) { qCWarning(lcMain) << "lap table not read again:" << why; });
     LoadDriverState();
     models[PageTutti]->Reload();
-    emit lapCountChanged(lapCount);
+}
+
+void LapPages::AfterReads(std::function<void()> then)
+{
+    Ask([](StoreReader &) {}, std::move(then));
 }
 
 void LapPages::OnLapRowWritten(const LapRow &row)

@@ -39,6 +39,8 @@ public:
     void ApplySettings();
     // Reads the lap table again into "Tutti".
     void ReloadAllLaps();
+    // then runs once the pages have what was asked for so far.
+    void AfterReads(std::function<void()> then);
     // Rows of the lap table (not only those read into "Tutti").
     int LapCount() const { return lapCount; }
     void OnLapRowWritten(const LapRow &row);
@@ -75,6 +77,13 @@ signals:
     void lapCountChanged(int laps);
 
 private:
+    // A page's question, on the store's queries thread; the answer comes
+    // here while the pages live.
+    template <class Work, class Answer>
+    void Ask(Work work, Answer answer, std::function<void(const QString &)> failed = {})
+    {
+        db.queries.Ask(this, std::move(work), std::move(answer), std::move(failed));
+    }
     QTableView *NewGrid(QWidget *page, int number, QAbstractItemModel *model);
     void Select(int page, const QModelIndex &current);
     void ShowSelection();

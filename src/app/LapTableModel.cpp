@@ -5,6 +5,7 @@
 #include "core/FreeLaps.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -155,22 +156,38 @@ void LapTableModel::SetSource(Source read, int part)
 
 void LapTableModel::Reload()
 {
-    const QList<LapRow> first = source(0, partRows);
-    Reload(first);
-    more = first.size() == partRows;
+    const int asked = ++generation;
+    reading = true;
+    source(0, partRows, [this, asked, self = QPointer(this)](const std::optional<QList<LapRow>> &first) {
+        if (!self || asked != generation)
+            return;
+        reading = false;
+        if (!first)
+            return; // the page stays as it was
+        Reload(*first);
+        more = first->size() == partRows;
+    });
 }
 
-bool LapTableModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && more; }
+bool LapTableModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && more && !reading; }
 
 void LapTableModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !more)
+    if (!canFetchMore(parent))
         return;
     // Rows written since are on top of the table and of the page alike, so
     // the page's length is where the next part starts.
-    const QList<LapRow> next = source(rowCount(), partRows);
-    more = next.size() == partRows;
-    Append(next);
+    const int asked = generation;
+    reading = true;
+    source(int(rows.size()), partRows, [this, asked, self = QPointer(this)](const std::optional<QList<LapRow>> &next) {
+        if (!self || asked != generation)
+            return;
+        reading = false;
+        if (!next)
+            return; // asked again at the next scroll
+        more = next->size() == partRows;
+        Append(*next);
+    });
 }
 
 void LapTableModel::Append(const QList<LapRow> &more)

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 class LapTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -47,8 +48,12 @@ public:
     void Reload(const QList<LapRow> &rows);
     void SetLiveFilter(Filter accepts) { live = std::move(accepts); }
     // A page too long to hold: rows are read part by part as the grid
-    // scrolls down. Reload() reads the first part.
-    using Source = std::function<QList<LapRow>(int offset, int limit)>;
+    // scrolls down. Reload() reads the first part. The source hands each
+    // part to `give` when it has it, now or later (off this thread), or
+    // nothing when the read failed: a part asked before a reload is not
+    // given after it.
+    using Give = std::function<void(const std::optional<QList<LapRow>> &rows)>;
+    using Source = std::function<void(int offset, int limit, Give give)>;
     void SetSource(Source read, int partRows);
     void Reload();
     // A row was appended to the lap table or changed in place.
@@ -100,6 +105,8 @@ private:
     Source source;
     int partRows = 0;
     bool more = false; // the source has rows below the last one read
+    bool reading = false; // a part was asked and has not come yet
+    int generation = 0;   // of the parts asked, counted at each Reload
     QList<LapRow> rows; // in the order in force
     int sortColumn = -1;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;

@@ -189,7 +189,9 @@ void TFormMain::BuildWindow()
     const auto showServerState = [this, showStoreState] {
         const bool available = runtime.store().StoreAvailable();
         const int kept = runtime.passingsKept();
-        if (kept > 0)
+        if (available && !runtime.storeAnswering())
+            showStoreState(tr("Archivio non risponde: i giri attendono di essere salvati"));
+        else if (kept > 0)
             showStoreState(available ? tr("Archivio di nuovo raggiungibile: %1 giri tenuti in locale da trasferire").arg(kept)
                                      : tr("Archivio non raggiungibile: %1 giri tenuti in locale").arg(kept));
         else if (!available)
@@ -201,6 +203,7 @@ void TFormMain::BuildWindow()
     };
     connect(&runtime, &StationRuntime::storeAvailabilityChanged, this, showServerState);
     connect(&runtime, &StationRuntime::passingsKeptChanged, this, showServerState);
+    connect(&runtime, &StationRuntime::storeAnsweringChanged, this, showServerState);
     showServerState();
     connect(&runtime, &StationRuntime::decoderStatus, this, [this](const Status &status) {
         if (status.point >= FinishLine && status.point <= Points)
@@ -376,16 +379,14 @@ void TFormMain::ShowMasterLaps()
     // Another page shows them when "Tutti" is entered again.
     if (pages->currentIndex() != PageTutti)
         return;
-    try {
-        ReloadLaps();
+    ReloadLaps();
+    lastMasterRefresh = clock.tick();
+    lapPages_->AfterReads([this] {
         lapPages_->grid(PageTutti)->scrollToTop();
         lapPages_->grid(PageTutti)->selectRow(0);
-        lastMasterRefresh = clock.tick();
         const LapTableModel *shown = lapModel();
         qCInfo(lcMain) << "laps of the master shown, the newest is row" << (shown->rowCount() ? shown->RowAt(0).idx : 0);
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "laps of the master not shown:" << e.what();
-    }
+    });
 }
 
 void TFormMain::Timer1Timer()

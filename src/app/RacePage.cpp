@@ -233,18 +233,28 @@ void RacePage::SetStateText(const QString &text) { LAB_stato->setFormat(text); }
 
 void RacePage::RefreshStandings()
 {
+    // The race's one ranking, as printed: most laps, then the least total
+    // time; the best lap is a column, not an order.
+    db.queries.Ask(
+        this,
+        [](StoreReader &r) {
+            QList<RaceRow> rows = r.races.RaceRows(RaceOrder::ByLaps);
+            return std::pair{rows, r.drivers.BlacklistRows()};
+        },
+        [this](const std::pair<QList<RaceRow>, QList<int32_t>> &standings) {
+            db.drivers.SetBlacklist(standings.second);
+            ShowStandings(standings.first);
+        },
+        [this](const QString &why) {
+            qCWarning(lcMain) << "race standings not shown:" << why;
+            ShowStandings({});
+        });
+}
+
+void RacePage::ShowStandings(const QList<RaceRow> &rows)
+{
     using namespace LapGridStyle;
-    QList<RaceRow> rows;
-    QSet<int32_t> disabled;
-    try {
-        // The race's one ranking, as printed: most laps, then the least
-        // total time; the best lap is a column, not an order.
-        rows = db.races.RaceRows(RaceOrder::ByLaps);
-        for (int32_t t : db.drivers.BlacklistRows())
-            disabled.insert(t);
-    } catch (const std::exception &e) {
-        qCWarning(lcMain) << "race standings not shown:" << e.what();
-    }
+    const QSet<int32_t> &disabled = db.drivers.Blacklist();
     const int tMinimo = db.settings.tMinimo;
     standings->setRowCount(0);
     for (const RaceRow &r : rows) {

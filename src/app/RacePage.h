@@ -31,6 +31,8 @@ public:
     // The race clock, every second from the window's clock.
     void ShowRaceClock();
     void SetStateText(const QString &text);
+    // Reads the race table on the store's queries thread; the grid shows
+    // the answer when it comes.
     void RefreshStandings();
     // A public display: the race is neither started, stopped nor set up here.
     void LockForPublic();
@@ -48,6 +50,7 @@ public:
     QTableView *XDBGrid6 = nullptr;
 
 private:
+    void ShowStandings(const QList<RaceRow> &rows);
     void BuildControls();
     // The controls show the runtime's race settings and change them.
     void Bind(QSpinBox *spin, const std::function<int &(RaceSettings &)> &field);

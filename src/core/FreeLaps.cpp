@@ -107,7 +107,7 @@ bool FreeLaps::Process(const Passing &p)
 {
     if (!namesRefreshStarted) {
         namesRefreshStarted = true;
-        namesRefreshTick = clock.tick();
+        namesRefreshTick = blacklistRefreshTick = clock.tick();
     }
     const int point = p.point;
     const int32_t n = p.transp;
@@ -220,7 +220,7 @@ bool FreeLaps::Process(const Passing &p)
             row.interm3 = int32_t(split); // from the last split loop to the line
         writes.row = row;
         next.lapRowOpen = false; // this lap is closed
-        publish = !db.drivers.IsBlacklisted(n) && (driver.pagato || !onlyRegistered);
+        publish = !db.drivers.Listed(n) && (driver.pagato || !onlyRegistered);
     }
     db.journal.Store(writes);
 
@@ -271,9 +271,14 @@ DriverInfo FreeLaps::Driver(int point, int32_t transp)
     if (point != state.rowCreatingPort && point != FinishLine)
         return {};
     const uint32_t tick = clock.tick();
+    // Read on the store's queries thread: the passings after the answer
+    // take the new lists.
     if (uint32_t(tick - namesRefreshTick) > NamesRefreshMs) {
-        namesRefreshTick = tick;
-        db.drivers.ReloadNames();
+        namesRefreshTick = blacklistRefreshTick = tick;
+        db.RefreshDrivers(true);
+    } else if (uint32_t(tick - blacklistRefreshTick) > BlacklistRefreshMs) {
+        blacklistRefreshTick = tick;
+        db.RefreshDrivers(false);
     }
     return db.drivers.NamesOpen() ? db.drivers.LookupDriver(transp) : DriverInfo{};
 }

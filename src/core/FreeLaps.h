@@ -32,6 +32,9 @@ public:
     // The driver names are read again this often, so that names entered at
     // another station reach the lap rows.
     static constexpr uint32_t NamesRefreshMs = 6 * 60 * 1000;
+    // The blacklist likewise, more often: a transponder disabled at another
+    // station stops reaching the feed within seconds.
+    static constexpr uint32_t BlacklistRefreshMs = 5000;
 
     FreeLaps(TDataB &db, TimingState &state, const StationClock &clock, QObject *parent = nullptr);
 
@@ -89,6 +92,7 @@ private:
     std::map<int32_t, LapRow> openRows; // runner key -> row of its lap under way (slot's lapRowOpen)
     bool namesRefreshStarted = false;
     uint32_t namesRefreshTick = 0;
+    uint32_t blacklistRefreshTick = 0;
 };
 
 // Average speed in km/h of a lap of lapMs over lunghezza metres, in single

@@ -56,7 +56,13 @@ void RaceMode::ResumeAtStart()
 
 void RaceMode::KeepUnprinted(bool unprinted)
 {
-    db.values.WriteStationValue(UnprintedRace, unprinted ? QStringLiteral("1") : QStringLiteral("0"));
+    // F9 and the print: on the store's queries thread, never waited for.
+    db.queries.Ask(
+        nullptr,
+        [value = unprinted ? QStringLiteral("1") : QStringLiteral("0")](StoreReader &r) {
+            r.values.WriteStationValue(UnprintedRace, value);
+        },
+        [] {}, {}, 0);
 }
 
 void RaceMode::Start()

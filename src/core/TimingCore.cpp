@@ -49,41 +49,48 @@ PassingOutcome TimingCore::OnPassing(const Passing &passing, const RaceControls 
 
 void TimingCore::RefreshLapCounts(int32_t transp)
 {
-    TransponderTable &table = state.transponderTable;
     try {
-        if (transp == -1) {
-            table.clear();
-            for (const LapTotal &t : db.journal.LapTotals()) {
-                TransponderSlot &slot = table[Runner{t.transp, t.kart}.Key()];
-                slot.lapCount = t.totale;
-                // The lap under way across a restart is timed from the
-                // last finish, where the decoder's clock went on meanwhile.
-                if (freeLaps.clockOutlivesRestart)
-                    slot.lastFinishTime = slot.lastPassTime = t.lastFinish.value_or(0);
-            }
-        } else if (transp == 0) {
-            for (auto &[number, slot] : table)
-                slot.lapCount = 0;
-            for (const LapTotal &t : db.journal.LapTotals())
-                if (const auto known = table.find(Runner{t.transp, t.kart}.Key()); known != table.end())
-                    known->second.lapCount = t.totale;
-        } else if (const auto known = table.find(transp); known != table.end()) {
-            known->second.lapCount = 0;
-        }
+        TakeLapCounts(transp, transp == -1 || transp == 0 ? db.journal.LapTotals() : QList<LapTotal>{});
     } catch (const StoreError &e) {
         qCWarning(lcCore) << "lap counters not refreshed:" << e.what();
     }
 }
 
+void TimingCore::TakeLapCounts(int32_t transp, const QList<LapTotal> &totals)
+{
+    TransponderTable &table = state.transponderTable;
+    if (transp == -1) {
+        table.clear();
+        for (const LapTotal &t : totals) {
+            TransponderSlot &slot = table[Runner{t.transp, t.kart}.Key()];
+            slot.lapCount = t.totale;
+            // The lap under way across a restart is timed from the
+            // last finish, where the decoder's clock went on meanwhile.
+            if (freeLaps.clockOutlivesRestart)
+                slot.lastFinishTime = slot.lastPassTime = t.lastFinish.value_or(0);
+        }
+    } else if (transp == 0) {
+        for (auto &[number, slot] : table)
+            slot.lapCount = 0;
+        for (const LapTotal &t : totals)
+            if (const auto known = table.find(Runner{t.transp, t.kart}.Key()); known != table.end())
+                known->second.lapCount = t.totale;
+    } else if (const auto known = table.find(transp); known != table.end()) {
+        known->second.lapCount = 0;
+    }
+}
+
 void TimingCore::LoadDayRecords()
 {
-    QList<LapRow> rows;
     try {
-        rows = db.laps.Q_loadRecord(db.Now().date(), db.settings.tMinimo, freeLaps.onlyRegistered);
+        TakeDayRecords(db.laps.Q_loadRecord(db.Now().date(), db.settings.tMinimo, freeLaps.onlyRegistered));
     } catch (const StoreError &e) {
         qCWarning(lcCore) << "day records not loaded:" << e.what();
-        return;
     }
+}
+
+void TimingCore::TakeDayRecords(const QList<LapRow> &rows)
+{
     auto records = state.dayRecords.Lock();
     records->clear();
     for (const LapRow &r : rows) {

@@ -36,9 +36,14 @@ public:
     // outlives a restart), 0 refreshes every known transponder's count, any other
     // number clears that transponder's count (its laps were deleted).
     void RefreshLapCounts(int32_t transp);
+    // The same from the table's totals read elsewhere (the store's queries
+    // thread), with the spool's taken in by LapJournal::WithKept.
+    void TakeLapCounts(int32_t transp, const QList<LapTotal> &totals);
     // The day's best lap of each category, from today's counted laps (the
     // ones a lap could take a record with as it came).
     void LoadDayRecords();
+    // The same from Q_loadRecord's rows read elsewhere.
+    void TakeDayRecords(const QList<LapRow> &rows);
     QList<TDatiRecord> DayRecordsNow() { return *state.dayRecords.Lock(); }
 
     TimingState state;

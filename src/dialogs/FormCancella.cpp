@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -51,14 +52,13 @@ void TFormCancella::Delete(bool upTo)
     const QString question = upTo ? tr("Cancellare tutti i giri fino al ") : tr("Cancellare tutti i giri in data ");
     if (prompts.confirmOk(this, question + day.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" ?"))) {
         deleted = true;
-        try {
-            // One statement: the rows go all together, or none does.
-            actions.DeleteLaps(upTo ? std::nullopt : std::optional<QDate>(day),
-                               upTo ? std::optional<QDate>(day) : std::nullopt);
-        } catch (const std::exception &e) {
-            qCWarning(lcDialogs) << "laps not deleted:" << e.what();
-            prompts.error(this, tr("Errore durante la cancellazione!"));
-        }
+        // One statement: the rows go all together, or none does.
+        actions.DeleteLaps(upTo ? std::nullopt : std::optional<QDate>(day),
+                           upTo ? std::optional<QDate>(day) : std::nullopt, {},
+                           [&prompts = prompts, parent = QPointer(parentWidget())](const QString &why) {
+                               qCWarning(lcDialogs) << "laps not deleted:" << why;
+                               prompts.error(parent, tr("Errore durante la cancellazione!"));
+                           });
     }
     done(deleted ? QDialog::Accepted : QDialog::Rejected);
 }

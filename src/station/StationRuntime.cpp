@@ -6,6 +6,7 @@
 #include "feed/MasterLink.h"
 #include "station/BarcodeScanner.h"
 #include "station/RaceStandings.h"
+#include "station/StallWatch.h"
 #include "station/StationLog.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,10 @@
 
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
-      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net), master(new MasterLink(this)),
-      automaticClose(new QTimer(this))
+      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net, this), master(new MasterLink(this)),
+      automaticClose(new QTimer(this)), answerWatch(new QTimer(this))
 {
+    new StallWatch(this);
     scanner = new BarcodeScanner(this);
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
@@ -26,6 +28,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
     connect(&core.race, &RaceMode::crossingNotStored, this, &StationRuntime::storeProblem);
     db.SetStoreAvailabilityListener([this](bool available) { emit storeAvailabilityChanged(available); });
     WatchSpool();
+    WatchAnswers();
     core.LoadDayRecords();
     net.SendRecords(core.DayRecordsNow(), -1); // kept for the first clients
 
@@ -66,6 +69,23 @@ void StationRuntime::WatchSpool()
     kept = db.journal.Waiting();
     if (kept > 0)
         qCWarning(lcStation) << kept << "passings kept in the spool go to the database server";
+}
+
+void StationRuntime::WatchAnswers()
+{
+    answerWatch->setInterval(1000);
+    connect(answerWatch, &QTimer::timeout, this, [this] {
+        const bool now = db.journal.HeldMs() <= StoreQueries::SilentAfterMs && !db.queries.Silent();
+        if (now == answering)
+            return;
+        answering = now;
+        if (!now)
+            qCWarning(lcStation) << "the database does not answer: timing goes on, the passings wait for it";
+        else
+            qCInfo(lcStation) << "the database answers again";
+        emit storeAnsweringChanged(now);
+    });
+    answerWatch->start();
 }
 
 bool StationRuntime::clientStation() const { return db.settings.client; }

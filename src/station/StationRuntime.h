@@ -83,6 +83,8 @@ public:
 
     // --- state ---
     bool clientStation() const;
+    // False while the database holds a write or a question unanswered.
+    bool storeAnswering() const { return answering; }
     // Passings kept in the spool until the database server takes them.
     int passingsKept() const { return db.journal.Waiting(); }
     TDecoder *decoder(int point) const { return decoders[size_t(point - 1)].get(); }
@@ -109,6 +111,9 @@ signals:
     void storeProblem(const QString &why);
     // The database server was lost or is back.
     void storeAvailabilityChanged(bool available);
+    // The database has held a write or a question for a while without an
+    // answer (a server that went silent), or answers again.
+    void storeAnsweringChanged(bool answering);
     // Passings the spool keeps for the database server, each time the
     // number changes; 0 once the server has them all.
     void passingsKeptChanged(int waiting);
@@ -132,6 +137,7 @@ private:
     void RestartUnready(int point);
     // Tells how many passings the spool keeps (the writer replays them).
     void WatchSpool();
+    void WatchAnswers();
 
     TDataB &db;
     TDataNet &net;
@@ -143,6 +149,8 @@ private:
     MasterLink *master;
     QTimer *automaticClose;
     int kept = 0; // passings the spool keeps, as last told
+    QTimer *answerWatch;
+    bool answering = true; // as last told
     // Opened by Start when comScanner is set.
     BarcodeScanner *scanner = nullptr;
     std::array<std::unique_ptr<TDecoder>, DetectionPoints> decoders;

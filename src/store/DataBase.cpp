@@ -79,6 +79,8 @@ OpenOutcome TDataB::Open(const StoreFolders &folders, const OpenOptions &options
         db->OpenLocal(out.messages);
     }
     db->OpenTablesAndNames(out.messages);
+    if (db->engine_)
+        db->queries.Open(db->Access());
     out.db = std::move(db);
     return out;
 }
@@ -90,6 +92,7 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
                                             QStringLiteral("kestrino-store-%1").arg(quintptr(this), 0, 16));
     QString error;
     QString lastSql;
+    serverDatabase_ = database;
     const auto writerOpens = [this, where, database](bool makeSchema) {
         writerTarget_ = {StoreEngine::Postgres,
                          [where, database, password = settings.dbPassword, tables = tables,
@@ -133,7 +136,6 @@ bool TDataB::OpenRemote(QList<StartupMessage> &messages, const QString &database
             throw StoreError(error.toStdString());
         }
         serverName = engine_->ServerName();
-        serverDatabase_ = database;
         if (serverName != StationServerName) {
             // "girifree-1" would reach the server as a subtraction; the
             // user must mend the setting, not give up the server.
@@ -213,7 +215,9 @@ void TDataB::OpenLocal(QList<StartupMessage> &messages)
 
         const QString archive = QDir(namesFolder).filePath(QLatin1String(ArchiveFileName));
         if (QFile::exists(archive)) {
-            if (!engine_->AttachNames(archive, &error))
+            if (engine_->AttachNames(archive, &error))
+                namesArchive_ = archive;
+            else
                 qCWarning(lcStore) << "drivers archive" << archive << "not attached:" << error;
         } else if (!settings.pathDB.isEmpty() &&
                    settings.pathDB.compare(QLatin1String("no"), Qt::CaseInsensitive) != 0) {
@@ -246,10 +250,10 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
                 return;
             try {
                 karts.Load();
-                drivers.ReloadNames();
             } catch (const StoreError &e) {
-                qCWarning(lcStore) << "drivers not read:" << e.what();
+                qCWarning(lcStore) << "karts not read:" << e.what();
             }
+            RefreshDrivers(true);
         });
         return;
     }
@@ -261,6 +265,7 @@ void TDataB::OpenTablesAndNames(QList<StartupMessage> &messages)
         drivers.ReloadNames();
         if (!drivers.NamesOpen())
             throw StoreError("drivers list");
+        drivers.BlacklistRows(); // what the timing path goes by
     } catch (const StoreError &e) {
         qCWarning(lcStore) << "opening the tables failed:" << e.what();
         messages.append({StartupMessage::DriversOpen,
@@ -314,12 +319,45 @@ StoreAccess TDataB::Access() const
     StoreAccess a;
     a.server = settings.ArchRemoto;
     a.file = dbFolder + QLatin1String(DatabaseFileName);
+    a.namesArchive = namesArchive_;
     a.addrServer = settings.addrServer;
     a.database = serverDatabase_;
     a.user = ServerUser;
     a.password = settings.dbPassword;
     a.tables = tables;
     return a;
+}
+
+namespace {
+struct DriversNow {
+    std::optional<QList<DriverRow>> names;
+    QList<int32_t> blacklist;
+};
+} // namespace
+
+void TDataB::RefreshDrivers(bool names, std::function<void()> then, int waitMs)
+{
+    queries.Ask(
+        nullptr,
+        [names](StoreReader &reader) {
+            DriversNow now;
+            if (names) {
+                reader.drivers.ReloadNames();
+                if (reader.drivers.NamesOpen())
+                    now.names = reader.drivers.Q_nomeTransp();
+            }
+            now.blacklist = reader.drivers.BlacklistRows();
+            return now;
+        },
+        [this, then = std::move(then)](DriversNow now) {
+            if (now.names)
+                drivers.SetNames(*now.names);
+            drivers.SetBlacklist(now.blacklist);
+            if (then)
+                then();
+        },
+        // While the server is away the lists stay as last read.
+        [](const QString &why) { qCDebug(lcStore) << "drivers not read again:" << why; }, waitMs);
 }
 
 TDataB::Transaction TDataB::Begin()

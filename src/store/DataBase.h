@@ -29,6 +29,7 @@
 #include "store/ResumeStore.h"
 #include "store/StationSettings.h"
 #include "store/StationValues.h"
+#include "store/StoreQueries.h"
 #include "store/StoreReader.h"
 #include "store/StoreTransaction.h"
 
@@ -113,6 +114,14 @@ public:
     // while the database server is away.
     LapJournal journal;
 
+    // The window's and the operator's questions and changes, on a thread
+    // and a connection of their own.
+    StoreQueries queries;
+    // The drivers' names (when names) and the blacklist read again there;
+    // the lookups here take them when the answer comes, and then runs.
+    // waitMs: what the caller waits for the answer (the timing path: 0).
+    void RefreshDrivers(bool names, std::function<void()> then = {}, int waitMs = 0);
+
     // Several writes that stand or fall together:
     //     auto t = db.Begin();  ...writes...;  t.Commit();
     // A transaction left without Commit (a write raised) is rolled back.
@@ -165,4 +174,5 @@ private:
     QMetaObject::Connection availabilityConnection_;
     StationTables tables; // of an instance on a foreign server, else the shared names
     QString serverDatabase_; // the database on the server, when there is one
+    QString namesArchive_;   // the drivers archive attached to the file, when it is
 };

@@ -56,6 +56,12 @@ bool DriverStore::NamesOpen() const
     return namesOpen_;
 }
 
+void DriverStore::SetNames(const QList<DriverRow> &names)
+{
+    names_ = names;
+    namesOpen_ = true;
+}
+
 QList<DriverRow> DriverStore::Q_nomeTransp() const
 {
     return names_;
@@ -108,14 +114,17 @@ bool DriverStore::IsBlacklisted(int32_t transp)
         QSqlQuery q = Engine().Run(Sql("SELECT transp FROM blacklist WHERE transp = :Ptransp"),
                                    {{":Ptransp", transp}});
         const bool listed = q.next();
-        blacklistSeen_[transp] = listed;
+        if (listed)
+            blacklist_.insert(transp);
+        else
+            blacklist_.remove(transp);
         return listed;
     } catch (const StoreError &e) {
         // Laps go on while the server is away: they are fed as the list
         // last said.
         if (!e.connectionLost())
             throw;
-        return blacklistSeen_.value(transp, false);
+        return blacklist_.contains(transp);
     }
 }
 
@@ -123,13 +132,13 @@ void DriverStore::AddToBlacklist(int32_t transp)
 {
     Engine().Run(Sql("INSERT INTO blacklist (transp) VALUES (:Ptransp) ON CONFLICT (transp) DO NOTHING"),
                         {{":Ptransp", transp}});
-    blacklistSeen_[transp] = true;
+    blacklist_.insert(transp);
 }
 
 void DriverStore::RemoveFromBlacklist(int32_t transp)
 {
     Engine().Run(Sql("DELETE FROM blacklist WHERE transp = :Ptransp"), {{":Ptransp", transp}});
-    blacklistSeen_[transp] = false;
+    blacklist_.remove(transp);
 }
 
 QList<int32_t> DriverStore::BlacklistRows()
@@ -138,11 +147,17 @@ QList<int32_t> DriverStore::BlacklistRows()
     QList<int32_t> rows;
     while (q.next())
         rows.append(q.value(0).toInt());
+    SetBlacklist(rows);
     return rows;
+}
+
+void DriverStore::SetBlacklist(const QList<int32_t> &rows)
+{
+    blacklist_ = QSet<int32_t>(rows.cbegin(), rows.cend());
 }
 
 void DriverStore::ClearBlacklist()
 {
     Engine().Run(Sql("DELETE FROM blacklist"));
-    blacklistSeen_.clear();
+    blacklist_.clear();
 }

@@ -5,7 +5,7 @@
 
 #include "store/StoreTable.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <optional>
 
@@ -34,6 +34,8 @@ public:
     // Closes and opens the lookup list again (names added elsewhere appear).
     void ReloadNames();
     bool NamesOpen() const;
+    // The list read on another connection (the store's queries thread).
+    void SetNames(const QList<DriverRow> &names);
     QList<DriverRow> Q_nomeTransp() const; // the list as last loaded
     DriverInfo LookupDriver(int32_t transp) const;
     // A driver with these names exists, ignoring letter case.
@@ -47,13 +49,18 @@ public:
     // Disabled transponders (blackList): their laps are stored, never fed.
     // While the server cannot be reached, the answer last read.
     bool IsBlacklisted(int32_t transp);
+    // The list as last read or changed here, without asking the database:
+    // what the timing path goes by.
+    bool Listed(int32_t transp) const { return blacklist_.contains(transp); }
+    const QSet<int32_t> &Blacklist() const { return blacklist_; }
+    void SetBlacklist(const QList<int32_t> &rows);
     void AddToBlacklist(int32_t transp);
     void RemoveFromBlacklist(int32_t transp);
-    QList<int32_t> BlacklistRows();
+    QList<int32_t> BlacklistRows(); // and Listed() goes by them
     void ClearBlacklist();
 
 private:
     QList<DriverRow> names_;
-    QHash<int32_t, bool> blacklistSeen_;
+    QSet<int32_t> blacklist_;
     bool namesOpen_ = false;
 };

@@ -30,7 +30,14 @@ void LapJournal::Attach(StoreEngine *reader, LapStore *laps, ResumeStore *resume
 void LapJournal::StartWriter()
 {
     Close();
-    writer_ = std::make_unique<StoreWriter>(target_, *this);
+    int64_t firstSeq = 1;
+    try {
+        if (spool_)
+            firstSeq = spool_->NextSeq();
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "spool not read:" << e.what();
+    }
+    writer_ = std::make_unique<StoreWriter>(target_, *this, firstSeq);
     writer_->start();
 }
 
@@ -60,8 +67,30 @@ void LapJournal::Push(SpooledPassing write)
 {
     if (!writer_)
         throw StoreError("no database");
-    if (!writer_->Push(std::move(write)))
-        throw StoreError("the store writer is full: the database and the spool do not keep up");
+    if (writer_->Push(write))
+        return;
+    // The database holds the writer and its queue is full: the newest
+    // writes go to the spool from here, with their numbers of arrival, and
+    // the writer sends what it holds behind them. One spool transaction
+    // makes room for a batch.
+    if (!spool_)
+        throw StoreError("the store writer is full and the station has no spool");
+    std::vector<SpooledPassing> newest = writer_->TakeNewest(StoreWriter::BatchLimit - 1);
+    newest.push_back(std::move(write));
+    try {
+        spool_->Keep(newest);
+    } catch (const StoreError &e) {
+        newest.pop_back(); // the caller is told of this one
+        for (const SpooledPassing &w : newest)
+            Lost(w, QString::fromUtf8(e.what()));
+        throw;
+    }
+    writer_->Spilled();
+    if (!spilledBefore_)
+        qCWarning(lcStore) << "the database has not taken the last" << StoreWriter::QueueLimit
+                           << "writes: the newest go to the spool";
+    spilledBefore_ = true;
+    Waiting(waiting_ + int(newest.size()));
 }
 
 void LapJournal::Store(PassingWrites &writes)
@@ -158,8 +187,7 @@ QList<codec::ResumePoint> LapJournal::ResumePoints()
 {
     if (!reader_)
         throw StoreError("no database");
-    if (writer_)
-        writer_->Flush(FlushBeforeReadMs);
+    FlushWriter();
     QList<codec::ResumePoint> points;
     try {
         points = resume_->Q_resumePoints();
@@ -184,8 +212,7 @@ QList<LapTotal> LapJournal::LapTotals()
     // Asked at start and after the operator deleted laps: the writes just
     // handed over count too. A writer held by a silent server is not
     // waited for long; its writes then go to the spool, read below.
-    if (writer_)
-        writer_->Flush(FlushBeforeReadMs);
+    FlushWriter();
     QList<LapTotal> totals;
     try {
         totals = laps_->Q_contaGiri();
@@ -193,10 +220,20 @@ QList<LapTotal> LapJournal::LapTotals()
         if (!spool_ || !e.connectionLost())
             throw;
     }
+    return WithKept(totals);
+}
+
+bool LapJournal::FlushWriter() const
+{
+    return !writer_ || writer_->Flush(FlushBeforeReadMs);
+}
+
+QList<LapTotal> LapJournal::WithKept(const QList<LapTotal> &table)
+{
     if (!spool_)
-        return totals;
+        return table;
     std::map<std::pair<int32_t, int32_t>, LapTotal> highest; // by (kart, transp)
-    for (const LapTotal &t : totals)
+    for (const LapTotal &t : table)
         highest[{t.kart, t.transp}] = t;
     for (const LapTotal &t : spool_->LapTotals()) {
         LapTotal &h = highest[{t.kart, t.transp}];
@@ -206,7 +243,7 @@ QList<LapTotal> LapJournal::LapTotals()
         if (t.lastFinish && (!h.lastFinish || *t.lastFinish > *h.lastFinish))
             h.lastFinish = t.lastFinish;
     }
-    totals.clear();
+    QList<LapTotal> totals;
     for (const auto &[runner, total] : highest)
         totals.append(total);
     return totals;

@@ -59,12 +59,20 @@ public:
     int Waiting() const { return waiting_; }
     // False while the writer cannot reach the database server.
     bool ServerAvailable() const { return serverAvailable_; }
+    // How long the database has held the writer in one step (a server that
+    // does not answer holds it without an error), 0 when it is free.
+    qint64 HeldMs() const { return writer_ ? writer_->BusyMs() : 0; }
 
     // The table's resume points, with the newer ones of kept passings; the
     // kept ones alone while the server is away.
     QList<codec::ResumePoint> ResumePoints();
     // The table's lap numbers, with the higher ones of kept passings.
     QList<LapTotal> LapTotals();
+    // Lap numbers read from the table elsewhere, with those of kept passings.
+    QList<LapTotal> WithKept(const QList<LapTotal> &table);
+    // Waits a bounded time for the writes handed over so far (from any
+    // thread): a read that follows sees them. False when it gave up.
+    bool FlushWriter() const;
     // A pit row of that kind for the transponder in the 5000 ms before now,
     // among those this station wrote.
     bool RecentPit(int32_t transp, int tipo, const QDateTime &now) const;
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<StoreWriter> writer_;
     std::unique_ptr<LapSpool> spool_; // read here; the writer has its own connection
     std::atomic<int> waiting_ = 0;
+    bool spilledBefore_ = false; // said once in the log
     std::atomic<bool> serverAvailable_ = true;
     QHash<std::pair<int32_t, int>, QDateTime> lastPit_; // (transp, tipo) -> row time
 };

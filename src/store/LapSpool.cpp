@@ -20,8 +20,7 @@ bool LapSpool::Open(const QString &path, QString *error)
         StationTables spool;
         spool.laps = QStringLiteral("spool");
         rows_.Attach(engine_.get(), spool);
-        QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool WHERE refused IS NULL"));
-        count_ = q.next() ? q.value(0).toInt() : 0;
+        Recount();
         return true;
     } catch (const StoreError &e) {
         *error = QString::fromUtf8(e.what());
@@ -76,16 +75,20 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
 
 } // namespace
 
-void LapSpool::Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &r,
-                      std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused)
+void LapSpool::Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row,
+                      const std::optional<codec::ResumePoint> &r, std::optional<int32_t> tTotale,
+                      std::optional<int32_t> best, const QString &refused)
 {
-    engine_->Run(QStringLiteral("INSERT INTO spool (kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused) VALUES (:Pkind, "
-                                    ":Pidx, ") +
+    // A write that carries its order of arrival keeps it: the spool may take
+    // newer writes before older ones (see StoreWriter::TakeNewest).
+    engine_->Run(QStringLiteral("INSERT INTO spool (seq, kind, idx, ") + LapFieldNames() +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused) VALUES (:Pseq, "
+                                    ":Pkind, :Pidx, ") +
                      LapFieldPlaceholders() +
                      QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused)"),
                  LapValues(row) + ResumeValues(r) +
-                     StoreBinds{{":Pkind", int(kind)},
+                     StoreBinds{{":Pseq", seq > 0 ? QVariant(qint64(seq)) : QVariant(QMetaType::fromType<qint64>())},
+                                {":Pkind", int(kind)},
                                 {":Pidx", row.idx},
                                 {":PtTotale", StoreEngine::TimeValue(tTotale)},
                                 {":Pbest", StoreEngine::TimeValue(best)},
@@ -101,21 +104,21 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     case SpooledPassing::Passing:
         // A passing without a row is kept as a row of transponder 0, which
         // no lap ever has.
-        Insert(w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, std::nullopt, std::nullopt, refused);
+        Insert(w.seq, w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, std::nullopt, std::nullopt, refused);
         break;
     case SpooledPassing::RaceCrossing:
-        Insert(w.kind, CrossingFields(w.crossing), std::nullopt, w.crossing.tTotale, w.crossing.best, refused);
+        Insert(w.seq, w.kind, CrossingFields(w.crossing), std::nullopt, w.crossing.tTotale, w.crossing.best, refused);
         break;
     case SpooledPassing::RaceCutLap: {
         RaceRow row;
         row.transp = w.crossing.transp;
         row.kart = w.crossing.kart;
         row.tempo = w.crossing.tempo;
-        Insert(w.kind, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt, refused);
+        Insert(w.seq, w.kind, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt, refused);
         break;
     }
     case SpooledPassing::RaceReset:
-        Insert(w.kind, LapRow{}, std::nullopt, std::nullopt, std::nullopt, refused);
+        Insert(w.seq, w.kind, LapRow{}, std::nullopt, std::nullopt, std::nullopt, refused);
         break;
     }
 }
@@ -167,10 +170,11 @@ void LapSpool::AppendRaceReset()
     Keep({w});
 }
 
-std::vector<SpooledPassing> LapSpool::Oldest(int limit)
+std::vector<SpooledPassing> LapSpool::Oldest(int limit, int64_t below)
 {
-    QSqlQuery q = engine_->Run(QStringLiteral("SELECT * FROM spool WHERE refused IS NULL ORDER BY seq LIMIT :Plimit"),
-                               {{":Plimit", limit}});
+    QSqlQuery q = engine_->Run(
+        QStringLiteral("SELECT * FROM spool WHERE refused IS NULL AND seq < :Pbelow ORDER BY seq LIMIT :Plimit"),
+        {{":Pbelow", qint64(below)}, {":Plimit", limit}});
     const QSqlRecord record = q.record();
     const LapReader reader(record);
     const auto value = [&](const char *name) { return q.value(record.indexOf(QLatin1String(name))); };
@@ -221,6 +225,20 @@ void LapSpool::SetAside(int64_t seq, const QString &reason)
     QSqlQuery q = engine_->Run(QStringLiteral("UPDATE spool SET refused = :Prefused WHERE seq = :Pseq AND refused IS NULL"),
                                {{":Prefused", StoreEngine::TextValue(reason, 250)}, {":Pseq", qint64(seq)}});
     count_ -= q.numRowsAffected();
+}
+
+int64_t LapSpool::NextSeq()
+{
+    // Past every number given, also those of writes already replayed.
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT MAX(seq) FROM (SELECT MAX(seq) AS seq FROM spool UNION ALL "
+                                              "SELECT seq FROM sqlite_sequence WHERE name = 'spool')"));
+    return (q.next() ? q.value(0).toLongLong() : 0) + 1;
+}
+
+void LapSpool::Recount()
+{
+    QSqlQuery q = engine_->Run(QStringLiteral("SELECT COUNT(*) FROM spool WHERE refused IS NULL"));
+    count_ = q.next() ? q.value(0).toInt() : 0;
 }
 
 int LapSpool::SetAsideCount()

@@ -11,6 +11,7 @@
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,7 +28,7 @@ struct PassingWrites {
 
 struct SpooledPassing {
     enum Kind { Passing, RaceCrossing, RaceReset, RaceCutLap };
-    int64_t seq = 0; // order of arrival
+    int64_t seq = 0; // order of arrival; 0: the spool numbers it
     Kind kind = Passing;
     PassingWrites writes; // of a Passing
     RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo;
@@ -51,12 +52,17 @@ public:
     // Any kind of write, in one transaction: waiting for the tables, or,
     // with a reason, set aside (kept for the operator, never replayed).
     void Keep(const std::vector<SpooledPassing> &writes, const QString &refused = {});
-    // Up to limit of the oldest writes waiting, oldest first.
-    std::vector<SpooledPassing> Oldest(int limit);
+    // Up to limit of the oldest writes waiting, oldest first; only those
+    // that came before `below`.
+    std::vector<SpooledPassing> Oldest(int limit, int64_t below = std::numeric_limits<int64_t>::max());
     void Remove(const std::vector<int64_t> &seqs); // in one transaction
     // A waiting write the tables refused: set aside with the reason.
     void SetAside(int64_t seq, const QString &reason);
     int Count() const { return count_; } // writes waiting, not those set aside
+    // Counted again, after another connection kept writes in the file.
+    void Recount();
+    // A number of arrival above every one the file has seen.
+    int64_t NextSeq();
     int SetAsideCount();
 
     // Per decoder and point, the resume point of the newest passing kept.
@@ -65,7 +71,7 @@ public:
     QList<LapTotal> LapTotals();
 
 private:
-    void Insert(SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
+    void Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
                 std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused = {});
     void Insert(const SpooledPassing &write, const QString &refused);
 

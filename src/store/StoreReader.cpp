@@ -17,9 +17,12 @@ bool StoreReader::Open(const StoreAccess &access, QString *error)
                           : engine->OpenFile(access.file, error);
     if (!open)
         return false;
+    if (!access.namesArchive.isEmpty() && !engine->AttachNames(access.namesArchive, error))
+        return false;
     engine_ = std::move(engine);
     laps.Attach(engine_.get(), access.tables);
     races.Attach(engine_.get(), access.tables);
     drivers.Attach(engine_.get(), access.tables);
+    values.Attach(engine_.get(), access.tables);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "store/DriverStore.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
+#include "store/StationValues.h"
 
 #include <QString>
 
@@ -19,6 +20,7 @@ class StoreEngine;
 struct StoreAccess {
     bool server = false;
     QString file; // the SQLite file
+    QString namesArchive; // the sibling program's drivers archive beside it, when attached
     QString addrServer;
     QString database;
     QString user;
@@ -41,6 +43,7 @@ public:
     LapStore laps;
     RaceStore races;
     DriverStore drivers; // the blacklist; names come with the rows
+    StationValues values;
 
 private:
     std::unique_ptr<StoreEngine> engine_;

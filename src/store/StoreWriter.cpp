@@ -4,10 +4,14 @@
 #include "store/StoreTransaction.h"
 
 #include <chrono>
+#include <limits>
+#include <utility>
 
-StoreWriter::StoreWriter(WriterTarget target, WriterNews &news) : target_(std::move(target)), news_(news)
+StoreWriter::StoreWriter(WriterTarget target, WriterNews &news, int64_t firstSeq)
+    : target_(std::move(target)), news_(news), nextSeq_(firstSeq)
 {
     setObjectName(QStringLiteral("store writer"));
+    clock_.start();
 }
 
 StoreWriter::~StoreWriter()
@@ -15,17 +19,63 @@ StoreWriter::~StoreWriter()
     Finish();
 }
 
-bool StoreWriter::Push(SpooledPassing write)
+bool StoreWriter::Push(SpooledPassing &write)
 {
     {
         std::lock_guard lock(mutex_);
+        write.seq = nextSeq_++;
         if (queue_.size() >= QueueLimit || finishing_)
             return false;
-        queue_.push_back(std::move(write));
+        queue_.push_back(write);
         ++pushed_;
     }
     wake_.notify_one();
     return true;
+}
+
+std::vector<SpooledPassing> StoreWriter::TakeNewest(size_t count)
+{
+    std::vector<SpooledPassing> newest;
+    {
+        std::lock_guard lock(mutex_);
+        count = std::min(count, queue_.size());
+        const auto first = queue_.end() - std::ptrdiff_t(count);
+        newest.assign(std::make_move_iterator(first), std::make_move_iterator(queue_.end()));
+        queue_.erase(first, queue_.end());
+        done_ += count;
+    }
+    told_.notify_all();
+    return newest;
+}
+
+void StoreWriter::Spilled()
+{
+    {
+        std::lock_guard lock(mutex_);
+        spilled_ = true;
+    }
+    wake_.notify_one();
+}
+
+void StoreWriter::TakeSpilled()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!std::exchange(spilled_, false))
+            return;
+    }
+    try {
+        spool_->Recount();
+    } catch (const StoreError &e) {
+        qCWarning(lcStore) << "spool not counted again:" << e.what();
+    }
+    TellWaiting();
+}
+
+qint64 StoreWriter::BusyMs() const
+{
+    const qint64 since = busySinceMs_;
+    return since > 0 ? clock_.elapsed() - since : 0;
 }
 
 bool StoreWriter::Flush(int timeoutMs)
@@ -86,6 +136,9 @@ void StoreWriter::run()
                 queue_.pop_front();
             }
         }
+        busySinceMs_ = std::max<qint64>(1, clock_.elapsed());
+        if (spool_)
+            TakeSpilled(); // behind what the spool took meanwhile
         if (!batch.empty())
             Write(batch);
         {
@@ -93,7 +146,10 @@ void StoreWriter::run()
             done_ += batch.size();
         }
         told_.notify_all();
+        if (spool_)
+            TakeSpilled();
         Replay();
+        busySinceMs_ = 0;
     }
     spool_.reset();
     laps_.Attach(nullptr, target_.tables);
@@ -247,7 +303,17 @@ void StoreWriter::Replay()
     if (!spool_ || spool_->Count() == 0 || !Ready())
         return;
     try {
-        std::vector<SpooledPassing> kept = spool_->Oldest(int(BatchLimit));
+        // Newer writes the spool took from the queue's far end wait for the
+        // older ones still queued here.
+        int64_t below = std::numeric_limits<int64_t>::max();
+        {
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty())
+                below = queue_.front().seq;
+        }
+        std::vector<SpooledPassing> kept = spool_->Oldest(int(BatchLimit), below);
+        if (kept.empty())
+            return;
         std::vector<SpooledPassing> written = kept;
         try {
             ApplyTogether(written);

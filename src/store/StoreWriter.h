@@ -20,6 +20,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,19 +52,30 @@ public:
 
 class StoreWriter : public QThread {
 public:
-    // Writes beyond this many waiting in memory are refused at once: the
-    // spool takes thousands a second, so only a dead disk fills it.
+    // Writes beyond this many waiting in memory are refused at once; the
+    // caller keeps the newest in the spool itself (TakeNewest). The queue
+    // fills while a server that does not answer holds the writer.
     static constexpr size_t QueueLimit = 50000;
     // At most this many writes in one transaction.
     static constexpr size_t BatchLimit = 500;
     // A lost server is asked again this often (on this thread).
     static constexpr int ReconnectPauseMs = 2000;
 
-    StoreWriter(WriterTarget target, WriterNews &news);
+    // firstSeq: the number of arrival of the first write pushed, above every
+    // one the spool has.
+    StoreWriter(WriterTarget target, WriterNews &news, int64_t firstSeq = 1);
     ~StoreWriter() override; // Finish()
 
-    // False when the queue is full; the write is then not taken.
-    bool Push(SpooledPassing write);
+    // Gives the write its number of arrival. False when the queue is full;
+    // the write is then not taken.
+    bool Push(SpooledPassing &write);
+    // Up to count of the newest writes waiting, oldest first, taken off the
+    // queue for the caller to keep in the spool; they count as told. Once
+    // they are there, Spilled() puts the writer behind them.
+    std::vector<SpooledPassing> TakeNewest(size_t count);
+    void Spilled();
+    // How long the database has held the writer in one step, 0 when idle.
+    qint64 BusyMs() const;
     // Waits until every write pushed so far has been told, at most timeoutMs.
     bool Flush(int timeoutMs);
     // Writes what is queued (to the tables or the spool) and ends the thread.
@@ -84,6 +96,8 @@ private:
     // All in one transaction (group commit); raises StoreError.
     void ApplyTogether(std::vector<SpooledPassing> &writes);
     void TellWaiting();
+    // The spool file took writes from another connection: counted again.
+    void TakeSpilled();
 
     WriterTarget target_;
     WriterNews &news_;
@@ -94,7 +108,11 @@ private:
     std::deque<SpooledPassing> queue_;
     uint64_t pushed_ = 0;
     uint64_t done_ = 0;
+    int64_t nextSeq_;
+    bool spilled_ = false;
     bool finishing_ = false;
+    std::atomic<qint64> busySinceMs_ = 0; // 0 while idle
+    QElapsedTimer clock_;
 
     // Used on the writer's thread only.
     std::unique_ptr<StoreEngine> engine_;

@@ -23,47 +23,6 @@ int LapsIn(const QString &file)
     return CountIn(file, QStringLiteral("SELECT COUNT(*) FROM girifree WHERE nGiro > 0"));
 }
 
-QString LogFile(const QString &dataDir) { return dataDir + "/Dralvine/VortakKestrino/log/kestrino.log"; }
-
-QString Log(const QString &dataDir)
-{
-    QFile log(LogFile(dataDir));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
-// Starts the station on the P3 decoder at `decoder`, its feed on a loopback
-// port of its own; a port somebody else holds is told in the log, and the
-// next try takes another. The feed's port, or 0.
-quint16 StartStation(QProcess &station, const QString &configDir, const QString &dataDir, const QString &decoder)
-{
-    station.setProcessEnvironment(StationProcessEnvironment()); // never the tester's keychain
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const quint16 port = quint16(QRandomGenerator::global()->bounded(20000, 60000));
-        {
-            QSettings ini(configDir + "/Dralvine/VortakFree.ini", QSettings::IniFormat);
-            ini.setValue("tipoTransp", "4");
-            ini.setValue("porta1", decoder);
-            ini.setValue("addrFeed", QStringLiteral("127.0.0.1:%1").arg(port));
-        }
-        QFile::remove(LogFile(dataDir));
-        station.start(QStringLiteral(KESTRINO_BUILD_DIR "/vortak-kestrino"),
-                      {"--headless", "--config-dir", configDir, "--data-dir", dataDir});
-        if (!station.waitForStarted())
-            return 0;
-        const QString listening = QStringLiteral("lap feed listening on 127.0.0.1 %1").arg(port);
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && !Log(dataDir).contains(listening) && !Log(dataDir).contains("cannot listen") &&
-               station.state() == QProcess::Running)
-            QTest::qWait(50);
-        if (Log(dataDir).contains(listening))
-            return port;
-        station.terminate();
-        station.waitForFinished(10000);
-    }
-    qWarning().noquote() << Log(dataDir);
-    return 0;
-}
-
 } // namespace
 
 class TstHeadless : public QObject {
@@ -78,8 +37,8 @@ private slots:
         const QString dataDir = scratch.filePath("data");
 
         QProcess station;
-        const quint16 feedPort = StartStation(station, configDir, dataDir, decoder.Address());
-        QVERIFY2(feedPort, qPrintable(Log(dataDir)));
+        const quint16 feedPort = StartStationOnP3(station, configDir, dataDir, decoder.Address());
+        QVERIFY2(feedPort, qPrintable(StationLog(dataDir)));
 
         FeedClient scoreboard(feedPort);
         QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
@@ -116,7 +75,7 @@ private slots:
         const QString database = dataDir + "/Dralvine/VortakKestrino/Vortak.db";
 
         QProcess station;
-        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+        QVERIFY(StartStationOnP3(station, configDir, dataDir, decoder.Address()));
         decoder.Command("start");
         QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= 20, 20000);
 
@@ -125,13 +84,13 @@ private slots:
         const int madeAtKill = Total(PassingsByTransponder(made));
         QTRY_VERIFY_WITH_TIMEOUT(Total(PassingsByTransponder(made)) >= madeAtKill + 15, 10000);
 
-        QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+        QVERIFY(StartStationOnP3(station, configDir, dataDir, decoder.Address()));
         const int madeAtRestart = Total(PassingsByTransponder(made));
         QTRY_VERIFY_WITH_TIMEOUT(Total(RowsByTransponder(database)) >= madeAtRestart + 10, 20000);
         decoder.Command("stop");
         QTRY_COMPARE_WITH_TIMEOUT(RowsByTransponder(database), PassingsByTransponder(made), 20000);
         QCOMPARE(LapsByTransponder(database), ExpectedLapsByTransponder(made));
-        QVERIFY(Log(dataDir).contains("resuming after passing"));
+        QVERIFY(StationLog(dataDir).contains("resuming after passing"));
 
         station.terminate();
         QVERIFY(station.waitForFinished(30000));
@@ -150,7 +109,7 @@ private slots:
         {
             P3SimulatorProcess decoder({"--karts", "4", "--lap-ms", "300", "--passings", "60", "--wait-start"});
             QVERIFY(decoder.tcpPort);
-            QVERIFY(StartStation(station, configDir, dataDir, decoder.Address()));
+            QVERIFY(StartStationOnP3(station, configDir, dataDir, decoder.Address()));
             decoder.Command("start");
             QTRY_COMPARE_WITH_TIMEOUT(Total(RowsByTransponder(database)), 60, 20000);
             station.terminate();
@@ -160,9 +119,9 @@ private slots:
         P3SimulatorProcess cleared({"--karts", "4", "--lap-ms", "300", "--passings", "24", "--log", made});
         QVERIFY(cleared.tcpPort);
         QTRY_COMPARE_WITH_TIMEOUT(Total(PassingsByTransponder(made)), 24, 20000);
-        QVERIFY(StartStation(station, configDir, dataDir, cleared.Address()));
+        QVERIFY(StartStationOnP3(station, configDir, dataDir, cleared.Address()));
         QTRY_COMPARE_WITH_TIMEOUT(Total(RowsByTransponder(database)), 60 + 24, 20000);
-        QVERIFY(Log(dataDir).contains("numbers its passings afresh"));
+        QVERIFY(StationLog(dataDir).contains("numbers its passings afresh"));
 
         station.terminate();
         QVERIFY(station.waitForFinished(30000));

@@ -19,20 +19,12 @@
 
 namespace {
 
-QString LogFile(const QString &dataDir) { return dataDir + "/Dralvine/VortakKestrino/log/kestrino.log"; }
-
-QString Log(const QString &dataDir)
-{
-    QFile log(LogFile(dataDir));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-}
-
 // The row the client showed last as the newest, 0 before any.
 int NewestShown(const QString &dataDir)
 {
     static const QRegularExpression shown(QStringLiteral("laps of the master shown, the newest is row (\\d+)"));
     int newest = 0;
-    for (auto it = shown.globalMatch(Log(dataDir)); it.hasNext();)
+    for (auto it = shown.globalMatch(StationLog(dataDir)); it.hasNext();)
         newest = it.next().captured(1).toInt();
     return newest;
 }
@@ -93,7 +85,7 @@ private slots:
         QProcess client;
         Start(client, clientDir.path(), {});
         QVERIFY(client.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Log(clientDir.path() + "/data").contains("master link down"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(StationLog(clientDir.path() + "/data").contains("master link down"), 30000);
 
         P3SimulatorProcess decoder({"--karts", "3", "--lap-ms", "700", "--wait-start"});
         QVERIFY(decoder.tcpPort);
@@ -105,7 +97,7 @@ private slots:
         QProcess master;
         Start(master, masterDir.path(), {"--headless"});
         QVERIFY(master.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Log(clientDir.path() + "/data").contains("master link up"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(StationLog(clientDir.path() + "/data").contains("master link up"), 30000);
 
         decoder.Command("start");
         const auto newestRow = [&pg] {

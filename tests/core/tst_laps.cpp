@@ -374,15 +374,39 @@ private slots:
         s.core->OnPassing(PassingAt(1, 12, 1000), {});
         // Entered at another station: not in this station's list yet.
         QVERIFY(s.Sql("INSERT INTO nomi (transp, transp2, nome, cognome, cat, pagato) VALUES (12, 0, 'Mario', 'Rossi', 0, 0)"));
-        *s.tick += FreeLaps::NamesRefreshMs;
+        // The passing that finds the names old asks for them on the store's
+        // queries thread and goes on; the passings after the answer carry
+        // the name.
+        *s.tick += FreeLaps::NamesRefreshMs + 1;
         s.core->OnPassing(PassingAt(1, 12, 61000), {});
-        *s.tick += 1;
+        QVERIFY(s.db->queries.WaitAnswered());
         s.core->OnPassing(PassingAt(1, 12, 121000), {});
         const QList<LapRow> rows = s.LapRows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].cognome, QString());
         QCOMPARE(rows[2].cognome, QString("Rossi"));
         QCOMPARE(s.published[2].driverName, QString("Rossi Mario"));
+    }
+
+    // A transponder disabled at another station (its row written past this
+    // station's lists) stops reaching the feed once the list is read again,
+    // which the timing path asks for without waiting on the answer.
+    void blacklistReadAgainOffTheTimingPath()
+    {
+        CoreStation s;
+        QVERIFY(s.Open());
+        s.core->OnPassing(PassingAt(1, 12, 1000), {});
+        QVERIFY(s.Sql("INSERT INTO blacklist (transp) VALUES (12)"));
+        s.core->OnPassing(PassingAt(1, 12, 61000), {});
+        const qsizetype fed = s.published.size();
+        QCOMPARE(s.published.last().lapNumber, 1); // the list as read at start
+        *s.tick += FreeLaps::BlacklistRefreshMs + 1;
+        s.core->OnPassing(PassingAt(1, 12, 121000), {});
+        QVERIFY(s.db->queries.WaitAnswered());
+        s.core->OnPassing(PassingAt(1, 12, 181000), {});
+        QVERIFY(s.db->drivers.Listed(12));
+        QCOMPARE(s.published.size(), fed + 1); // lap 2 went out before the answer, lap 3 did not
+        QCOMPARE(s.LapRows().size(), 4);       // stored all the same
     }
 
     // A season on one decoder: 5,000 transponders in one session, each

@@ -22,7 +22,7 @@
 namespace {
 
 // Arg 0: karts in the race. Arg 1: 1 with the voice, 0 without.
-void RaceCrossing(benchmark::State &state)
+void BM_RaceCrossing(benchmark::State &state)
 {
     const int karts = int(state.range(0));
     const bool voice = state.range(1) == 1;
@@ -65,6 +65,6 @@ void RaceCrossing(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(RaceCrossing)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceCrossing)->Args({10, 0})->Args({10, 1})->Args({100, 0})->Args({100, 1})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMicrosecond);
 
 KESTRINO_QT_BENCHMARK_MAIN();

@@ -1218,6 +1218,26 @@
         <translation>Lap feed off: %1 not available (%2)</translation>
     </message>
     <message>
+        <source>&amp;Web</source>
+        <translation>&amp;Web</translation>
+    </message>
+    <message>
+        <source>Pagine web spente (impostazione addrWeb)</source>
+        <translation>Web pages off (setting addrWeb)</translation>
+    </message>
+    <message>
+        <source>Tabellone per la TV: %1</source>
+        <translation>Board for the TV: %1</translation>
+    </message>
+    <message>
+        <source>Copia l&apos;indirizzo del tabellone</source>
+        <translation>Copy the board&apos;s address</translation>
+    </message>
+    <message>
+        <source>Pagine per i telefoni: %1</source>
+        <translation>Pages for phones: %1</translation>
+    </message>
+    <message>
         <source>Archivio non risponde: i giri attendono di essere salvati</source>
         <translation>Database not answering: the laps wait to be stored</translation>
     </message>

@@ -37,14 +37,14 @@ QString LapTimeCell(const std::optional<int32_t> &ms, int minimumLapMs)
     return IsCut(ms, minimumLapMs) ? QStringLiteral("cut") : TimeText(ms);
 }
 
-QString Behind(int laps, int64_t ms)
+} // namespace
+
+QString BehindText(int laps, int64_t ms)
 {
     if (laps > 0)
         return QStringLiteral("+%1 L").arg(laps);
     return QLatin1Char('+') + FormatLapTime(false, false, std::max<int64_t>(ms, 0));
 }
-
-} // namespace
 
 QString WebDriverName(const QString &cognome, const QString &nome, int32_t transp)
 {
@@ -124,8 +124,8 @@ QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows, const QList<RacePe
             const RaceRow &leader = rows.first();
             const RaceRow &ahead = rows[i - 1];
             const int64_t total = rows[i].tTotale.value_or(0);
-            s.gap = Behind(leader.nGiro - rows[i].nGiro, total - leader.tTotale.value_or(0));
-            s.interval = Behind(ahead.nGiro - rows[i].nGiro, total - ahead.tTotale.value_or(0));
+            s.gap = BehindText(leader.nGiro - rows[i].nGiro, total - leader.tTotale.value_or(0));
+            s.interval = BehindText(ahead.nGiro - rows[i].nGiro, total - ahead.tTotale.value_or(0));
         }
         out.append(s);
     }

@@ -42,6 +42,8 @@ struct RaceStanding {
     QString interval;
     QList<RacePenalty> penalties; // in force
 };
+// How far one is behind another: "+1.234", or "+2 L" when laps behind.
+QString BehindText(int laps, int64_t ms);
 // rows in race order (most laps, then least total time, the disqualified
 // last and without a gap), each with his penalties in force.
 QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows, const QList<RacePenalty> &penalties = {});

@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("best, transponder") << "/api/best?transp=12" << 400 << -1 << "unknown parameter \"transp\"";
         QTest::newRow("race") << "/api/race" << 200 << 3 << "";
         QTest::newRow("race, parameter") << "/api/race?date=2026-12-14" << 400 << -1 << "unknown parameter \"date\"";
+        QTest::newRow("board, parameter") << "/api/board?date=2026-12-14" << 400 << -1 << "unknown parameter \"date\"";
         QTest::newRow("unknown question") << "/api/drivers" << 404 << -1 << "no such page";
         QTest::newRow("unknown page") << "/admin" << 404 << -1 << "no such page";
         QTest::newRow("outside the pages") << "/../etc/passwd" << 404 << -1 << "no such page";

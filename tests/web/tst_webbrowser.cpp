@@ -81,17 +81,6 @@ class TstWebBrowser : public QObject {
         return false;
     }
 
-    void Screenshot(HeadlessChromium &browser, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("KESTRINO_WEB_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        QFile f(QDir(folder).filePath(name + ".png"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(browser.Screenshot());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -133,7 +122,7 @@ private slots:
                                                       ".some(td => td.firstChild.textContent === '%1')").arg(name)),
                      qPrintable(name));
         QVERIFY(browser.Evaluate("window.h === undefined && document.querySelectorAll('main script, main img').length === 0").toBool());
-        Screenshot(browser, "live");
+        browser.KeepScreenshot("live");
 
         // The socket is cut and stays away for a few laps; the page comes back
         // by itself and asks for what it missed.
@@ -174,10 +163,10 @@ private slots:
         browser.Evaluate("document.querySelector('#compare input').value = '1002';"
                          "document.querySelector('#compare button').click()");
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('svg.chart polyline').length === 2"));
-        Screenshot(browser, "driver");
+        browser.KeepScreenshot("driver");
         QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.getElementById('race-state').textContent === 'No race'"));
-        Screenshot(browser, "race");
+        browser.KeepScreenshot("race");
     }
 
     // A finished race's standings at phone size, with gaps in time and in
@@ -204,7 +193,7 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.querySelector('#pinned tr.mine') !== null"));
         QCOMPARE(browser.Evaluate("document.querySelector('#standings tbody tr.mine').cells[0].textContent").toString(), "3");
         QVERIFY(browser.Evaluate("window.h === undefined").toBool());
-        Screenshot(browser, "race-standings");
+        browser.KeepScreenshot("race-standings");
     }
 
     // A race timed through the station with its penalties: the added time
@@ -239,7 +228,7 @@ private slots:
                      .toString(),
                  "+2 s: kerb at turn 3|disqualified: unsafe rejoin");
         QVERIFY(browser.Evaluate("document.querySelector('#standings tbody tr:last-child').classList.contains('dsq')").toBool());
-        Screenshot(browser, "race-penalties");
+        browser.KeepScreenshot("race-penalties");
     }
 
     void cleanupTestCase()

@@ -131,6 +131,24 @@ function connectLive(handlers) {
   open();
 }
 
+// hh:mm:ss of a race clock.
+function clock(ms) {
+  const s = Math.max(0, Math.floor(ms / 1000));
+  const two = (n) => String(n).padStart(2, '0');
+  return `${two(Math.floor(s / 3600))}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+}
+
+// A race's clock and what is left of it, fetchedAt being when the race was
+// read: a running clock goes on from there.
+function raceClock(race, fetchedAt) {
+  if (race.state !== 'running') return { clock: race.stateText || 'No race', left: '' };
+  const elapsed = race.elapsedMs + (Date.now() - fetchedAt);
+  let left = '';
+  if (race.laps > 0) left = Math.max(0, race.laps - race.leaderLaps) + ' laps to go';
+  else if (race.minutes > 0) left = clock(race.minutes * 60000 - elapsed) + ' to go';
+  return { clock: clock(elapsed), left };
+}
+
 // --- rows ---
 
 function lapMark(lap) {
@@ -355,12 +373,6 @@ function racePage() {
   let race = null;
   let fetchedAt = 0;
 
-  function clock(ms) {
-    const s = Math.max(0, Math.floor(ms / 1000));
-    const two = (n) => String(n).padStart(2, '0');
-    return `${two(Math.floor(s / 3600))}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
-  }
-
   function row(r) {
     const tr = el('tr');
     if (follow.is(r.transponder, r.name)) tr.classList.add('mine');
@@ -384,15 +396,9 @@ function racePage() {
 
   function tick() {
     if (!race) return;
-    if (race.state === 'running') {
-      const elapsed = race.elapsedMs + (Date.now() - fetchedAt);
-      stateBox.textContent = clock(elapsed);
-      if (race.laps > 0) left.textContent = Math.max(0, race.laps - race.leaderLaps) + ' laps to go';
-      else if (race.minutes > 0) left.textContent = clock(race.minutes * 60000 - elapsed) + ' to go';
-    } else {
-      stateBox.textContent = race.stateText || 'No race';
-      left.textContent = '';
-    }
+    const shown = raceClock(race, fetchedAt);
+    stateBox.textContent = shown.clock;
+    left.textContent = shown.left;
   }
 
   async function refresh() {
@@ -415,4 +421,6 @@ function racePage() {
   connectLive({ snapshot: refresh, race: refresh });
 }
 
-({ live: livePage, driver: driverPage, race: racePage })[document.body.dataset.page]();
+// The board has a script of its own (board.js), loaded after this one.
+const phonePage = { live: livePage, driver: driverPage, race: racePage }[document.body.dataset.page];
+if (phonePage) phonePage();

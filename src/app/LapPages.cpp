@@ -5,7 +5,6 @@
 #include "store/FormState.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>

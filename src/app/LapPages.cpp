@@ -453,6 +453,12 @@ void LapPages::AfterReads(std::function<void()> then)
     Ask([](StoreReader &) {}, std::move(then));
 }
 
+void LapPages::OnLapRowTaken(const LapRow &row)
+{
+    for (LapTableModel *m : models)
+        m->OnLapRowWritten(row);
+}
+
 void LapPages::OnLapRowWritten(const LapRow &row)
 {
     const bool added = models[PageTutti]->RowOfIdx(row.idx) < 0;

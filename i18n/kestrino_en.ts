@@ -282,6 +282,29 @@
     </message>
 </context>
 <context>
+    <name>RaceMode</name>
+    <message>
+        <source>+%1 s</source>
+        <translation>+%1 s</translation>
+    </message>
+    <message>
+        <source>-1 giro</source>
+        <translation>-1 lap</translation>
+    </message>
+    <message>
+        <source>-%1 giri</source>
+        <translation>-%1 laps</translation>
+    </message>
+    <message>
+        <source>stop&amp;go</source>
+        <translation>stop&amp;go</translation>
+    </message>
+    <message>
+        <source>squalificato</source>
+        <translation>disqualified</translation>
+    </message>
+</context>
+<context>
     <name>RacePage</name>
     <message>
         <source>Errore nell&apos;azzeramento della gara!</source>
@@ -390,6 +413,145 @@
     <message>
         <source>In Stop</source>
         <translation>Stopping</translation>
+    </message>
+    <message>
+        <source>Bandiera</source>
+        <translation>Flag</translation>
+    </message>
+    <message>
+        <source>Allo scadere</source>
+        <translation>When time is up</translation>
+    </message>
+    <message>
+        <source>Bandiera: raggiunti i minuti o i giri, ognuno finisce al passaggio successivo. Allo scadere: finiti i minuti la gara e&apos; chiusa per tutti.</source>
+        <translation>Flag: once the minutes or the laps are reached, each racer finishes at his next crossing. When time is up: at the end of the minutes the race is over for everyone.</translation>
+    </message>
+    <message>
+        <source>Arrivo</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>Penalita&apos;...</source>
+        <translation>Penalty...</translation>
+    </message>
+    <message>
+        <source>Penalita&apos;</source>
+        <translation>Penalty</translation>
+    </message>
+    <message>
+        <source>Ora</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Togli penalita&apos;</source>
+        <translation>Take back penalty</translation>
+    </message>
+    <message>
+        <source>Giri da verificare</source>
+        <translation>Laps to check</translation>
+    </message>
+    <message>
+        <source>Giro</source>
+        <translation>Lap</translation>
+    </message>
+    <message>
+        <source>Tempo</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Perche&apos;</source>
+        <translation>Why</translation>
+    </message>
+    <message>
+        <source>La penalita&apos; non e&apos; stata registrata!</source>
+        <translation>The penalty was not stored!</translation>
+    </message>
+    <message>
+        <source>La penalita&apos; non e&apos; stata tolta!</source>
+        <translation>The penalty was not taken back!</translation>
+    </message>
+    <message>
+        <source>sotto il minimo, non contato</source>
+        <translation>under the minimum, not counted</translation>
+    </message>
+    <message>
+        <source>sopra il massimo, non e&apos; best</source>
+        <translation>over the maximum, no best lap</translation>
+    </message>
+    <message>
+        <source>Bandiera: non ancora</source>
+        <translation>Flag: not yet</translation>
+    </message>
+    <message>
+        <source>Bandiera a scacchi: arrivati %1 di %2</source>
+        <translation>Chequered flag: %1 of %2 finished</translation>
+    </message>
+    <message>
+        <source>Risultati finali</source>
+        <translation>Final results</translation>
+    </message>
+    <message>
+        <source>Kart %1</source>
+        <translation>Kart %1</translation>
+    </message>
+    <message>
+        <source>Transp. %1</source>
+        <translation>Transp. %1</translation>
+    </message>
+    <message>
+        <source>Nessun concorrente selezionato!</source>
+        <translation>No driver selected!</translation>
+    </message>
+    <message>
+        <source>Concorrente</source>
+        <translation>Racer</translation>
+    </message>
+</context>
+<context>
+    <name>RacePenaltyDialog</name>
+    <message>
+        <source>Penalita&apos;</source>
+        <translation>Penalty</translation>
+    </message>
+    <message>
+        <source>Tempo aggiunto</source>
+        <translation>Added time</translation>
+    </message>
+    <message>
+        <source>Giri tolti</source>
+        <translation>Laps taken away</translation>
+    </message>
+    <message>
+        <source>Stop &amp; go</source>
+        <translation>Stop &amp; go</translation>
+    </message>
+    <message>
+        <source>Squalifica</source>
+        <translation>Disqualification</translation>
+    </message>
+    <message>
+        <source>Secondi</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>Giri</source>
+        <translation>Laps</translation>
+    </message>
+    <message>
+        <source>obbligatorio</source>
+        <translation>required</translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Concorrente</source>
+        <translation>Racer</translation>
     </message>
 </context>
 <context>
@@ -556,6 +718,18 @@
     <message>
         <source>giro migliore · «cut» sotto il tempo minimo · «no» transponder disabilitato</source>
         <translation>best lap · «cut» under the minimum time · «no» transponder disabled</translation>
+    </message>
+    <message>
+        <source>Penalita&apos;</source>
+        <translation>Penalty</translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Squalificato</source>
+        <translation>Disqualified</translation>
     </message>
 </context>
 <context>

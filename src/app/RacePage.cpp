@@ -1,11 +1,17 @@
 #include "app/RacePage.h"
 
 #include "app/LapGridStyle.h"
+#include "app/RacePagePenalty.h"
 #include "dialogs/OperatorPrompts.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLoggingCategory>
@@ -21,7 +27,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcMain)
 
 namespace {
 enum StandingsColumn { ColPos, ColTransp, ColCognome, ColNome, ColGiri, ColTotale, ColGiro, ColBest, ColCateg,
-                       ColHits, ColStrength, ColBattery, StandingsColumns };
+                       ColHits, ColStrength, ColBattery, ColPenalita, StandingsColumns };
 
 QString BarStyle(const QColor &colour)
 {
@@ -41,10 +47,18 @@ RacePage::RacePage(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *p
         BUT_stampaGara->setToolTip(db.settings.stampanteGara);
         RefreshStandings();
     });
-    connect(&race, &RaceMode::standingsChanged, this, [this] {
+    // A rebuild writes every racer's row: the page reads them once.
+    auto *refresh = new QTimer(this);
+    refresh->setSingleShot(true);
+    refresh->setInterval(0);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        ShowFlag();
+        RefreshReview();
         if (isVisible())
             RefreshStandings();
     });
+    connect(&race, &RaceMode::standingsChanged, refresh, qOverload<>(&QTimer::start));
+    connect(&race, &RaceMode::penaltiesChanged, refresh, qOverload<>(&QTimer::start));
     // The reset may fail inside a reader's hand-over (autostart): the box
     // waits for the message loop.
     connect(&race, &RaceMode::resetFailed, this,
@@ -82,6 +96,21 @@ void RacePage::BuildControls()
     EDI_chiusura->setRange(0, 900);
     Bind(EDI_chiusura, [](RaceSettings &s) -> int & { return s.closeAfterSeconds; });
     form->addRow(tr("Chiudi dopo"), EDI_chiusura);
+    CBX_arrivo = new QComboBox(left);
+    CBX_arrivo->setObjectName(QStringLiteral("CBX_arrivo"));
+    CBX_arrivo->addItem(tr("Bandiera"), int(RaceFinish::Flag));
+    CBX_arrivo->addItem(tr("Allo scadere"), int(RaceFinish::AtTime));
+    CBX_arrivo->setToolTip(tr("Bandiera: raggiunti i minuti o i giri, ognuno finisce al passaggio successivo. "
+                              "Allo scadere: finiti i minuti la gara e' chiusa per tutti."));
+    CBX_arrivo->setCurrentIndex(CBX_arrivo->findData(int(runtime.raceSettings().controls.finish)));
+    CBX_arrivo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(CBX_arrivo, &QComboBox::currentIndexChanged, this, [this] {
+        RaceSettings s = this->runtime.raceSettings();
+        s.controls.finish = RaceFinish(CBX_arrivo->currentData().toInt());
+        this->runtime.SetRaceSettings(s);
+    });
+    column->addWidget(new QLabel(tr("Arrivo"), left));
+    column->addWidget(CBX_arrivo);
 
     CHB_stampaAuto = new QCheckBox(tr("Stampa Auto"), left);
     CHB_stampaAuto->setObjectName(QStringLiteral("CHB_stampaAuto"));
@@ -116,6 +145,10 @@ void RacePage::BuildControls()
     connect(BUT_stampaGara, &QPushButton::clicked, this,
             [this] { emit this->runtime.printRaceRequested(CHB_anteprima->isChecked()); });
     column->addWidget(BUT_stampaGara);
+    BUT_penalita = new QPushButton(tr("Penalita'..."), left);
+    BUT_penalita->setObjectName(QStringLiteral("BUT_penalita"));
+    connect(BUT_penalita, &QPushButton::clicked, this, [this] { BUT_penalitaClick(); });
+    column->addWidget(BUT_penalita);
 
     LAB_stato = new QProgressBar(left);
     LAB_stato->setObjectName(QStringLiteral("LAB_stato"));
@@ -124,13 +157,20 @@ void RacePage::BuildControls()
     LAB_stato->setValue(0);
     SetStateText(QStringLiteral("00:00:00"));
     column->addWidget(LAB_stato);
+    LAB_bandiera = new QLabel(left);
+    LAB_bandiera->setObjectName(QStringLiteral("LAB_bandiera"));
+    LAB_bandiera->setWordWrap(true);
+    LAB_bandiera->setAlignment(Qt::AlignCenter);
+    column->addWidget(LAB_bandiera);
     column->addStretch(1);
     row->addWidget(left);
+    auto *right = new QVBoxLayout;
+    row->addLayout(right, 1);
 
     standings = new QStandardItemModel(0, StandingsColumns, this);
     standings->setHorizontalHeaderLabels({tr("Pos."), tr("Transp."), tr("Cognome"), tr("Nome"), tr("Giri"),
                                           tr("T.Totale"), tr("T.Giro"), tr("Best"), tr("Categ."), tr("Hits"),
-                                          tr("Strength"), tr("Battery")});
+                                          tr("Strength"), tr("Battery"), tr("Penalita'")});
     XDBGrid6 = new QTableView(this);
     XDBGrid6->setObjectName(QStringLiteral("XDBGrid6"));
     XDBGrid6->setModel(standings);
@@ -139,10 +179,165 @@ void RacePage::BuildControls()
     XDBGrid6->verticalHeader()->hide();
     XDBGrid6->verticalHeader()->setDefaultSectionSize(24);
     XDBGrid6->setWordWrap(false);
-    const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60};
+    const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60, 120};
     for (int c = 0; c < StandingsColumns; ++c)
         XDBGrid6->setColumnWidth(c, widths[c]);
-    row->addWidget(XDBGrid6, 1);
+    // The penalties change the laps and the total: shown beside them.
+    XDBGrid6->horizontalHeader()->moveSection(ColPenalita, ColTotale + 1);
+    right->addWidget(XDBGrid6, 3);
+    right->addWidget(BuildReview(), 1);
+    ShowFlag();
+}
+
+QWidget *RacePage::BuildReview()
+{
+    auto *review = new QWidget(this);
+    auto *row = new QHBoxLayout(review);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto table = [review](const QString &name, const QStringList &titles) {
+        auto *t = new QTableWidget(0, int(titles.size()), review);
+        t->setObjectName(name);
+        t->setHorizontalHeaderLabels(titles);
+        t->setSelectionBehavior(QAbstractItemView::SelectRows);
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->verticalHeader()->hide();
+        t->verticalHeader()->setDefaultSectionSize(22);
+        t->horizontalHeader()->setStretchLastSection(true);
+        return t;
+    };
+    auto *penalties = new QGroupBox(tr("Penalita'"), review);
+    auto *pColumn = new QVBoxLayout(penalties);
+    XDBGridPenalita = table(QStringLiteral("XDBGridPenalita"), {tr("Ora"), tr("Concorrente"), tr("Penalita'"), tr("Motivo")});
+    XDBGridPenalita->setColumnWidth(0, 64);
+    XDBGridPenalita->setColumnWidth(1, 90);
+    XDBGridPenalita->setColumnWidth(2, 100);
+    pColumn->addWidget(XDBGridPenalita);
+    BUT_togliPenalita = new QPushButton(tr("Togli penalita'"), penalties);
+    BUT_togliPenalita->setObjectName(QStringLiteral("BUT_togliPenalita"));
+    connect(BUT_togliPenalita, &QPushButton::clicked, this, [this] { BUT_togliPenalitaClick(); });
+    pColumn->addWidget(BUT_togliPenalita, 0, Qt::AlignRight);
+    row->addWidget(penalties, 1);
+
+    auto *checks = new QGroupBox(tr("Giri da verificare"), review);
+    auto *cColumn = new QVBoxLayout(checks);
+    XDBGridVerifica = table(QStringLiteral("XDBGridVerifica"), {tr("Concorrente"), tr("Giro"), tr("Tempo"), tr("Perche'")});
+    XDBGridVerifica->setColumnWidth(0, 90);
+    XDBGridVerifica->setColumnWidth(1, 40);
+    XDBGridVerifica->setColumnWidth(2, 84);
+    cColumn->addWidget(XDBGridVerifica);
+    row->addWidget(checks, 1);
+    RefreshReview();
+    return review;
+}
+
+QString RacePage::RacerText(int32_t racer) const
+{
+    // A kart's key is minus its number (Runner::Key).
+    return racer < 0 ? tr("Kart %1").arg(-racer) : tr("Transp. %1").arg(racer);
+}
+
+int32_t RacePage::SelectedRacer() const
+{
+    const QModelIndex at = XDBGrid6->currentIndex();
+    return at.isValid() ? standings->index(at.row(), ColPos).data(Qt::UserRole).toInt() : 0;
+}
+
+void RacePage::BUT_penalitaClick()
+{
+    const int32_t racer = SelectedRacer();
+    if (racer == 0) {
+        prompts.warning(this, tr("Nessun concorrente selezionato!"));
+        return;
+    }
+    const int at = XDBGrid6->currentIndex().row();
+    const QString who = QStringLiteral("%1  %2 %3")
+                            .arg(RacerText(racer), standings->index(at, ColCognome).data().toString(),
+                                 standings->index(at, ColNome).data().toString())
+                            .trimmed();
+    RacePenaltyDialog dialog(who, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        race.AddPenalty(racer, dialog.Kind(), dialog.Value(), dialog.Reason());
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "penalty not given:" << e.what();
+        prompts.error(this, tr("La penalita' non e' stata registrata!") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    }
+}
+
+void RacePage::BUT_togliPenalitaClick()
+{
+    const int at = XDBGridPenalita->currentRow();
+    if (at < 0)
+        return;
+    const QString key = XDBGridPenalita->item(at, 0)->data(Qt::UserRole).toString();
+    try {
+        race.RemovePenalty(key);
+    } catch (const std::exception &e) {
+        qCWarning(lcMain) << "penalty not taken back:" << e.what();
+        prompts.error(this, tr("La penalita' non e' stata tolta!") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    }
+}
+
+void RacePage::RefreshReview()
+{
+    using namespace LapGridStyle;
+    const auto fill = [](QTableWidget *t, int r, const QStringList &texts) {
+        for (int c = 0; c < texts.size(); ++c)
+            t->setItem(r, c, new QTableWidgetItem(texts[c]));
+    };
+    const QList<RacePenalty> &penalties = race.Penalties();
+    XDBGridPenalita->setRowCount(int(penalties.size()));
+    for (int r = 0; r < penalties.size(); ++r) {
+        const RacePenalty &p = penalties[r];
+        fill(XDBGridPenalita, r,
+             {p.data.time().toString(QStringLiteral("hh:mm:ss")), RacerText(p.racer), RaceMode::PenaltyText(p),
+              p.reason});
+        XDBGridPenalita->item(r, 0)->setData(Qt::UserRole, p.key);
+        if (p.removed) {
+            // Taken back: still listed, struck through.
+            for (int c = 0; c < XDBGridPenalita->columnCount(); ++c) {
+                QFont f = XDBGridPenalita->item(r, c)->font();
+                f.setStrikeOut(true);
+                XDBGridPenalita->item(r, c)->setFont(f);
+                XDBGridPenalita->item(r, c)->setForeground(Qt::gray);
+            }
+        }
+    }
+    const QList<LapCheck> &checks = race.LapChecks();
+    XDBGridVerifica->setRowCount(int(checks.size()));
+    for (int r = 0; r < checks.size(); ++r) {
+        const LapCheck &c = checks[r];
+        fill(XDBGridVerifica, r,
+             {RacerText(c.racer), QString::number(c.nGiro), LapTimeText(c.lapMs, false, 0),
+              c.why == LapCheck::UnderMinimum ? tr("sotto il minimo, non contato") : tr("sopra il massimo, non e' best")});
+        XDBGridVerifica->item(r, 2)->setFont(LapTimeFont());
+        XDBGridVerifica->item(r, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void RacePage::ShowFlag()
+{
+    const int racers = int(runtime.timing().state.raceTable.size());
+    QString text;
+    QString style;
+    switch (race.RaceState()) {
+    case RaceMode::State::Running:
+        text = tr("Bandiera: non ancora");
+        break;
+    case RaceMode::State::Ending:
+        text = tr("Bandiera a scacchi: arrivati %1 di %2").arg(race.FinishedRacers()).arg(racers);
+        style = QStringLiteral("QLabel { background: black; color: white; font-weight: bold; padding: 3px; }");
+        break;
+    case RaceMode::State::Stopped:
+        if (racers > 0 || race.resultsKept)
+            text = tr("Risultati finali");
+        style = QStringLiteral("QLabel { font-weight: bold; padding: 3px; }");
+        break;
+    }
+    LAB_bandiera->setText(text);
+    LAB_bandiera->setStyleSheet(style);
 }
 
 void RacePage::Bind(QSpinBox *spin, const std::function<int &(RaceSettings &)> &field)
@@ -193,6 +388,7 @@ void RacePage::ACT_garaExecute()
 
 void RacePage::UpdateRaceState()
 {
+    ShowFlag();
     switch (race.RaceState()) {
     case RaceMode::State::Stopped:
         SetStateText(tr("FINE!"));
@@ -263,7 +459,7 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
                                 r.nome, r.nGiro < 1 ? QString() : QString::number(r.nGiro),
                                 LapTimeText(r.tTotale, off, 0), LapTimeText(r.tempo, off, tMinimo),
                                 LapTimeText(r.best, off, tMinimo), r.categ, CountText(r.hits),
-                                CountText(r.strength), BatteryText(r.battlow)};
+                                CountText(r.strength), BatteryText(r.battlow), r.penalita};
         const Weakness weak = WeaknessOf(r.battlow, r.hits, r.strength);
         const int offending = weak == Weakness::Battery ? ColBattery
                               : weak == Weakness::Hits  ? ColHits
@@ -279,10 +475,16 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
             item->setFont(font);
             if (offending >= 0)
                 item->setBackground(c == offending ? PAN_err : PAN_warning);
-            if (c != ColCognome && c != ColNome && c != ColCateg)
+            // A disqualified racer stays listed, last and greyed.
+            if (r.squalificato)
+                item->setForeground(Qt::gray);
+            if (c == ColPenalita)
+                item->setForeground(QColor(176, 0, 32));
+            if (c != ColCognome && c != ColNome && c != ColCateg && c != ColPenalita)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             items << item;
         }
+        items[ColPos]->setData(Runner{r.transp, r.kart}.Key(), Qt::UserRole);
         standings->appendRow(items);
     }
 }

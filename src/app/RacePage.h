@@ -11,6 +11,9 @@
 class OperatorPrompts;
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTableWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
@@ -34,6 +37,14 @@ public:
     // Reads the race table on the store's queries thread; the grid shows
     // the answer when it comes.
     void RefreshStandings();
+    // The penalties given in this race and the laps the checks marked.
+    void RefreshReview();
+    // The flag: out or not, how many have taken it; final results.
+    void ShowFlag();
+    // The penalty window for the selected racer; the race gives it.
+    void BUT_penalitaClick();
+    // Takes back the penalty selected in the list.
+    void BUT_togliPenalitaClick();
     // A public display: the race is neither started, stopped nor set up here.
     void LockForPublic();
 
@@ -45,6 +56,12 @@ public:
     QCheckBox *CHB_autostart = nullptr;
     QSpinBox *EDI_chiusura = nullptr;
     QCheckBox *CHB_seGaraFinita = nullptr;
+    QComboBox *CBX_arrivo = nullptr;
+    QLabel *LAB_bandiera = nullptr;
+    QPushButton *BUT_penalita = nullptr;
+    QPushButton *BUT_togliPenalita = nullptr;
+    QTableWidget *XDBGridPenalita = nullptr;
+    QTableWidget *XDBGridVerifica = nullptr;
     QPushButton *BUT_stampaGara = nullptr;
     QProgressBar *LAB_stato = nullptr;
     QTableView *XDBGrid6 = nullptr;
@@ -55,6 +72,10 @@ private:
     // The controls show the runtime's race settings and change them.
     void Bind(QSpinBox *spin, const std::function<int &(RaceSettings &)> &field);
     void Bind(QCheckBox *box, const std::function<bool &(RaceSettings &)> &field);
+    QWidget *BuildReview();
+    // The racer of the standings' selected row; 0 when none.
+    int32_t SelectedRacer() const;
+    QString RacerText(int32_t racer) const;
 
     StationRuntime &runtime;
     TDataB &db;

@@ -32,7 +32,7 @@ PassingOutcome TimingCore::OnPassing(const Passing &passing, const RaceControls 
         return out;
     bool allFinished = false;
     try {
-        allFinished = race.ProcessRacePassing(passing, controls.minutes, controls.laps);
+        allFinished = race.ProcessRacePassing(passing, controls);
     } catch (const std::exception &e) {
         qCWarning(lcCore) << "race crossing of" << passing.transp << "not stored:" << e.what();
         emit race.crossingNotStored(QString::fromUtf8(e.what()));

@@ -8,13 +8,6 @@
 #include "core/RaceMode.h"
 #include "core/TimingState.h"
 
-// The race page's values at the moment of the passing.
-struct RaceControls {
-    int minutes = 5; // 0: no time limit
-    int laps = 0;    // 0: no lap limit
-    bool autostart = false;
-};
-
 // What the passing did to the race, for the window to show.
 struct PassingOutcome {
     bool raceStarted = false;  // autostart

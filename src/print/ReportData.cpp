@@ -2,6 +2,7 @@
 
 #include "codec/TimeValues.h"
 #include "core/LapTimeText.h"
+#include "core/RaceMode.h"
 #include "print/PitPairs.h"
 #include "print/ReportCaptions.h"
 
@@ -298,7 +299,9 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     int pos = 0;
     for (const RaceRow &r : rows) {
         data row = Row(standings);
-        Set(row, "pos", QString::number(++pos));
+        ++pos;
+        // A disqualified racer is listed last, without a place.
+        Set(row, "pos", r.squalificato ? QStringLiteral("DSQ") : QString::number(pos));
         row.set("primo", data(pos == 1));
         Set(row, "idx", QString::number(r.idx));
         Set(row, "transp", QString::number(r.transp));
@@ -316,12 +319,16 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
         Set(row, "nome", r.nome);
         Set(row, "cognome", r.cognome);
         Set(row, "categ", r.categ);
+        Set(row, "penalita", r.penalita);
+        row.set("squalificato", data(r.squalificato));
         // Behind the winner: time on the same lap, else laps down.
         const RaceRow &leader = rows.first();
         QString gap;
-        if (pos > 1 && r.nGiro == leader.nGiro && r.tTotale && leader.tTotale)
+        if (r.squalificato || pos == 1)
+            gap.clear();
+        else if (r.nGiro == leader.nGiro && r.tTotale && leader.tTotale)
             gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.tTotale - *leader.tTotale));
-        else if (pos > 1 && r.nGiro < leader.nGiro)
+        else if (r.nGiro < leader.nGiro)
             gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
         Set(row, "distacco", gap);
         data laps{data::type::list};
@@ -343,5 +350,23 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     }
     d.set("gara", standings);
     d.set("giriGara", allLaps);
+    // The penalties in force, each with its reason.
+    data penalties{data::type::list};
+    for (const RacePenalty &p : db.races.Penalties()) {
+        if (p.removed)
+            continue;
+        data row = Row(penalties);
+        const auto racer = std::find_if(rows.begin(), rows.end(),
+                                        [&p](const RaceRow &r) { return Runner{r.transp, r.kart}.Key() == p.racer; });
+        Set(row, "transp", QString::number(racer != rows.end() ? racer->transp : p.racer));
+        Set(row, "cognome", racer != rows.end() ? racer->cognome : QString());
+        Set(row, "nome", racer != rows.end() ? racer->nome : QString());
+        Set(row, "penalita", RaceMode::PenaltyText(p));
+        Set(row, "motivo", p.reason);
+        Set(row, "ora", p.data.time().toString(QStringLiteral("hh:mm:ss")));
+        penalties << row;
+    }
+    d.set("conPenalita", data(!penalties.list_value().empty()));
+    d.set("penalitaGara", penalties);
     return d;
 }

@@ -1,14 +1,18 @@
 #pragma once
 // The data sets and variables the templates print, read from the lap store:
 //
-//   variables  descrizione, versione, titolo, stampato, intermedi, pit
+//   variables  descrizione, versione, titolo, stampato, intermedi, pit,
+//              conPenalita (the race has penalties in force)
 //   nome       one record: transp, nome, categ, tmeglio, meglio, giri
 //   giri       ngiro, data, ora, flmeglio, tgiro, interm1, interm2, interm3
 //   giriPIT    pitin, pitout, parz, totale, totsec
 //   migliori   pos, transp, data, nome, tMeglio, categ
 //   gara       pos and the fields of garafree (times as text), distacco,
-//              and giriGara: that racer's laps
+//              and giriGara: that racer's laps; penalita, squalificato
+//              (pos "DSQ")
 //   giriGara   transp, nGiro, tempo, data, nome, cognome, categ
+//   penalitaGara  the penalties in force: transp, cognome, nome,
+//              penalita, motivo, ora
 //   nomiOggi   totale, meglio and the fields of the lap table
 //
 // Rows of the lists also carry dispari (every other row, for stripes) and

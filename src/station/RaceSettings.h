@@ -8,7 +8,7 @@
 class FormStateStore;
 
 struct RaceSettings {
-    RaceControls controls;         // EDI_tDurata, EDI_gDurata, CHB_autostart
+    RaceControls controls;         // EDI_tDurata, EDI_gDurata, CHB_autostart, CBX_arrivo
     int closeAfterSeconds = 0;     // EDI_chiusura; 0: no automatic close
     bool closeOnlyWhenEnding = false; // CHB_seGaraFinita
     bool printAuto = true;         // CHB_stampaAuto

@@ -175,6 +175,8 @@ bool StationRuntime::Start()
         qCWarning(lcStation) << "database server away at start, the passings go to the spool:" << e.what();
     }
     core.RefreshLapCounts(-1);
+    // A kept race is computed again with the limits it is run to now.
+    core.race.controls = EffectiveRaceControls();
     core.race.ResumeAtStart();
     started = true;
     scanner->Open(db.settings.comScanner);
@@ -224,6 +226,7 @@ void StationRuntime::ApplySettings(const StationSettings &stored)
     current.dname = stored.dname;
     current.x2Password = stored.x2Password;
     current.tMinimo = stored.tMinimo;
+    current.tMassimo = stored.tMassimo;
     current.lunghezza = stored.lunghezza;
     current.stampante = stored.stampante;
     current.stampanteT = stored.stampanteT;
@@ -264,6 +267,7 @@ bool StationRuntime::StartRace()
     if (!finish)
         return false;
     core.race.Start();
+    core.race.controls = EffectiveRaceControls();
     // The finish-line reader answers with a start marker on its own session
     // clock; the race time runs from that.
     finish->RequestMarker(-1);

@@ -65,9 +65,16 @@ bool LapJournal::OpenSpool(const QString &path, QString *error)
 
 void LapJournal::Push(SpooledPassing write)
 {
+    std::vector<SpooledPassing> one;
+    one.push_back(std::move(write));
+    Push(std::move(one));
+}
+
+void LapJournal::Push(std::vector<SpooledPassing> writes)
+{
     if (!writer_)
         throw StoreError("no database");
-    if (writer_->Push(write))
+    if (writer_->Push(writes))
         return;
     // The database holds the writer and its queue is full: the newest
     // writes go to the spool from here, with their numbers of arrival, and
@@ -75,12 +82,14 @@ void LapJournal::Push(SpooledPassing write)
     // makes room for a batch.
     if (!spool_)
         throw StoreError("the store writer is full and the station has no spool");
-    std::vector<SpooledPassing> newest = writer_->TakeNewest(StoreWriter::BatchLimit - 1);
-    newest.push_back(std::move(write));
+    const size_t given = writes.size();
+    std::vector<SpooledPassing> newest =
+        writer_->TakeNewest(given < StoreWriter::BatchLimit ? StoreWriter::BatchLimit - given : 0);
+    newest.insert(newest.end(), std::make_move_iterator(writes.begin()), std::make_move_iterator(writes.end()));
     try {
         spool_->Keep(newest);
     } catch (const StoreError &e) {
-        newest.pop_back(); // the caller is told of this one
+        newest.resize(newest.size() - given); // the caller is told of these
         for (const SpooledPassing &w : newest)
             Lost(w, QString::fromUtf8(e.what()));
         throw;
@@ -93,6 +102,27 @@ void LapJournal::Push(SpooledPassing write)
     Waiting(waiting_ + int(newest.size()));
 }
 
+namespace {
+SpooledPassing SeenWrite(const RaceCrossing &seen)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceSeen;
+    w.seen = seen;
+    return w;
+}
+
+SpooledPassing LapWrite(const RaceLapRow &lap)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::RaceLap;
+    w.crossing.transp = lap.transp;
+    w.crossing.nGiro = lap.nGiro;
+    w.crossing.tempo = lap.tempo;
+    w.crossing.kart = lap.kart;
+    return w;
+}
+} // namespace
+
 void LapJournal::Store(PassingWrites &writes)
 {
     if (writes.row && writes.row->key.isEmpty())
@@ -104,21 +134,60 @@ void LapJournal::Store(PassingWrites &writes)
         lastPit_[{writes.row->transp, writes.row->tipo}] = writes.row->data;
 }
 
-void LapJournal::StoreCrossing(const RaceRow &row)
+void LapJournal::StoreCrossing(const RaceCrossing &seen, const RaceRow &row, const RaceLapRow &lap)
 {
     SpooledPassing w;
     w.kind = SpooledPassing::RaceCrossing;
     w.crossing = row;
-    Push(std::move(w));
+    w.lapNo = lap.nGiro;
+    Push({SeenWrite(seen), w});
 }
 
-void LapJournal::StoreCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
+void LapJournal::StoreSeen(const RaceCrossing &seen)
+{
+    Push(SeenWrite(seen));
+}
+
+void LapJournal::StoreCutLap(const RaceCrossing &seen, int32_t transp, int32_t kart, std::optional<int32_t> lap)
 {
     SpooledPassing w;
     w.kind = SpooledPassing::RaceCutLap;
     w.crossing.transp = transp;
     w.crossing.kart = kart;
     w.crossing.tempo = lap;
+    Push({SeenWrite(seen), w});
+}
+
+void LapJournal::StoreStandings(const QList<RaceRow> &rows, const QList<RaceLapRow> &laps)
+{
+    std::vector<SpooledPassing> writes(1);
+    writes[0].kind = SpooledPassing::StandingsReset;
+    for (const RaceRow &row : rows) {
+        SpooledPassing w;
+        w.kind = SpooledPassing::RaceStanding;
+        w.crossing = row;
+        writes.push_back(std::move(w));
+    }
+    for (const RaceLapRow &lap : laps)
+        writes.push_back(LapWrite(lap));
+    Push(std::move(writes));
+}
+
+void LapJournal::StorePenalty(RacePenalty &penalty)
+{
+    if (penalty.key.isEmpty())
+        penalty.key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SpooledPassing w;
+    w.kind = SpooledPassing::PenaltyGiven;
+    w.penalty = penalty;
+    Push(std::move(w));
+}
+
+void LapJournal::StorePenaltyRemoved(const QString &key)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::PenaltyRemoved;
+    w.penalty.key = key;
     Push(std::move(w));
 }
 
@@ -141,7 +210,10 @@ bool LapJournal::AllWritten() const { return !writer_ || writer_->Flush(0); }
 
 void LapJournal::Stored(const SpooledPassing &w)
 {
-    if (w.kind != SpooledPassing::Passing)
+    // The kept crossings, laps and penalties come with a row that shows them.
+    if (w.kind == SpooledPassing::RaceCrossing || w.kind == SpooledPassing::RaceCutLap ||
+        w.kind == SpooledPassing::RaceReset || w.kind == SpooledPassing::RaceStanding ||
+        w.kind == SpooledPassing::StandingsReset)
         emit raceWritten();
     else if (w.writes.row)
         emit rowWritten(*w.writes.row);

@@ -42,9 +42,20 @@ public:
     void Store(PassingWrites &writes);
     // A counted race crossing (RaceStore::SaveCrossing), a lap too short to
     // count, and the race tables emptied at a race's start, the same way.
-    void StoreCrossing(const RaceRow &row);
-    void StoreCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap);
+    // Each with the crossing kept for the race, together: a counted one
+    // (the racer's row and the lap it closed), a cut one, one that counts
+    // for nothing now.
+    void StoreCrossing(const RaceCrossing &seen, const RaceRow &row, const RaceLapRow &lap);
+    void StoreCutLap(const RaceCrossing &seen, int32_t transp, int32_t kart, std::optional<int32_t> lap);
+    void StoreSeen(const RaceCrossing &seen);
     void ResetRace();
+    // The standings computed again: the racers' rows and laps replace the
+    // tables' together.
+    void StoreStandings(const QList<RaceRow> &rows, const QList<RaceLapRow> &laps);
+    // A penalty given (with a key of its own, given here when it has none)
+    // or taken back.
+    void StorePenalty(RacePenalty &penalty);
+    void StorePenaltyRemoved(const QString &key);
 
     // Waits until the writer has told what became of every write handed
     // over so far, and delivers that news here; false after timeoutMs.
@@ -100,6 +111,7 @@ private:
     void ServerAvailable(bool available) override;
 
     void Push(SpooledPassing write);
+    void Push(std::vector<SpooledPassing> writes);
     void StartWriter();
     void NotStored(const SpooledPassing &write, const QString &why);
 

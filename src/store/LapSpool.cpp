@@ -31,8 +31,8 @@ bool LapSpool::Open(const QString &path, QString *error)
 
 namespace {
 
-// A crossing (or a cut lap) kept in the fields of a lap row; the lap
-// queries of the spool never see it, its transponder is kept negative.
+// A race write kept in the fields of a lap row; the lap queries of the
+// spool never see it, its transponder is kept negative.
 LapRow CrossingFields(const RaceRow &race)
 {
     LapRow row;
@@ -48,11 +48,12 @@ LapRow CrossingFields(const RaceRow &race)
     row.nome = race.nome;
     row.cognome = race.cognome;
     row.categ = race.categ;
+    row.pagato = race.squalificato;
     row.kart = race.kart;
     return row;
 }
 
-RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optional<int32_t> best)
+RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &testo)
 {
     RaceRow race;
     race.transp = -row.transp;
@@ -69,29 +70,74 @@ RaceRow Crossing(const LapRow &row, std::optional<int32_t> tTotale, std::optiona
     race.nome = row.nome;
     race.cognome = row.cognome;
     race.categ = row.categ;
+    race.squalificato = row.pagato;
+    race.penalita = testo;
     race.kart = row.kart;
     return race;
+}
+
+LapRow SeenFields(const RaceCrossing &c)
+{
+    LapRow row;
+    row.transp = -c.transp;
+    row.tDecoder = c.timeMs;
+    row.data = c.data;
+    row.hits = c.hits;
+    row.strength = c.strength;
+    row.battlow = c.battlow;
+    row.trVolt = c.trVolt;
+    row.trTemp = c.trTemp;
+    return row;
+}
+
+RaceCrossing Seen(const LapRow &row, int64_t raceMs)
+{
+    return {-row.transp, row.tDecoder.value_or(0), raceMs, row.data, row.hits, row.strength,
+            row.battlow, row.trVolt, row.trTemp};
+}
+
+// A penalty is no lap: transponder 0, its racer (minus a kart's number)
+// where a lap keeps its number.
+LapRow PenaltyFields(const RacePenalty &p)
+{
+    LapRow row;
+    row.key = p.key;
+    row.nGiro = p.racer;
+    row.tipo = p.kind;
+    row.tDecoder = p.value;
+    row.data = p.data;
+    row.pagato = p.removed;
+    return row;
+}
+
+RacePenalty Penalty(const LapRow &row, const QString &reason)
+{
+    return {row.key, row.nGiro, RacePenalty::Kind(row.tipo), int32_t(row.tDecoder.value_or(0)),
+            reason, row.data, row.pagato};
 }
 
 } // namespace
 
 void LapSpool::Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row,
-                      const std::optional<codec::ResumePoint> &r, std::optional<int32_t> tTotale,
-                      std::optional<int32_t> best, const QString &refused)
+                      const std::optional<codec::ResumePoint> &r, const RaceExtras &race, const QString &refused)
 {
     // A write that carries its order of arrival keeps it: the spool may take
     // newer writes before older ones (see StoreWriter::TakeNewest).
     engine_->Run(QStringLiteral("INSERT INTO spool (seq, kind, idx, ") + LapFieldNames() +
-                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, refused) VALUES (:Pseq, "
-                                    ":Pkind, :Pidx, ") +
+                     QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, tGara, testo, nGiroGara, "
+                                    "refused) VALUES (:Pseq, :Pkind, :Pidx, ") +
                      LapFieldPlaceholders() +
-                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :Prefused)"),
+                     QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :PtGara, "
+                                    ":Ptesto, :PnGiroGara, :Prefused)"),
                  LapValues(row) + ResumeValues(r) +
                      StoreBinds{{":Pseq", seq > 0 ? QVariant(qint64(seq)) : QVariant(QMetaType::fromType<qint64>())},
                                 {":Pkind", int(kind)},
                                 {":Pidx", row.idx},
-                                {":PtTotale", StoreEngine::TimeValue(tTotale)},
-                                {":Pbest", StoreEngine::TimeValue(best)},
+                                {":PtTotale", StoreEngine::TimeValue(race.tTotale)},
+                                {":Pbest", StoreEngine::TimeValue(race.best)},
+                                {":PtGara", race.tGara ? QVariant(qint64(*race.tGara)) : QVariant(QMetaType::fromType<qint64>())},
+                                {":Ptesto", StoreEngine::TextValue(race.testo, 250)},
+                                {":PnGiroGara", race.nGiroGara ? QVariant(*race.nGiroGara) : QVariant(QMetaType::fromType<int>())},
                                 {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                                                 : StoreEngine::TextValue(refused, 250)}});
     if (refused.isEmpty())
@@ -100,25 +146,41 @@ void LapSpool::Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row,
 
 void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
 {
+    const RaceRow &c = w.crossing;
     switch (w.kind) {
     case SpooledPassing::Passing:
         // A passing without a row is kept as a row of transponder 0, which
         // no lap ever has.
-        Insert(w.seq, w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, std::nullopt, std::nullopt, refused);
+        Insert(w.seq, w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, {}, refused);
         break;
     case SpooledPassing::RaceCrossing:
-        Insert(w.seq, w.kind, CrossingFields(w.crossing), std::nullopt, w.crossing.tTotale, w.crossing.best, refused);
+    case SpooledPassing::RaceStanding:
+        Insert(w.seq, w.kind, CrossingFields(c), std::nullopt,
+               {c.tTotale, c.best, std::nullopt, c.penalita,
+                w.lapNo < 0 ? std::nullopt : std::optional<int32_t>(w.lapNo)},
+               refused);
         break;
-    case SpooledPassing::RaceCutLap: {
+    case SpooledPassing::RaceCutLap:
+    case SpooledPassing::RaceLap: {
         RaceRow row;
-        row.transp = w.crossing.transp;
-        row.kart = w.crossing.kart;
-        row.tempo = w.crossing.tempo;
-        Insert(w.seq, w.kind, CrossingFields(row), std::nullopt, std::nullopt, std::nullopt, refused);
+        row.transp = c.transp;
+        row.kart = c.kart;
+        row.nGiro = c.nGiro;
+        row.tempo = c.tempo;
+        Insert(w.seq, w.kind, CrossingFields(row), std::nullopt, {}, refused);
         break;
     }
+    case SpooledPassing::RaceSeen:
+        Insert(w.seq, w.kind, SeenFields(w.seen), std::nullopt, {std::nullopt, std::nullopt, w.seen.raceMs, {}}, refused);
+        break;
+    case SpooledPassing::PenaltyGiven:
+    case SpooledPassing::PenaltyRemoved:
+        Insert(w.seq, w.kind, PenaltyFields(w.penalty), std::nullopt, {std::nullopt, std::nullopt, std::nullopt, w.penalty.reason},
+               refused);
+        break;
     case SpooledPassing::RaceReset:
-        Insert(w.seq, w.kind, LapRow{}, std::nullopt, std::nullopt, std::nullopt, refused);
+    case SpooledPassing::StandingsReset:
+        Insert(w.seq, w.kind, LapRow{}, std::nullopt, {}, refused);
         break;
     }
 }
@@ -184,9 +246,16 @@ std::vector<SpooledPassing> LapSpool::Oldest(int limit, int64_t below)
         kept.seq = value("seq").toLongLong();
         kept.kind = SpooledPassing::Kind(value("kind").toInt());
         const LapRow row = reader.Read(q);
-        if (kept.kind == SpooledPassing::RaceCrossing || kept.kind == SpooledPassing::RaceCutLap) {
-            kept.crossing =
-                Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")));
+        const QString testo = StoreEngine::ReadText(value("testo"));
+        if (kept.kind == SpooledPassing::RaceSeen) {
+            kept.seen = Seen(row, value("tGara").toLongLong());
+        } else if (kept.kind == SpooledPassing::PenaltyGiven || kept.kind == SpooledPassing::PenaltyRemoved) {
+            kept.penalty = Penalty(row, testo);
+        } else if (kept.kind != SpooledPassing::Passing) {
+            kept.crossing = Crossing(row, StoreEngine::ReadTime(value("tTotale")), StoreEngine::ReadTime(value("best")),
+                                     testo);
+            if (const QVariant lapNo = value("nGiroGara"); !lapNo.isNull())
+                kept.lapNo = lapNo.toInt();
         } else {
             if (row.transp != 0)
                 kept.writes.row = row;

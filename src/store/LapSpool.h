@@ -27,12 +27,30 @@ struct PassingWrites {
 };
 
 struct SpooledPassing {
-    enum Kind { Passing, RaceCrossing, RaceReset, RaceCutLap };
+    // The numbers are kept in the spool file: new kinds go at the end.
+    enum Kind {
+        Passing,
+        RaceCrossing,
+        RaceReset,       // the race tables emptied, its crossings and penalties too
+        RaceCutLap,
+        RaceSeen,        // a finish crossing kept for the race
+        RaceStanding,    // a racer's row computed again
+        RaceLap,         // a lap computed again
+        StandingsReset,  // the standings and laps emptied, to be written again
+        PenaltyGiven,
+        PenaltyRemoved,
+    };
     int64_t seq = 0; // order of arrival; 0: the spool numbers it
     Kind kind = Passing;
     PassingWrites writes; // of a Passing
-    RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, nGiro, tempo;
-                          // of a RaceCutLap: transp and tempo
+    RaceRow crossing;     // of a RaceCrossing: the racer's row, its lap in transp, lapNo, tempo;
+                          // of a RaceCutLap: transp and tempo; of a RaceStanding: the row;
+                          // of a RaceLap: transp, nGiro, tempo
+    // The lap a RaceCrossing closed: its row's laps are those left after a
+    // penalty; -1 from a spool of an earlier version, where they are alike.
+    int32_t lapNo = -1;
+    ::RaceCrossing seen;  // of a RaceSeen
+    RacePenalty penalty;  // of a PenaltyGiven; its key of a PenaltyRemoved
 };
 
 class LapSpool {
@@ -71,8 +89,16 @@ public:
     QList<LapTotal> LapTotals();
 
 private:
+    // What a race write keeps besides the fields of a lap row.
+    struct RaceExtras {
+        std::optional<int32_t> tTotale;
+        std::optional<int32_t> best;
+        std::optional<int64_t> tGara;
+        QString testo;
+        std::optional<int32_t> nGiroGara;
+    };
     void Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
-                std::optional<int32_t> tTotale, std::optional<int32_t> best, const QString &refused = {});
+                const RaceExtras &race, const QString &refused = {});
     void Insert(const SpooledPassing &write, const QString &refused);
 
     std::unique_ptr<StoreEngine> engine_;

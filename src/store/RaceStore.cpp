@@ -28,6 +28,8 @@ RaceRow ReadRace(const QSqlQuery &q)
     row.nome = StoreEngine::ReadText(v("nome"));
     row.cognome = StoreEngine::ReadText(v("cognome"));
     row.categ = StoreEngine::ReadText(v("categ"));
+    row.penalita = StoreEngine::ReadText(v("penalita"));
+    row.squalificato = v("squalificato").toBool();
     row.kart = v("kart").toInt();
     return row;
 }
@@ -49,6 +51,8 @@ StoreBinds RaceValues(const RaceRow &r)
             {":Pnome", StoreEngine::TextValue(r.nome, 20)},
             {":Pcognome", StoreEngine::TextValue(r.cognome, 20)},
             {":Pcateg", StoreEngine::TextValue(r.categ, 10)},
+            {":Ppenalita", StoreEngine::TextValue(r.penalita, PenaltyTextWidth)},
+            {":Psqualificato", r.squalificato},
             {":Pkart", r.kart}};
 }
 
@@ -68,6 +72,14 @@ void RaceStore::ResetRaceTables()
 }
 
 void RaceStore::EmptyRaceTables()
+{
+    Engine().Run(Sql("DELETE FROM garafree"));
+    Engine().Run(Sql("DELETE FROM giriGaraFree"));
+    Engine().Run(Sql("DELETE FROM passaggiGaraFree"));
+    Engine().Run(Sql("DELETE FROM penalitaGaraFree"));
+}
+
+void RaceStore::EmptyStandings()
 {
     Engine().Run(Sql("DELETE FROM garafree"));
     Engine().Run(Sql("DELETE FROM giriGaraFree"));
@@ -92,15 +104,16 @@ int32_t RaceStore::SaveRaceRow(const RaceRow &row)
             Sql("UPDATE garafree SET transp = :Ptransp, tempo = :Ptempo, tTotale = :PtTotale, best = :Pbest, "
                 "data = :Pdata, tTransp = :PtTransp, battlow = :Pbattlow, nGiro = :PnGiro, hits = :Phits, "
                 "strength = :Pstrength, trVolt = :PtrVolt, trTemp = :PtrTemp, nome = :Pnome, "
-                "cognome = :Pcognome, categ = :Pcateg, kart = :Pkart WHERE idx = :Pidx"),
+                "cognome = :Pcognome, categ = :Pcateg, penalita = :Ppenalita, squalificato = :Psqualificato, "
+                "kart = :Pkart WHERE idx = :Pidx"),
             RaceValues(row) + StoreBinds{{":Pidx", row.idx}});
         return row.idx;
     }
     QSqlQuery q = Engine().Run(
         Sql("INSERT INTO garafree (transp, tempo, tTotale, best, data, tTransp, battlow, nGiro, hits, "
-            "strength, trVolt, trTemp, nome, cognome, categ, kart) VALUES (:Ptransp, :Ptempo, :PtTotale, :Pbest, "
-            ":Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, :PtrTemp, :Pnome, "
-            ":Pcognome, :Pcateg, :Pkart) RETURNING idx"),
+            "strength, trVolt, trTemp, nome, cognome, categ, penalita, squalificato, kart) VALUES (:Ptransp, "
+            ":Ptempo, :PtTotale, :Pbest, :Pdata, :PtTransp, :Pbattlow, :PnGiro, :Phits, :Pstrength, :PtrVolt, "
+            ":PtrTemp, :Pnome, :Pcognome, :Pcateg, :Ppenalita, :Psqualificato, :Pkart) RETURNING idx"),
         RaceValues(row));
     if (!q.next())
         throw StoreError("the new race row has no key");
@@ -116,17 +129,88 @@ void RaceStore::AppendRaceLap(const RaceLapRow &lap)
                   {":Pkart", lap.kart}});
 }
 
-void RaceStore::SaveCrossing(const RaceRow &row)
+void RaceStore::SaveCrossing(const RaceRow &row, int32_t lapNo)
+{
+    SaveStanding(row);
+    SaveRaceLap({row.transp, lapNo, row.tempo, row.kart});
+}
+
+void RaceStore::SaveStanding(const RaceRow &row)
 {
     RaceRow stored = row;
     stored.idx = FindRaceRow(row.transp, row.kart).value_or(RaceRow{}).idx;
     SaveRaceRow(stored);
+}
+
+void RaceStore::SaveRaceLap(const RaceLapRow &lap)
+{
     Engine().Run(Sql("INSERT INTO giriGaraFree (transp, nGiro, tempo, kart) VALUES (:Ptransp, :PnGiro, :Ptempo, :Pkart) "
                      "ON CONFLICT (transp, nGiro) DO NOTHING"),
-                 {{":Ptransp", row.transp},
-                  {":PnGiro", row.nGiro},
-                  {":Ptempo", StoreEngine::TimeValue(row.tempo)},
-                  {":Pkart", row.kart}});
+                 {{":Ptransp", lap.transp},
+                  {":PnGiro", lap.nGiro},
+                  {":Ptempo", StoreEngine::TimeValue(lap.tempo)},
+                  {":Pkart", lap.kart}});
+}
+
+void RaceStore::SaveRaceCrossing(const RaceCrossing &c)
+{
+    Engine().Run(Sql("INSERT INTO passaggiGaraFree (transp, tDecoder, tGara, data, hits, strength, battlow, trVolt, "
+                     "trTemp) VALUES (:Ptransp, :PtDecoder, :PtGara, :Pdata, :Phits, :Pstrength, :Pbattlow, "
+                     ":PtrVolt, :PtrTemp) ON CONFLICT (transp, tDecoder) DO NOTHING"),
+                 {{":Ptransp", c.transp},
+                  {":PtDecoder", qint64(c.timeMs)},
+                  {":PtGara", qint64(c.raceMs)},
+                  {":Pdata", StoreEngine::StampValue(c.data)},
+                  {":Phits", c.hits},
+                  {":Pstrength", c.strength},
+                  {":Pbattlow", c.battlow},
+                  {":PtrVolt", c.trVolt},
+                  {":PtrTemp", c.trTemp}});
+}
+
+QList<RaceCrossing> RaceStore::RaceCrossings()
+{
+    // Kept in the order they came: by the decoder's time, which a marker
+    // never moves back.
+    QSqlQuery q = Engine().Run(Sql("SELECT transp, tDecoder, tGara, data, hits, strength, battlow, trVolt, trTemp "
+                                   "FROM passaggiGaraFree ORDER BY tDecoder, transp"));
+    QList<RaceCrossing> crossings;
+    while (q.next())
+        crossings.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                          StoreEngine::ReadStamp(q.value(3)), q.value(4).toInt(), q.value(5).toInt(),
+                          q.value(6).toBool(), q.value(7).toDouble(), q.value(8).toDouble()});
+    return crossings;
+}
+
+void RaceStore::SavePenalty(const RacePenalty &p)
+{
+    Engine().Run(Sql("INSERT INTO penalitaGaraFree (rowKey, transp, tipo, valore, motivo, data, tolta) VALUES "
+                     "(:Pkey, :Ptransp, :Ptipo, :Pvalore, :Pmotivo, :Pdata, :Ptolta) ON CONFLICT (rowKey) DO NOTHING"),
+                 {{":Pkey", p.key},
+                  {":Ptransp", p.racer},
+                  {":Ptipo", int(p.kind)},
+                  {":Pvalore", p.value},
+                  {":Pmotivo", StoreEngine::TextValue(p.reason, PenaltyReasonWidth)},
+                  {":Pdata", StoreEngine::StampValue(p.data)},
+                  {":Ptolta", p.removed}});
+}
+
+void RaceStore::RemovePenalty(const QString &key)
+{
+    Engine().Run(Sql("UPDATE penalitaGaraFree SET tolta = :Ptolta WHERE rowKey = :Pkey"),
+                 {{":Ptolta", true}, {":Pkey", key}});
+}
+
+QList<RacePenalty> RaceStore::Penalties()
+{
+    QSqlQuery q = Engine().Run(
+        Sql("SELECT rowKey, transp, tipo, valore, motivo, data, tolta FROM penalitaGaraFree ORDER BY data, rowKey"));
+    QList<RacePenalty> penalties;
+    while (q.next())
+        penalties.append({q.value(0).toString(), q.value(1).toInt(), RacePenalty::Kind(q.value(2).toInt()),
+                          q.value(3).toInt(), StoreEngine::ReadText(q.value(4)), StoreEngine::ReadStamp(q.value(5)),
+                          q.value(6).toBool()});
+    return penalties;
 }
 
 void RaceStore::SaveCutLap(int32_t transp, int32_t kart, std::optional<int32_t> lap)
@@ -142,7 +226,8 @@ QList<RaceRow> RaceStore::RaceRows(RaceOrder order)
 {
     QSqlQuery q = Engine().Run(order == RaceOrder::ByBest
                                           ? Sql("SELECT * FROM garafree ORDER BY best ASC, idx")
-                                          : Sql("SELECT * FROM garafree ORDER BY nGiro DESC, tTotale ASC, idx"));
+                                          : Sql("SELECT * FROM garafree ORDER BY CASE WHEN squalificato THEN 1 "
+                                                "ELSE 0 END, nGiro DESC, tTotale ASC, idx"));
     QList<RaceRow> rows;
     while (q.next())
         rows.append(ReadRace(q));

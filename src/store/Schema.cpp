@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 #include "store/LapStore.h"
+#include "store/RaceStore.h"
 #include "store/SqlEngine.h"
 #include "store/StoreLog.h"
 
@@ -43,7 +44,8 @@ const QList<Column> RaceColumns = {
     {"tTransp", ColumnType::Time},    {"battlow", ColumnType::Boolean},  {"nGiro", ColumnType::Integer},
     {"hits", ColumnType::Integer},    {"strength", ColumnType::Integer}, {"trVolt", ColumnType::Float},
     {"trTemp", ColumnType::Float},    {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
-    {"categ", ColumnType::Char, 10},  {"kart", ColumnType::Integer},
+    {"categ", ColumnType::Char, 10},   {"penalita", ColumnType::Varchar, PenaltyTextWidth},
+    {"squalificato", ColumnType::Boolean}, {"kart", ColumnType::Integer},
 };
 
 const QList<Column> RaceLapColumns = {
@@ -82,6 +84,30 @@ QList<Table> Tables(const StationTables &own)
         {own.laps, LapColumns, {}},
         {own.race, RaceColumns, {}},
         {own.raceLaps, RaceLapColumns, "transp, nGiro"},
+        // Every finish crossing of the race as it came; the standings are
+        // computed from these.
+        {own.raceCrossings,
+         {{"transp", ColumnType::Integer},
+          {"tDecoder", ColumnType::BigInt},
+          {"tGara", ColumnType::BigInt},
+          {"data", ColumnType::Timestamp},
+          {"hits", ColumnType::Integer},
+          {"strength", ColumnType::Integer},
+          {"battlow", ColumnType::Boolean},
+          {"trVolt", ColumnType::Float},
+          {"trTemp", ColumnType::Float}},
+         "transp, tDecoder"},
+        // The race's penalties; tipo 1 added time (valore ms), 2 laps taken
+        // away (valore laps), 3 stop-and-go, 4 disqualification.
+        {own.penalties,
+         {{"rowKey", ColumnType::Varchar, LapKeyWidth},
+          {"transp", ColumnType::Integer},
+          {"tipo", ColumnType::SmallInt},
+          {"valore", ColumnType::Integer},
+          {"motivo", ColumnType::Varchar, PenaltyReasonWidth},
+          {"data", ColumnType::Timestamp},
+          {"tolta", ColumnType::Boolean}},
+         "rowKey"},
         {own.blacklist, {{"transp", ColumnType::Integer}}, "transp"},
         {own.values,
          {{"campo", ColumnType::Char, 20}, {"valore", ColumnType::Varchar, 250}, {"tag", ColumnType::Integer}},
@@ -242,6 +268,12 @@ void CreateSpoolSchema(StoreEngine &engine)
     spool.columns += {{"idDecoder", ColumnType::Integer}, {"porta", ColumnType::Integer},
                       {"nPassaggio", ColumnType::Integer}, {"tPassaggio", ColumnType::BigInt},
                       {"tTotale", ColumnType::Time},        {"best", ColumnType::Time},
+                      // A crossing's race time; a penalty's reason, the
+                      // penalties a standings row shows.
+                      {"tGara", ColumnType::BigInt},        {"testo", ColumnType::Varchar, 250},
+                      // The lap a crossing closed, where its standings row
+                      // counts fewer (a penalty).
+                      {"nGiroGara", ColumnType::Integer},
                       // Why the tables refused it: a write set aside for the
                       // operator, no longer replayed. Empty while it waits.
                       {"refused", ColumnType::Varchar, 250}};

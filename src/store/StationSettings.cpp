@@ -96,6 +96,7 @@ StationSettings SettingsStore::Load() const
     }
     s.tipoTransp = ReadInt("tipoTransp", s.tipoTransp);
     s.tMinimo = ClampMinimumLap(ReadInt("tMinimo", s.tMinimo));
+    s.tMassimo = std::clamp(ReadInt("tMassimo", s.tMassimo), 0, 3600);
     s.lunghezza = ReadInt("lunghezza", s.lunghezza);
     s.pathDB = ReadText("pathDB", s.pathDB);
     s.ArchRemoto = ReadBool("ArchRemoto", s.ArchRemoto);
@@ -136,6 +137,7 @@ SettingsWrite SettingsStore::Save(const StationSettings &s)
     const auto flag = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
     settings_->setValue("tipoTransp", number(s.tipoTransp));
     settings_->setValue("tMinimo", number(ClampMinimumLap(s.tMinimo)));
+    settings_->setValue("tMassimo", number(std::clamp(s.tMassimo, 0, 3600)));
     settings_->setValue("lunghezza", number(s.lunghezza));
     settings_->setValue("pathDB", s.pathDB);
     settings_->setValue("ArchRemoto", flag(s.ArchRemoto));

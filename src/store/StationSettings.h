@@ -19,6 +19,10 @@ struct StationSettings {
     std::array<QString, 5> dname{"SF", "I1", "I2", "PI", "PO"}; // dname1..dname5
     int tipoTransp = 3;
     int tMinimo = 0; // seconds, already clamped to 0..59
+    // The longest lap that still counts as a timed lap, seconds 0..3600;
+    // 0: none. A longer one (a kart that stopped in the pits) is marked and
+    // left out of the race's best laps.
+    int tMassimo = 0;
     int lunghezza = 0;
     QString pathDB;
     bool ArchRemoto = false;

@@ -7,7 +7,8 @@ StationTables StationTables::OfInstance(int istanza)
 {
     StationTables own;
     const QString suffix = QString::number(istanza);
-    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.blacklist, &own.values, &own.resume, &own.karts})
+    for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.raceCrossings, &own.penalties, &own.blacklist,
+                          &own.values, &own.resume, &own.karts})
         *name += suffix;
     return own;
 }
@@ -16,6 +17,7 @@ QList<std::pair<QString, QString>> StationTables::Pairs() const
 {
     const StationTables shared;
     return {{shared.laps, laps},           {shared.race, race},     {shared.raceLaps, raceLaps},
+            {shared.raceCrossings, raceCrossings}, {shared.penalties, penalties},
             {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume},
             {shared.karts, karts}};
 }

@@ -17,6 +17,8 @@ struct StationTables {
     QString laps = QStringLiteral("girifree");
     QString race = QStringLiteral("garafree");
     QString raceLaps = QStringLiteral("giriGaraFree");
+    QString raceCrossings = QStringLiteral("passaggiGaraFree");
+    QString penalties = QStringLiteral("penalitaGaraFree");
     QString blacklist = QStringLiteral("blacklist");
     QString values = QStringLiteral("impostaFree");
     QString resume = QStringLiteral("resumeFree");

@@ -21,13 +21,23 @@ StoreWriter::~StoreWriter()
 
 bool StoreWriter::Push(SpooledPassing &write)
 {
+    std::vector<SpooledPassing> one{write};
+    const bool taken = Push(one);
+    write.seq = one.front().seq;
+    return taken;
+}
+
+bool StoreWriter::Push(std::vector<SpooledPassing> &writes)
+{
     {
         std::lock_guard lock(mutex_);
-        write.seq = nextSeq_++;
-        if (queue_.size() >= QueueLimit || finishing_)
+        for (SpooledPassing &w : writes)
+            w.seq = nextSeq_++;
+        if (queue_.size() + writes.size() > QueueLimit || finishing_)
             return false;
-        queue_.push_back(write);
-        ++pushed_;
+        for (const SpooledPassing &w : writes)
+            queue_.push_back(w);
+        pushed_ += writes.size();
     }
     wake_.notify_one();
     return true;
@@ -195,13 +205,31 @@ void StoreWriter::Apply(SpooledPassing &w)
         break;
     }
     case SpooledPassing::RaceCrossing:
-        races_.SaveCrossing(w.crossing);
+        races_.SaveCrossing(w.crossing, w.lapNo < 0 ? w.crossing.nGiro : w.lapNo);
         break;
     case SpooledPassing::RaceCutLap:
         races_.SaveCutLap(w.crossing.transp, w.crossing.kart, w.crossing.tempo);
         break;
     case SpooledPassing::RaceReset:
         races_.EmptyRaceTables();
+        break;
+    case SpooledPassing::RaceSeen:
+        races_.SaveRaceCrossing(w.seen);
+        break;
+    case SpooledPassing::RaceStanding:
+        races_.SaveStanding(w.crossing);
+        break;
+    case SpooledPassing::RaceLap:
+        races_.SaveRaceLap({w.crossing.transp, w.crossing.nGiro, w.crossing.tempo, w.crossing.kart});
+        break;
+    case SpooledPassing::StandingsReset:
+        races_.EmptyStandings();
+        break;
+    case SpooledPassing::PenaltyGiven:
+        races_.SavePenalty(w.penalty);
+        break;
+    case SpooledPassing::PenaltyRemoved:
+        races_.RemovePenalty(w.penalty.key);
         break;
     }
 }

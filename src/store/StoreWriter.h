@@ -69,6 +69,9 @@ public:
     // Gives the write its number of arrival. False when the queue is full;
     // the write is then not taken.
     bool Push(SpooledPassing &write);
+    // The same for writes that go together: all or none; they reach the
+    // tables together, in one transaction when they are at most BatchLimit.
+    bool Push(std::vector<SpooledPassing> &writes);
     // Up to count of the newest writes waiting, oldest first, taken off the
     // queue for the caller to keep in the spool; they count as told. Once
     // they are there, Spilled() puts the writer behind them.

@@ -197,7 +197,7 @@ WebReply WebApi::RaceReply(bool csv)
 {
     if (csv)
         return {200, CsvType,
-                RaceCsv(RaceStandings(races.RaceRows(RaceOrder::ByLaps)), MinimumLapMs()),
+                RaceCsv(RaceStandings(races.RaceRows(RaceOrder::ByLaps), races.Penalties()), MinimumLapMs()),
                 QStringLiteral("race.csv")};
     return WebReply::Json(Race());
 }
@@ -205,7 +205,7 @@ WebReply WebApi::RaceReply(bool csv)
 QJsonObject WebApi::Race()
 {
     const WebRace &race = context.race;
-    const QList<RaceStanding> standings = RaceStandings(races.RaceRows(RaceOrder::ByLaps));
+    const QList<RaceStanding> standings = RaceStandings(races.RaceRows(RaceOrder::ByLaps), races.Penalties());
     QJsonArray rows;
     for (const RaceStanding &s : standings)
         rows.append(RaceStandingJson(s, MinimumLapMs()));

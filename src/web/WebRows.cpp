@@ -2,6 +2,7 @@
 
 #include "codec/TimeValues.h"
 #include "core/LapTimeText.h"
+#include "core/Runner.h"
 
 #include <QHash>
 
@@ -111,12 +112,15 @@ QJsonArray LapsJson(const QList<LapRow> &rows, int minimumLapMs)
     return out;
 }
 
-QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows)
+QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows, const QList<RacePenalty> &penalties)
 {
     QList<RaceStanding> out;
     for (int i = 0; i < rows.size(); ++i) {
-        RaceStanding s{rows[i], i + 1, {}, {}};
-        if (i > 0 && rows[i].nGiro > 0) {
+        RaceStanding s{rows[i], i + 1, {}, {}, {}};
+        for (const RacePenalty &p : penalties)
+            if (!p.removed && p.racer == Runner{rows[i].transp, rows[i].kart}.Key())
+                s.penalties.append(p);
+        if (i > 0 && rows[i].nGiro > 0 && !rows[i].squalificato) {
             const RaceRow &leader = rows.first();
             const RaceRow &ahead = rows[i - 1];
             const int64_t total = rows[i].tTotale.value_or(0);
@@ -144,6 +148,19 @@ QJsonObject RaceStandingJson(const RaceStanding &s, int minimumLapMs)
     PutTime(o, QStringLiteral("total"), ShownTime(r.tTotale));
     o.insert(QStringLiteral("gap"), s.gap);
     o.insert(QStringLiteral("interval"), s.interval);
+    o.insert(QStringLiteral("disqualified"), r.squalificato);
+    QJsonArray penalties;
+    for (const RacePenalty &p : s.penalties) {
+        static const char *const kinds[] = {"", "time", "laps", "stopAndGo", "disqualified"};
+        QJsonObject j{{QStringLiteral("kind"), QLatin1String(kinds[std::clamp(int(p.kind), 0, 4)])},
+                      {QStringLiteral("reason"), p.reason}};
+        if (p.kind == RacePenalty::AddedTime)
+            j.insert(QStringLiteral("ms"), p.value);
+        else if (p.kind == RacePenalty::LapsTaken)
+            j.insert(QStringLiteral("laps"), p.value);
+        penalties.append(j);
+    }
+    o.insert(QStringLiteral("penalties"), penalties);
     return o;
 }
 
@@ -182,10 +199,29 @@ QByteArray LapsCsv(const QList<LapRow> &rows, int minimumLapMs)
     return out;
 }
 
+namespace {
+// "+5 s (kerb cut); -1 lap (...)": the page's language, English.
+QString PenaltiesText(const QList<RacePenalty> &penalties)
+{
+    QStringList out;
+    for (const RacePenalty &p : penalties) {
+        QString what;
+        switch (p.kind) {
+        case RacePenalty::AddedTime: what = QStringLiteral("+%1 s").arg(p.value / 1000.0); break;
+        case RacePenalty::LapsTaken: what = QStringLiteral("-%1 lap%2").arg(p.value).arg(p.value == 1 ? "" : "s"); break;
+        case RacePenalty::StopAndGo: what = QStringLiteral("stop and go"); break;
+        case RacePenalty::Disqualified: what = QStringLiteral("disqualified"); break;
+        }
+        out << QStringLiteral("%1 (%2)").arg(what, p.reason);
+    }
+    return out.join(QStringLiteral("; "));
+}
+} // namespace
+
 QByteArray RaceCsv(const QList<RaceStanding> &standings, int minimumLapMs)
 {
     QByteArray out = CsvLine({"position", "transponder", "name", "category", "laps", "total", "totalMs",
-                              "last", "lastMs", "best", "bestMs", "gap", "interval"});
+                              "last", "lastMs", "best", "bestMs", "gap", "interval", "penalties", "disqualified"});
     for (const RaceStanding &s : standings) {
         const RaceRow &r = s.row;
         const std::optional<int32_t> last = ShownTime(r.tempo), best = ShownTime(r.best),
@@ -193,7 +229,8 @@ QByteArray RaceCsv(const QList<RaceStanding> &standings, int minimumLapMs)
         out += CsvLine({QString::number(s.position), QString::number(r.transp),
                         CsvText(WebDriverName(r.cognome, r.nome, r.transp)), CsvText(r.categ), QString::number(r.nGiro),
                         TimeText(total), MsText(total), LapTimeCell(last, minimumLapMs), MsText(last),
-                        TimeText(best), MsText(best), s.gap, s.interval});
+                        TimeText(best), MsText(best), s.gap, s.interval, CsvText(PenaltiesText(s.penalties)),
+                        r.squalificato ? QStringLiteral("1") : QStringLiteral("0")});
     }
     return out;
 }

@@ -40,9 +40,11 @@ struct RaceStanding {
     int position = 0;
     QString gap;
     QString interval;
+    QList<RacePenalty> penalties; // in force
 };
-// rows in race order (most laps, then least total time).
-QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows);
+// rows in race order (most laps, then least total time, the disqualified
+// last and without a gap), each with his penalties in force.
+QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows, const QList<RacePenalty> &penalties = {});
 QJsonObject RaceStandingJson(const RaceStanding &s, int minimumLapMs);
 
 // RFC 4180: fields with a comma, quote or line break are quoted.

@@ -5,10 +5,14 @@
 
 #include "CoreStation.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 namespace {
+
+const char ChildFolderVariable[] = "KESTRINO_RACE_CHILD_FOLDERS";
 
 QString Ms(const std::optional<int32_t> &ms)
 {
@@ -17,13 +21,35 @@ QString Ms(const std::optional<int32_t> &ms)
     return *ms == NoLapYetMs ? QStringLiteral("none") : QString::number(*ms);
 }
 
-// "transp laps total last best" in the order of most laps, least time.
+// "transp laps total last best" in the order of most laps, least time;
+// then "[penalties]" where he has any.
 QStringList Standings(TDataB &db)
 {
     db.journal.WaitWritten();
     QStringList out;
-    for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps))
-        out << QStringLiteral("%1 %2 %3 %4 %5").arg(r.transp).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
+    for (const RaceRow &r : db.races.RaceRows(RaceOrder::ByLaps)) {
+        const QString who = r.kart > 0 ? QStringLiteral("kart%1").arg(r.kart) : QString::number(r.transp);
+        QString row = QStringLiteral("%1 %2 %3 %4 %5").arg(who).arg(r.nGiro).arg(Ms(r.tTotale), Ms(r.tempo), Ms(r.best));
+        if (!r.penalita.isEmpty())
+            row += QStringLiteral(" [%1]").arg(r.penalita);
+        out << row;
+    }
+    return out;
+}
+
+// Every racer's counted laps, by transponder: "transp: nGiro/tempo ...".
+QStringList RaceLaps(TDataB &db)
+{
+    db.journal.WaitWritten();
+    QList<RaceRow> rows = db.races.RaceRows(RaceOrder::ByLaps);
+    std::sort(rows.begin(), rows.end(), [](const RaceRow &a, const RaceRow &b) { return a.transp < b.transp; });
+    QStringList out;
+    for (const RaceRow &r : rows) {
+        QStringList laps;
+        for (const RaceLapRow &l : db.races.RaceLaps(r.transp, r.kart))
+            laps << QStringLiteral("%1/%2").arg(l.nGiro).arg(Ms(l.tempo));
+        out << QStringLiteral("%1: %2").arg(r.transp).arg(laps.join(' '));
+    }
     return out;
 }
 
@@ -292,6 +318,263 @@ private slots:
                 QVERIFY2(TablesAgree(*s.db), qPrintable(step));
         }
         QCOMPARE(int(s.LapRows().size()), freeRows);
+        // The kept crossings give the same standings again.
+        if (refusals == 0) {
+            const QStringList standings = Standings(*s.db);
+            const QStringList laps = RaceLaps(*s.db);
+            s.core->race.Rebuild();
+            QCOMPARE(Standings(*s.db), standings);
+            QCOMPARE(RaceLaps(*s.db), laps);
+        }
+    }
+
+    // A race's crossings, then the operator's penalties, a kart lookup and
+    // corrections: the standings, the laps and the lap checks they give,
+    // live and again from the kept crossings, also after a restart.
+    //   crossings  "t@ms" on the finish line, race time (the marker at 0)
+    //   penalties  "racer +ms", "racer -laps", "racer sg", "racer dsq",
+    //              "undo n" (the n-th given is taken back)
+    //   karts      "kart:transp@ms": from PC time ms on (the race time of
+    //              the crossings) the kart carries the transponder
+    //   dropped    crossings (by index) a correction takes away
+    //   checks     "racer nGiro ms under|over"
+    void rebuild_data()
+    {
+        QTest::addColumn<int>("tMinimo");
+        QTest::addColumn<int>("tMassimo");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("laps");
+        QTest::addColumn<bool>("atTime");
+        QTest::addColumn<QStringList>("crossings");
+        QTest::addColumn<QStringList>("penalties");
+        QTest::addColumn<QStringList>("karts");
+        QTest::addColumn<QList<int>>("dropped");
+        QTest::addColumn<QStringList>("standings");
+        QTest::addColumn<QStringList>("checks");
+        QTest::addColumn<bool>("running");
+
+        const QStringList twoByTwo{"11@1000", "22@1500", "11@61000", "22@62000", "11@121000", "22@122000"};
+        QTest::newRow("no penalty") << 0 << 0 << 0 << 0 << false << twoByTwo << QStringList{} << QStringList{}
+                                    << QList<int>{}
+                                    << QStringList{"11 2 121000 60000 60000", "22 2 122000 60000 60000"}
+                                    << QStringList{} << true;
+        QTest::newRow("added time puts him behind")
+            << 0 << 0 << 0 << 0 << false << twoByTwo << QStringList{"11 +5000"} << QStringList{} << QList<int>{}
+            << QStringList{"22 2 122000 60000 60000", "11 2 126000 60000 60000 [+5 s]"} << QStringList{} << true;
+        QTest::newRow("a lap taken away")
+            << 0 << 0 << 0 << 0 << false << twoByTwo << QStringList{"11 -1"} << QStringList{} << QList<int>{}
+            << QStringList{"22 2 122000 60000 60000", "11 1 121000 60000 60000 [-1 giro]"} << QStringList{} << true;
+        QTest::newRow("disqualified comes last")
+            << 0 << 0 << 0 << 0 << false << twoByTwo << QStringList{"11 dsq", "22 -1"} << QStringList{}
+            << QList<int>{} << QStringList{"22 1 122000 60000 60000 [-1 giro]", "11 2 121000 60000 60000 [squalificato]"}
+            << QStringList{} << true;
+        QTest::newRow("stop-and-go is noted only")
+            << 0 << 0 << 0 << 0 << false << twoByTwo << QStringList{"11 sg"} << QStringList{} << QList<int>{}
+            << QStringList{"11 2 121000 60000 60000 [stop&go]", "22 2 122000 60000 60000"} << QStringList{} << true;
+        QTest::newRow("a penalty taken back")
+            << 0 << 0 << 0 << 0 << false << twoByTwo << QStringList{"11 +5000", "11 +2500", "undo 0"} << QStringList{}
+            << QList<int>{} << QStringList{"22 2 122000 60000 60000", "11 2 123500 60000 60000 [+2.5 s]"}
+            << QStringList{} << true;
+        // Time is up at 2:00; each finishes at his next crossing, a finished
+        // racer's later crossing is ignored, and with the last one the race
+        // is over.
+        QTest::newRow("minutes then the flag")
+            << 0 << 0 << 2 << 0 << false
+            << QStringList{"11@1000", "22@1500", "11@61000", "22@62000", "11@121000", "11@181000", "22@122000"}
+            << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"11 2 121000 60000 60000", "22 2 122000 60000 60000"} << QStringList{} << false;
+        QTest::newRow("the flag, then a penalty")
+            << 0 << 0 << 2 << 0 << false
+            << QStringList{"11@1000", "22@1500", "11@61000", "22@62000", "11@121000", "22@122000"}
+            << QStringList{"11 +1500"} << QStringList{} << QList<int>{}
+            << QStringList{"22 2 122000 60000 60000", "11 2 122500 60000 60000 [+1.5 s]"} << QStringList{} << false;
+        QTest::newRow("laps, then the flag")
+            << 0 << 0 << 0 << 2 << false << QStringList{"11@1000", "22@1500", "11@61000", "22@62000", "11@121000",
+                                                        "22@200000"}
+            << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"11 2 121000 60000 60000", "22 2 200000 138000 60500"} << QStringList{} << false;
+        // Run to the clock, a crossing at 2:00 or later counts for nobody.
+        QTest::newRow("minutes, at the time")
+            << 0 << 0 << 2 << 0 << true << QStringList{"11@1000", "22@1500", "11@61000", "22@62000", "11@119000",
+                                                       "22@121000", "11@125000"}
+            << QStringList{} << QStringList{} << QList<int>{}
+            << QStringList{"11 2 119000 58000 58000", "22 1 62000 60500 60500"} << QStringList{} << false;
+        QTest::newRow("under the minimum and over the maximum")
+            << 20 << 90 << 0 << 0 << false << QStringList{"11@1000", "11@11000", "11@101000", "11@161000"}
+            << QStringList{} << QStringList{} << QList<int>{} << QStringList{"11 2 161000 60000 60000"}
+            << QStringList{"11 0 10000 under", "11 1 100000 over"} << true;
+        QTest::newRow("over the maximum is no best lap")
+            << 0 << 90 << 0 << 0 << false << QStringList{"11@1000", "11@101000"} << QStringList{} << QStringList{}
+            << QList<int>{} << QStringList{"11 1 101000 100000 none"} << QStringList{"11 1 100000 over"} << true;
+        // Kart 7 runs on transponder 33, then on 44: one racer, his laps
+        // together.
+        QTest::newRow("a kart's transponder swapped")
+            << 0 << 0 << 0 << 0 << false << QStringList{"33@1000", "33@61000", "44@121000", "44@181000", "55@2000"}
+            << QStringList{"-7 +1000"} << QStringList{"7:33@-60000", "7:44@100000"} << QList<int>{}
+            << QStringList{"kart7 3 182000 60000 60000 [+1 s]", "55 0 2000 none none"} << QStringList{} << true;
+        QTest::newRow("a false crossing taken away")
+            << 0 << 0 << 0 << 0 << false << QStringList{"11@1000", "11@31000", "11@61000"} << QStringList{}
+            << QStringList{} << QList<int>{1} << QStringList{"11 1 61000 60000 60000"} << QStringList{} << true;
+    }
+    void rebuild()
+    {
+        QFETCH(int, tMinimo);
+        QFETCH(int, tMassimo);
+        QFETCH(int, minutes);
+        QFETCH(int, laps);
+        QFETCH(bool, atTime);
+        QFETCH(QStringList, crossings);
+        QFETCH(QStringList, penalties);
+        QFETCH(QStringList, karts);
+        QFETCH(QList<int>, dropped);
+        QFETCH(QStringList, standings);
+        QFETCH(QStringList, checks);
+        QFETCH(bool, running);
+        CoreStation s;
+        const auto settings = [&](SettingsStore &settings) {
+            settings.WriteInt("tMinimo", tMinimo);
+            settings.WriteInt("tMassimo", tMassimo);
+            settings.WriteInt("numeriKart", karts.isEmpty() ? 0 : 1);
+        };
+        QVERIFY(s.Open(settings));
+        for (const QString &k : karts)
+            s.db->karts.Assign(k.section(':', 0, 0).toInt(), k.section(':', 1).section('@', 0, 0).toInt(),
+                               s.Now().addMSecs(k.section('@', 1).toLongLong()));
+        const RaceControls controls{minutes, laps, false, atTime ? RaceFinish::AtTime : RaceFinish::Flag};
+        StartByHand(s, 0);
+        // The PC clock goes with the race clock.
+        for (const QString &c : crossings) {
+            *s.pcOffsetMs = c.section('@', 1).toLongLong();
+            s.core->OnPassing(PassingAt(1, c.section('@', 0, 0).toInt(), c.section('@', 1).toLongLong()), controls);
+        }
+        *s.pcOffsetMs = 0;
+        QCOMPARE(s.core->race.raceRunning, running);
+        // Live and again from the kept crossings alike.
+        const QStringList live = Standings(*s.db);
+        const QStringList liveLaps = RaceLaps(*s.db);
+        s.core->race.Rebuild();
+        QCOMPARE(Standings(*s.db), live);
+        QCOMPARE(RaceLaps(*s.db), liveLaps);
+
+        QStringList keys;
+        for (const QString &p : penalties) {
+            const QString who = p.section(' ', 0, 0);
+            const QString what = p.section(' ', 1);
+            if (who == "undo") {
+                QVERIFY(s.core->race.RemovePenalty(keys[what.toInt()]));
+                continue;
+            }
+            const RacePenalty::Kind kind = what.startsWith('+')   ? RacePenalty::AddedTime
+                                           : what.startsWith('-') ? RacePenalty::LapsTaken
+                                           : what == "sg"         ? RacePenalty::StopAndGo
+                                                                  : RacePenalty::Disqualified;
+            keys << s.core->race.AddPenalty(who.toInt(), kind, qAbs(what.toInt()), "test " + p).key;
+        }
+        const auto correct = [dropped](RaceMode &race) {
+            if (dropped.isEmpty())
+                return;
+            race.corrections = [dropped](std::vector<RaceCrossing> &list) {
+                for (auto i = dropped.rbegin(); i != dropped.rend(); ++i)
+                    list.erase(list.begin() + *i);
+            };
+            race.Rebuild();
+        };
+        correct(s.core->race);
+        QCOMPARE(Standings(*s.db), standings);
+        QStringList marked;
+        for (const LapCheck &c : s.core->race.LapChecks())
+            marked << QStringLiteral("%1 %2 %3 %4").arg(c.racer).arg(c.nGiro).arg(c.lapMs)
+                          .arg(c.why == LapCheck::UnderMinimum ? "under" : "over");
+        QCOMPARE(marked, checks);
+        // The laps stay those driven, whatever the penalties.
+        if (dropped.isEmpty() && karts.isEmpty())
+            QCOMPARE(RaceLaps(*s.db), liveLaps);
+
+        // The station ends and starts again: the kept race is computed
+        // again from what the tables kept, with the same lookups.
+        const QStringList laps2 = RaceLaps(*s.db);
+        s.core.reset();
+        s.db.reset();
+        QVERIFY(s.Open(settings));
+        s.core->race.controls = controls;
+        if (!dropped.isEmpty())
+            s.core->race.corrections = [dropped](std::vector<RaceCrossing> &list) {
+                for (auto i = dropped.rbegin(); i != dropped.rend(); ++i)
+                    list.erase(list.begin() + *i);
+            };
+        s.core->race.ResumeAtStart();
+        QCOMPARE(Standings(*s.db), standings);
+        QCOMPARE(RaceLaps(*s.db), laps2);
+        QCOMPARE(int(s.core->race.Penalties().size()), int(keys.size()));
+    }
+
+    // Runs only inside the child process of the next test: a race whose
+    // leader is given penalty after penalty, each said once the writer has
+    // it, until the process is killed.
+    void childGivesPenalties()
+    {
+        const QStringList folders = qEnvironmentVariable(ChildFolderVariable).split(QLatin1Char('|'));
+        if (folders.size() != 4)
+            QSKIP("runs only as the child of penaltiesSurviveAKill");
+        OpenOptions options;
+        options.useKeychain = false;
+        OpenOutcome out = TDataB::Open({folders[0], folders[1], folders[2], folders[3]}, options);
+        QVERIFY(out.db);
+        TimingCore core(*out.db);
+        core.race.Start();
+        core.OnPassing(PassingAt(1, -1, 0), {});
+        core.OnPassing(PassingAt(1, 11, 1000), {});
+        core.OnPassing(PassingAt(1, 11, 61000), {});
+        for (int n = 1;; ++n) {
+            const RacePenalty p = core.race.AddPenalty(11, RacePenalty::AddedTime, 1000, QStringLiteral("p%1").arg(n));
+            out.db->journal.WaitWritten();
+            fprintf(stdout, "kept %s\n", qPrintable(p.key));
+            fflush(stdout);
+        }
+    }
+
+    // Killed while it writes a penalty and the standings it changes: what
+    // the writer said it had is there once, nothing is there twice, and the
+    // standings at the next start are those of the penalties kept.
+    void penaltiesSurviveAKill()
+    {
+        CoreStation s;
+        const StoreFolders f = s.fixture.Folders();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(ChildFolderVariable, QStringList{f.config, f.data, f.temp, f.program}.join(QLatin1Char('|')));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childGivesPenalties")});
+        QVERIFY(child.waitForStarted());
+        QByteArray said;
+        while (said.count("kept ") < 40 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            said += child.readAllStandardOutput();
+        }
+        child.kill(); // SIGKILL in the middle of the next penalty's writes
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        said += child.readAllStandardOutput();
+        QSet<QString> told;
+        for (const QByteArray &line : said.split('\n'))
+            if (line.startsWith("kept "))
+                told.insert(QString::fromLatin1(line.mid(5)));
+        QVERIFY2(told.size() >= 40, said.constData());
+
+        QVERIFY(s.Open());
+        s.core->race.ResumeAtStart();
+        const QList<RacePenalty> kept = s.db->races.Penalties();
+        QSet<QString> keys;
+        for (const RacePenalty &p : kept)
+            keys.insert(p.key);
+        QCOMPARE(int(keys.size()), int(kept.size()));
+        for (const QString &key : told)
+            QVERIFY2(keys.contains(key), qPrintable(key));
+        QCOMPARE(int(s.core->race.Penalties().size()), int(kept.size()));
+        const std::optional<RaceRow> leader = s.db->races.FindRaceRow(11);
+        QVERIFY(leader);
+        QCOMPARE(leader->nGiro, 1);
+        QCOMPARE(leader->tTotale, std::optional<int32_t>(61000 + 1000 * int(kept.size())));
     }
 
     void limits_data()

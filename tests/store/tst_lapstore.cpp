@@ -346,7 +346,8 @@ private slots:
         for (const QString &i : indices)
             QVERIFY2(haveIndices.contains(i), qPrintable(i + " missing from " + haveIndices.join(',')));
         QCOMPARE(stamps, QStringList({"blacklist 1.0", "cat 1.0", "garafree 1.0", "girifree 1.0", "girigarafree 1.0",
-                                      "karttransp 1.0", "linktransp 1.0", "nomi 1.0", "resumefree 1.0"}));
+                                      "karttransp 1.0", "linktransp 1.0", "nomi 1.0", "passaggigarafree 1.0",
+                                      "penalitagarafree 1.0", "resumefree 1.0"}));
     }
 
     void oldLapTableUpgraded_data() { freshSchema_data(); }

@@ -61,6 +61,33 @@ QString Describe(const SpooledPassing &kept)
             .arg(c.tTotale.value_or(-1))
             .arg(c.best.value_or(-1))
             .arg(c.cognome);
+    case SpooledPassing::RaceStanding:
+        return QStringLiteral("standing %1 k%2 %3 %4 [%5]%6")
+            .arg(c.transp)
+            .arg(c.kart)
+            .arg(c.nGiro)
+            .arg(c.tTotale.value_or(-1))
+            .arg(c.penalita)
+            .arg(c.squalificato ? " dsq" : "");
+    case SpooledPassing::RaceLap:
+        return QStringLiteral("lap %1 k%2 %3 %4").arg(c.transp).arg(c.kart).arg(c.nGiro).arg(c.tempo.value_or(-1));
+    case SpooledPassing::StandingsReset:
+        return QStringLiteral("standings reset");
+    case SpooledPassing::RaceSeen:
+        return QStringLiteral("seen %1 at %2 race %3 hits %4 %5")
+            .arg(kept.seen.transp)
+            .arg(kept.seen.timeMs)
+            .arg(kept.seen.raceMs)
+            .arg(kept.seen.hits)
+            .arg(kept.seen.data.toString(Qt::ISODateWithMs));
+    case SpooledPassing::PenaltyGiven:
+    case SpooledPassing::PenaltyRemoved:
+        return QStringLiteral("%1 %2 racer %3 kind %4 value %5 '%6'")
+            .arg(kept.kind == SpooledPassing::PenaltyGiven ? "penalty" : "removed", kept.penalty.key)
+            .arg(kept.penalty.racer)
+            .arg(int(kept.penalty.kind))
+            .arg(kept.penalty.value)
+            .arg(kept.penalty.reason);
     case SpooledPassing::Passing:
         break;
     }
@@ -189,15 +216,92 @@ private slots:
         row.tempo = 61000;
         row.tTotale = 122000;
         for (int i = 0; i < 2; ++i)
-            db->races.SaveCrossing(row);
+            db->races.SaveCrossing(row, row.nGiro);
         row.nGiro = 2;
         row.tTotale = 183000;
-        db->races.SaveCrossing(row);
+        db->races.SaveCrossing(row, row.nGiro);
         const QList<RaceRow> rows = db->races.RaceRows(RaceOrder::ByLaps);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().nGiro, 2);
         QCOMPARE(rows.first().tTotale, std::optional<int32_t>(183000));
         QCOMPARE(db->races.RaceLaps(12).size(), 2);
+    }
+
+    // Every kind of race write, kept while the server is away, comes back
+    // as it went in, in order: the crossing that counts for the race, a
+    // penalty and its removal, the standings computed again.
+    void raceWritesKept()
+    {
+        QTemporaryDir dir;
+        LapSpool spool;
+        QString error;
+        QVERIFY2(spool.Open(dir.filePath("spool.db"), &error), qPrintable(error));
+        std::vector<SpooledPassing> writes(7);
+        writes[0].kind = SpooledPassing::RaceSeen;
+        writes[0].seen = {44, 7261234, 121000, QDateTime(QDate(2026, 12, 14), QTime(10, 2, 1, 500)), 35, 140,
+                          false, 0, 0};
+        writes[1].kind = SpooledPassing::RaceCrossing;
+        writes[1].crossing.transp = 44;
+        writes[1].crossing.kart = 7;
+        writes[1].crossing.nGiro = 1; // two driven, one taken away
+        writes[1].crossing.tTotale = 121000;
+        writes[1].crossing.penalita = QStringLiteral("-1 giro");
+        writes[1].lapNo = 2;
+        writes[2].kind = SpooledPassing::PenaltyGiven;
+        writes[2].penalty = {QStringLiteral("4b1d"), -7, RacePenalty::LapsTaken, 1, QStringLiteral("taglio, chicane"),
+                             QDateTime(QDate(2026, 12, 14), QTime(10, 3)), false};
+        writes[3].kind = SpooledPassing::PenaltyRemoved;
+        writes[3].penalty.key = QStringLiteral("4b1d");
+        writes[4].kind = SpooledPassing::StandingsReset;
+        writes[5].kind = SpooledPassing::RaceStanding;
+        writes[5].crossing.transp = 33;
+        writes[5].crossing.nGiro = 3;
+        writes[5].crossing.tTotale = 185000;
+        writes[5].crossing.squalificato = true;
+        writes[5].crossing.penalita = QStringLiteral("squalificato");
+        writes[6].kind = SpooledPassing::RaceLap;
+        writes[6].crossing.transp = 44;
+        writes[6].crossing.kart = 7;
+        writes[6].crossing.nGiro = 2;
+        writes[6].crossing.tempo = 60000;
+        spool.Keep(writes);
+        QStringList in, out;
+        for (const SpooledPassing &w : writes)
+            in << Describe(w);
+        const std::vector<SpooledPassing> kept = spool.Oldest(100);
+        for (const SpooledPassing &w : kept)
+            out << Describe(w);
+        QCOMPARE(out, in);
+        QCOMPARE(kept[1].lapNo, 2);
+        QCOMPARE(kept[0].seen, writes[0].seen);
+        QCOMPARE(kept[2].penalty, writes[2].penalty);
+        // None of them is a lap of the spool's own counters.
+        QVERIFY(spool.LapTotals().isEmpty());
+    }
+
+    // A penalty, its removal and a kept crossing written again (a replay
+    // done twice) are there once.
+    void penaltyWrittenAgain()
+    {
+        StationFixture fixture;
+        std::unique_ptr<TDataB> db = fixture.OpenClean();
+        QVERIFY(db);
+        const RacePenalty p{QStringLiteral("k1"), 11, RacePenalty::AddedTime, 5000, QStringLiteral("partenza"),
+                            fixture.now, false};
+        const RaceCrossing c{11, 65000, 60000, fixture.now, 40, 120, false, 0, 0};
+        for (int i = 0; i < 2; ++i) {
+            db->races.SavePenalty(p);
+            db->races.SaveRaceCrossing(c);
+        }
+        QCOMPARE(db->races.Penalties(), QList<RacePenalty>{p});
+        QCOMPARE(db->races.RaceCrossings(), QList<RaceCrossing>{c});
+        for (int i = 0; i < 2; ++i)
+            db->races.RemovePenalty(p.key);
+        // Given again after its removal (the replay of the older write):
+        // it stays removed.
+        db->races.SavePenalty(p);
+        QCOMPARE(db->races.Penalties().size(), 1);
+        QVERIFY(db->races.Penalties().first().removed);
     }
 
     // The station ends after the table took kept passings and before the

@@ -209,10 +209,11 @@ private slots:
             << QByteArrayList{"transponder,name,category,kind,lap,at,time,timeMs,split1,split1Ms,split2,split2Ms,split3,split3Ms",
                               "8,\"O\"\"Neil, Jr Seán\",Mini,lap,1,2026-12-14T10:06:00.000,1:06.000,66000,,,,,,"};
         QTest::newRow("race results") << "/api/race.csv" << QByteArray("race.csv")
-            << QByteArrayList{"position,transponder,name,category,laps,total,totalMs,last,lastMs,best,bestMs,gap,interval",
-                              "1,12,Rossi,,10,10:00.000,600000,1:00.000,60000,59.000,59000,,",
-                              "2,7,Bianchi,,10,10:01.500,601500,1:00.100,60100,59.500,59500,+01.500,+01.500",
-                              "3,8,Verdi,,9,9:50.000,590000,1:01.000,61000,1:00.000,60000,+1 L,+1 L"};
+            << QByteArrayList{"position,transponder,name,category,laps,total,totalMs,last,lastMs,best,bestMs,gap,interval,"
+                              "penalties,disqualified",
+                              "1,12,Rossi,,10,10:00.000,600000,1:00.000,60000,59.000,59000,,,,0",
+                              "2,7,Bianchi,,10,10:01.500,601500,1:00.100,60100,59.500,59500,+01.500,+01.500,,0",
+                              "3,8,Verdi,,9,9:50.000,590000,1:01.000,61000,1:00.000,60000,+1 L,+1 L,,0"};
     }
     void csv()
     {

@@ -207,6 +207,41 @@ private slots:
         Screenshot(browser, "race-standings");
     }
 
+    // A race timed through the station with its penalties: the added time
+    // moves the racer behind, the disqualified one is last as DSQ, each
+    // penalty shows with its reason.
+    void racePenalties()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        s.db->drivers.SaveDriverName(12, "Rossi", "Mario");
+        s.db->drivers.SaveDriverName(7, "Bianchi", "Luca");
+        s.db->drivers.SaveDriverName(8, "Verdi", "Ugo");
+        RaceMode &race = s.runtime->timing().race;
+        race.Start();
+        s.runtime->OnPassing(PassingAt(FinishLine, -1, 0));
+        for (const auto &[transp, at] : std::initializer_list<std::pair<int, int64_t>>{
+                 {12, 1000}, {7, 1500}, {8, 2000}, {12, 61000}, {7, 61200}, {8, 60500}})
+            s.runtime->OnPassing(PassingAt(FinishLine, transp, at));
+        race.AddPenalty(12, RacePenalty::AddedTime, 2000, "kerb at turn 3");
+        race.AddPenalty(8, RacePenalty::Disqualified, 0, "unsafe rejoin");
+        s.db->journal.WaitWritten();
+        HeadlessChromium browser(scratch.filePath("profile-penalties"));
+        QVERIFY(browser.Ready());
+        browser.PhoneScreen();
+        QVERIFY(browser.Open(s.Url("/race")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 3"));
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody tr')]"
+                                  ".map(r => r.cells[0].textContent + ' ' + r.cells[1].firstChild.textContent).join('|')")
+                     .toString(),
+                 "1 Bianchi Luca|2 Rossi Mario|DSQ Verdi Ugo");
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody .pen')].map(p => p.textContent).join('|')")
+                     .toString(),
+                 "+2 s: kerb at turn 3|disqualified: unsafe rejoin");
+        QVERIFY(browser.Evaluate("document.querySelector('#standings tbody tr:last-child').classList.contains('dsq')").toBool());
+        Screenshot(browser, "race-penalties");
+    }
+
     void cleanupTestCase()
     {
         if (station.state() == QProcess::Running) {

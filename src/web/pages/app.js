@@ -366,12 +366,20 @@ function racePage() {
     if (follow.is(r.transponder, r.name)) tr.classList.add('mine');
     const name = cell('name', r.name);
     if (r.category) name.appendChild(el('span', 'cat', r.category));
+    for (const p of r.penalties || []) name.appendChild(el('span', 'pen', penaltyText(p)));
+    if (r.disqualified) tr.classList.add('dsq');
     const times = cell('time', r.lastCut ? 'cut' : (r.last || ''));
     times.appendChild(el('span', 'splits', r.best ? 'best ' + r.best : ''));
     const gaps = cell('num', r.gap || '');
     gaps.appendChild(el('span', 'splits', r.interval || ''));
-    tr.append(cell('num', r.position), name, cell('num', r.laps), times, gaps);
+    tr.append(cell('num', r.disqualified ? 'DSQ' : r.position), name, cell('num', r.laps), times, gaps);
     return tr;
+  }
+
+  function penaltyText(p) {
+    const what = { time: `+${p.ms / 1000} s`, laps: `-${p.laps} lap${p.laps === 1 ? '' : 's'}`,
+                   stopAndGo: 'stop and go', disqualified: 'disqualified' }[p.kind] || p.kind;
+    return p.reason ? `${what}: ${p.reason}` : what;
   }
 
   function tick() {

@@ -19,7 +19,7 @@ void Export(StationRuntime &runtime, OperatorPrompts &prompts, QWidget *window, 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate));
     const WebContext context = StationWebContext(runtime);
-    const WebReply reply = WebApi(runtime.store().laps, runtime.store().races, context)
+    const WebReply reply = WebApi(runtime.store().laps, runtime.store().races, runtime.store().drivers, context)
                                .Get(path, path.endsWith(QLatin1String("race.csv")) ? QUrlQuery() : query);
     if (reply.status != 200) {
         prompts.error(window, QString::fromUtf8(reply.body));

@@ -9,6 +9,7 @@
 #include "feed/DataNetwork.h"
 #include "station/StationRuntime.h"
 #include "store/DataBase.h"
+#include "app/WebMenu.h"
 #include "voice/StationVoice.h"
 #include "web/WebServer.h"
 
@@ -185,6 +186,7 @@ int RunWindowStation(QApplication &app, const StoreFolders &folders, const QElap
     StationRuntime runtime(*db, *net);
     TFormMain main(runtime, prompts);
     const std::unique_ptr<WebService> web = StartWebServer(runtime);
+    AddWebMenu(main.menuBar(), web ? web->Address() : QUrl());
     StationVoice voice(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &main, [&main] {
         main.showNormal();

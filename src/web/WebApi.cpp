@@ -1,9 +1,11 @@
 #include "web/WebApi.h"
 
 #include "station/StationRuntime.h"
+#include "store/DriverStore.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 #include "store/StoreError.h"
+#include "web/BoardData.h"
 #include "web/WebLog.h"
 #include "web/WebRows.h"
 
@@ -137,6 +139,11 @@ WebReply WebApi::Get(const QString &path, const QUrlQuery &query)
                 return WebReply::Error(400, bad.message);
             return RaceReply(csv);
         }
+        if (path == QLatin1String("/api/board")) {
+            if (const BadParameter bad = UnknownParameters(query, {}); !bad.message.isEmpty())
+                return WebReply::Error(400, bad.message);
+            return WebReply::Json(Board());
+        }
     } catch (const StoreError &e) {
         qCWarning(lcWeb) << "store query failed:" << e.what();
         return WebReply::Error(503, QStringLiteral("the lap store cannot be read now"));
@@ -204,8 +211,13 @@ WebReply WebApi::RaceReply(bool csv)
 
 QJsonObject WebApi::Race()
 {
+    return RaceJson(races.RaceRows(RaceOrder::ByLaps));
+}
+
+QJsonObject WebApi::RaceJson(const QList<RaceRow> &raceRows)
+{
     const WebRace &race = context.race;
-    const QList<RaceStanding> standings = RaceStandings(races.RaceRows(RaceOrder::ByLaps), races.Penalties());
+    const QList<RaceStanding> standings = RaceStandings(raceRows, races.Penalties());
     QJsonArray rows;
     for (const RaceStanding &s : standings)
         rows.append(RaceStandingJson(s, MinimumLapMs()));
@@ -236,4 +248,39 @@ QJsonObject WebApi::Race()
             {QStringLiteral("laps"), controls.laps},
             {QStringLiteral("leaderLaps"), race.leaderLaps},
             {QStringLiteral("standings"), rows}};
+}
+
+QJsonObject WebApi::Board()
+{
+    const QDateTime now = context.now();
+    const QList<int32_t> disabled = drivers.BlacklistRows();
+    const auto shown = [&](const LapRow &r) { return WebShows(r, disabled.contains(r.transp), context.onlyRegistered); };
+    QList<LapRow> day = laps.Q_selGiri(-1, now.date());
+    day.removeIf([&](const LapRow &r) { return !shown(r); });
+    const QList<RaceRow> raceRows = races.RaceRows(RaceOrder::ByLaps);
+    std::optional<QDateTime> raceEnd;
+    for (const RaceRow &r : raceRows)
+        if (r.data.date() == now.date() && (!raceEnd || r.data > *raceEnd))
+            raceEnd = r.data;
+    const bool raceOn = context.race.state != RaceMode::State::Stopped;
+    const BoardSession session = CurrentSession(day, raceOn, raceEnd, now);
+    const bool isRace = session.kind == BoardSession::Kind::Race;
+
+    QJsonObject o{{QStringLiteral("session"),
+                   QJsonObject{{QStringLiteral("kind"), isRace ? QStringLiteral("race") : QStringLiteral("practice")},
+                               {QStringLiteral("title"), isRace ? QStringLiteral("Race") : QStringLiteral("Free practice")},
+                               {QStringLiteral("running"), session.running}}},
+                  {QStringLiteral("now"), now.toString(Qt::ISODate)}};
+    if (isRace) {
+        QJsonObject race = RaceJson(raceRows);
+        o.insert(QStringLiteral("standings"), race.take(QStringLiteral("standings")));
+        o.insert(QStringLiteral("race"), race);
+    } else {
+        o.insert(QStringLiteral("standings"), PracticeStandings(session.laps, MinimumLapMs()));
+    }
+    o.insert(QStringLiteral("lastLap"), NewestLap(session.laps, day, MinimumLapMs()));
+    QList<LapRow> best = laps.Q_migliori(MinimumLapMs() / 1000, now.date());
+    best.removeIf([&](const LapRow &r) { return !shown(r); });
+    o.insert(QStringLiteral("dayBest"), DayBest(best, BoardDayBest));
+    return o;
 }

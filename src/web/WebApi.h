@@ -7,6 +7,7 @@
 //     GET /api/laps[.csv]?date=2026-05-17&transp=12   (or name=Rossi)
 //     GET /api/best[.csv]?date=2026-05-17
 //     GET /api/race[.csv]
+//     GET /api/board        the big-screen board's session, standings and bests
 
 #include "core/RaceMode.h"
 #include "core/TimingCore.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 
+class DriverStore;
 class LapStore;
 class RaceStore;
 class StationRuntime;
@@ -60,10 +62,15 @@ class WebApi {
 public:
     static constexpr int MaxNameLength = 64;
     static constexpr int32_t MaxTransponder = 99999999;
+    // Best laps of the day on the board: as many as a TV shows in a column.
+    static constexpr int BoardDayBest = 10;
 
-    // Reads laps and races (of whatever connection they are on) with what
-    // context says at the time of each request.
-    WebApi(LapStore &laps, RaceStore &races, const WebContext &context) : laps(laps), races(races), context(context) {}
+    // Reads laps, races and drivers (of whatever connection they are on)
+    // with what context says at the time of each request.
+    WebApi(LapStore &laps, RaceStore &races, DriverStore &drivers, const WebContext &context)
+        : laps(laps), races(races), drivers(drivers), context(context)
+    {
+    }
 
     // path starts with "/api/"; a path the API does not know is a 404.
     WebReply Get(const QString &path, const QUrlQuery &query);
@@ -75,9 +82,12 @@ private:
     WebReply Laps(const QUrlQuery &query, bool csv);
     WebReply Best(const QUrlQuery &query, bool csv);
     WebReply RaceReply(bool csv);
+    QJsonObject RaceJson(const QList<RaceRow> &rows);
+    QJsonObject Board();
     int MinimumLapMs() const { return context.minimumLapMs; }
 
     LapStore &laps;
     RaceStore &races;
+    DriverStore &drivers;
     const WebContext &context;
 };

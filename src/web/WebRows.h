@@ -42,6 +42,8 @@ struct RaceStanding {
     QString interval;
     QList<RacePenalty> penalties; // in force
 };
+// How far one is behind another: "+1.234", or "+2 L" when laps behind.
+QString BehindText(int laps, int64_t ms);
 // rows in race order (most laps, then least total time, the disqualified
 // last and without a gap), each with his penalties in force.
 QList<RaceStanding> RaceStandings(const QList<RaceRow> &rows, const QList<RacePenalty> &penalties = {});
@@ -55,5 +57,7 @@ QString CsvText(const QString &text);
 QByteArray LapsCsv(const QList<LapRow> &rows, int minimumLapMs);
 QByteArray RaceCsv(const QList<RaceStanding> &standings, int minimumLapMs);
 
-// Every row as LapJson, each transponder's best lap of the list marked.
+// Every row as LapJson, each runner's best lap of the list marked (a
+// kart's across the transponders it carried). A row of a kart carries its
+// number as "kart".
 QJsonArray LapsJson(const QList<LapRow> &rows, int minimumLapMs);

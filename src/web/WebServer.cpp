@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QNetworkInterface>
 #include <QThread>
 #include <QTimer>
 #include <QWebSocket>
@@ -32,8 +33,11 @@ constexpr Page Pages[] = {
     {"/", ":/web/live.html", "text/html; charset=utf-8"},
     {"/driver", ":/web/driver.html", "text/html; charset=utf-8"},
     {"/race", ":/web/race.html", "text/html; charset=utf-8"},
+    {"/board", ":/web/board.html", "text/html; charset=utf-8"},
     {"/app.js", ":/web/app.js", "text/javascript; charset=utf-8"},
+    {"/board.js", ":/web/board.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
+    {"/board.css", ":/web/board.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/web/icon.svg", "image/svg+xml"},
 };
 
@@ -62,7 +66,7 @@ WebListenAddress::WebListenAddress(const QString &addrWeb)
 
 WebServer::WebServer(const WebContext &context, const QList<TDatiRecord> &records, int maxViewers,
                      qint64 viewerBacklog, const WebLimits &limits, QObject *parent)
-    : QAbstractHttpServer(parent), context(context), api(reader.laps, reader.races, this->context),
+    : QAbstractHttpServer(parent), context(context), api(reader.laps, reader.races, reader.drivers, this->context),
       timing(reader.laps, reader.drivers, this->context, records, maxViewers, viewerBacklog, limits.greetWithinMs),
       gate(new WebGate(limits, this))
 {
@@ -190,10 +194,33 @@ quint16 WebService::Listen(const QHostAddress &address, quint16 port)
     quint16 bound = 0;
     QMetaObject::invokeMethod(server, [&] { bound = server->Listen(address, port); }, Qt::BlockingQueuedConnection);
     if (bound != 0) {
+        listenedOn = address;
+        listenedPort = bound;
         const StoreAccess access = runtime.store().Access();
         Post([access](WebServer &s) { s.OpenStore(access); });
     }
     return bound;
+}
+
+QUrl WebService::Address() const
+{
+    QHostAddress host = listenedOn;
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6) {
+        // Listening everywhere: a TV or a phone on the track's network comes
+        // in through the PC's own address there.
+        host = QHostAddress(QHostAddress::LocalHost);
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) {
+                host = a;
+                break;
+            }
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host.toString());
+    url.setPort(listenedPort);
+    url.setPath(QStringLiteral("/"));
+    return url;
 }
 
 void WebService::Post(std::function<void(WebServer &)> job)
@@ -259,5 +286,6 @@ std::unique_ptr<WebService> StartWebServer(StationRuntime &runtime)
         return nullptr;
     }
     qCInfo(lcWeb).noquote() << QStringLiteral("web pages on %1:%2").arg(at.address.toString()).arg(at.port);
+    qCInfo(lcWeb).noquote() << "big-screen board on" << service->Address().resolved(QUrl(QStringLiteral("board"))).toString();
     return service;
 }

@@ -21,6 +21,7 @@
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QUrl>
 
 #include <memory>
 
@@ -82,6 +83,9 @@ public:
     // connection to the database behind it; 0 when the port is taken.
     quint16 Listen(const QHostAddress &address, quint16 port);
 
+    // Where a browser on the track's network finds the pages ("http://host:port/").
+    QUrl Address() const;
+
     // Its counts may be read from here.
     const LiveTiming &live() const { return server->live(); }
 
@@ -96,6 +100,8 @@ private:
     QThread *thread;
     QObject *home; // lives on the web thread and holds the server
     WebServer *server = nullptr;
+    QHostAddress listenedOn;
+    quint16 listenedPort = 0;
     bool raceDue = false;
 };
 

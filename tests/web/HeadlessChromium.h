@@ -1,9 +1,11 @@
 #pragma once
 // Debian's Chromium without a window, driven over its DevTools protocol on
-// loopback: open a page at phone size, run an expression in it, take a
+// loopback: open a page at phone or TV size, run an expression in it, take a
 // screenshot. Header only.
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +73,13 @@ public:
              {{"width", 390}, {"height", 844}, {"deviceScaleFactor", 2}, {"mobile", true}});
     }
 
+    // A TV's screen: width x height CSS pixels, one device pixel each.
+    void TvScreen(int width, int height)
+    {
+        Call("Emulation.setDeviceMetricsOverride",
+             {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    }
+
     // False when the page did not finish loading.
     bool Open(const QUrl &url)
     {
@@ -98,6 +107,19 @@ public:
                                           .value("data")
                                           .toString()
                                           .toLatin1());
+    }
+
+    // With KESTRINO_WEB_SCREENSHOTS=<folder>, the screen as it is now is
+    // kept there as name.png, for a person to look at.
+    void KeepScreenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("KESTRINO_WEB_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QFile f(QDir(folder).filePath(name + ".png"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(Screenshot());
     }
 
 private:

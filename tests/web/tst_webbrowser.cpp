@@ -81,17 +81,6 @@ class TstWebBrowser : public QObject {
         return false;
     }
 
-    void Screenshot(HeadlessChromium &browser, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("KESTRINO_WEB_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        QFile f(QDir(folder).filePath(name + ".png"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(browser.Screenshot());
-    }
-
 private slots:
     void initTestCase()
     {
@@ -133,7 +122,7 @@ private slots:
                                                       ".some(td => td.firstChild.textContent === '%1')").arg(name)),
                      qPrintable(name));
         QVERIFY(browser.Evaluate("window.h === undefined && document.querySelectorAll('main script, main img').length === 0").toBool());
-        Screenshot(browser, "live");
+        browser.KeepScreenshot("live");
 
         // The socket is cut and stays away for a few laps; the page comes back
         // by itself and asks for what it missed.
@@ -174,10 +163,10 @@ private slots:
         browser.Evaluate("document.querySelector('#compare input').value = '1002';"
                          "document.querySelector('#compare button').click()");
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('svg.chart polyline').length === 2"));
-        Screenshot(browser, "driver");
+        browser.KeepScreenshot("driver");
         QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.getElementById('race-state').textContent === 'No race'"));
-        Screenshot(browser, "race");
+        browser.KeepScreenshot("race");
     }
 
     // A finished race's standings at phone size, with gaps in time and in
@@ -204,7 +193,42 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.querySelector('#pinned tr.mine') !== null"));
         QCOMPARE(browser.Evaluate("document.querySelector('#standings tbody tr.mine').cells[0].textContent").toString(), "3");
         QVERIFY(browser.Evaluate("window.h === undefined").toBool());
-        Screenshot(browser, "race-standings");
+        browser.KeepScreenshot("race-standings");
+    }
+
+    // Where the track names karts the phone shows the kart's number before
+    // the driver: on the live page for laps the station timed as the kart's,
+    // on the race page for a kart that changed transponder. A transponder
+    // no kart carries shows as always.
+    void kartNumbersOnThePhone()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        s.db->settings.numeriKart = true;
+        s.db->karts.Assign(7, 12, s.fixture.now.addSecs(-60));
+        for (const auto &[transp, at] : {std::pair{12, 1000}, {55, 2000}, {12, 61000}, {55, 63000}})
+            s.runtime->OnPassing(PassingAt(1, transp, at));
+        QVERIFY(s.db->journal.WaitWritten());
+        const QDate day = s.fixture.now.date();
+        RaceRow kart = Racer(34, 10, 600000, 60000, 59000, "Rossi", day);
+        kart.kart = 7;
+        s.db->races.SaveRaceRow(kart);
+        s.db->races.SaveRaceRow(Racer(8, 9, 590000, 61000, 60000, "Verdi", day));
+
+        HeadlessChromium browser(scratch.filePath("profile-karts"));
+        QVERIFY(browser.Ready());
+        browser.PhoneScreen();
+        const char *kartsShown = "[...document.querySelectorAll('%1 td.name')]"
+                                 ".map(td => td.querySelector('.kart') ? td.querySelector('.kart').textContent : '-')"
+                                 ".join('|')";
+        QVERIFY(browser.Open(s.Url("/")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length === 2"));
+        QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#laps")).toString(), "-|7");
+        browser.KeepScreenshot("live-karts");
+        QVERIFY(browser.Open(s.Url("/race")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 2"));
+        QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#standings")).toString(), "7|-");
+        browser.KeepScreenshot("race-karts");
     }
 
     // A race timed through the station with its penalties: the added time
@@ -239,7 +263,7 @@ private slots:
                      .toString(),
                  "+2 s: kerb at turn 3|disqualified: unsafe rejoin");
         QVERIFY(browser.Evaluate("document.querySelector('#standings tbody tr:last-child').classList.contains('dsq')").toBool());
-        Screenshot(browser, "race-penalties");
+        browser.KeepScreenshot("race-penalties");
     }
 
     void cleanupTestCase()

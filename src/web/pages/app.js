@@ -14,6 +14,16 @@ function el(tag, className, text) {
 
 function cell(className, text) { return el('td', className, text); }
 
+// A driver's cell: the kart's number first where a kart carried the
+// transponder, the category below.
+function nameCell(row) {
+  const name = cell('name');
+  if (row.kart) name.appendChild(el('span', 'kart', row.kart));
+  name.appendChild(document.createTextNode(row.name));
+  if (row.category) name.appendChild(el('span', 'cat', row.category));
+  return name;
+}
+
 async function getJson(url) {
   const r = await fetch(url, { cache: 'no-store' });
   const body = await r.json();
@@ -131,6 +141,24 @@ function connectLive(handlers) {
   open();
 }
 
+// hh:mm:ss of a race clock.
+function clock(ms) {
+  const s = Math.max(0, Math.floor(ms / 1000));
+  const two = (n) => String(n).padStart(2, '0');
+  return `${two(Math.floor(s / 3600))}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
+}
+
+// A race's clock and what is left of it, fetchedAt being when the race was
+// read: a running clock goes on from there.
+function raceClock(race, fetchedAt) {
+  if (race.state !== 'running') return { clock: race.stateText || 'No race', left: '' };
+  const elapsed = race.elapsedMs + (Date.now() - fetchedAt);
+  let left = '';
+  if (race.laps > 0) left = Math.max(0, race.laps - race.leaderLaps) + ' laps to go';
+  else if (race.minutes > 0) left = clock(race.minutes * 60000 - elapsed) + ' to go';
+  return { clock: clock(elapsed), left };
+}
+
 // --- rows ---
 
 function lapMark(lap) {
@@ -156,9 +184,7 @@ function liveRow(lap) {
   if (lap.cut) tr.classList.add('cut');
   if (lap.kind !== 'lap') tr.classList.add('pit');
   if (follow.is(lap.transponder, lap.name)) tr.classList.add('mine');
-  const name = cell('name', lap.name);
-  if (lap.category) name.appendChild(el('span', 'cat', lap.category));
-  tr.appendChild(name);
+  tr.appendChild(nameCell(lap));
   tr.appendChild(cell('num', lap.kind === 'lap' ? lap.lap : ''));
   const time = cell('time');
   const mark = lapMark(lap);
@@ -303,8 +329,9 @@ function driverPage() {
       const name = laps.length ? laps[0].name : (who.name || String(who.transponder));
       // A kart with no driver's name goes by its transponder alone.
       const t = main.transponder;
-      if (t && name === String(t)) title.textContent = 'Transponder ' + t;
-      else title.textContent = name + (t ? ' · T' + t : '');
+      const kart = laps.length && laps[0].kart ? 'Kart ' + laps[0].kart + ' · ' : '';
+      if (t && name === String(t)) title.textContent = kart + 'Transponder ' + t;
+      else title.textContent = kart + name + (t ? ' · T' + t : '');
       document.getElementById('csv').href = '/api/laps.csv?' + query(who);
       body.replaceChildren(...laps.filter((l) => l.kind === 'lap').map((l) => {
         const tr = el('tr');
@@ -355,17 +382,10 @@ function racePage() {
   let race = null;
   let fetchedAt = 0;
 
-  function clock(ms) {
-    const s = Math.max(0, Math.floor(ms / 1000));
-    const two = (n) => String(n).padStart(2, '0');
-    return `${two(Math.floor(s / 3600))}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`;
-  }
-
   function row(r) {
     const tr = el('tr');
     if (follow.is(r.transponder, r.name)) tr.classList.add('mine');
-    const name = cell('name', r.name);
-    if (r.category) name.appendChild(el('span', 'cat', r.category));
+    const name = nameCell(r);
     for (const p of r.penalties || []) name.appendChild(el('span', 'pen', penaltyText(p)));
     if (r.disqualified) tr.classList.add('dsq');
     const times = cell('time', r.lastCut ? 'cut' : (r.last || ''));
@@ -384,15 +404,9 @@ function racePage() {
 
   function tick() {
     if (!race) return;
-    if (race.state === 'running') {
-      const elapsed = race.elapsedMs + (Date.now() - fetchedAt);
-      stateBox.textContent = clock(elapsed);
-      if (race.laps > 0) left.textContent = Math.max(0, race.laps - race.leaderLaps) + ' laps to go';
-      else if (race.minutes > 0) left.textContent = clock(race.minutes * 60000 - elapsed) + ' to go';
-    } else {
-      stateBox.textContent = race.stateText || 'No race';
-      left.textContent = '';
-    }
+    const shown = raceClock(race, fetchedAt);
+    stateBox.textContent = shown.clock;
+    left.textContent = shown.left;
   }
 
   async function refresh() {
@@ -415,4 +429,6 @@ function racePage() {
   connectLive({ snapshot: refresh, race: refresh });
 }
 
-({ live: livePage, driver: driverPage, race: racePage })[document.body.dataset.page]();
+// The board has a script of its own (board.js), loaded after this one.
+const phonePage = { live: livePage, driver: driverPage, race: racePage }[document.body.dataset.page];
+if (phonePage) phonePage();

@@ -44,6 +44,9 @@ public:
     // Rows of the lap table (not only those read into "Tutti").
     int LapCount() const { return lapCount; }
     void OnLapRowWritten(const LapRow &row);
+    // A row the core handed to the store: shown at once, counted once the
+    // table has it.
+    void OnLapRowTaken(const LapRow &row);
 
     // Grid layouts (column order, widths, sort) kept across runs.
     void RestoreLayouts(const FormStateStore &store, const QList<QTableView *> &more);
@@ -53,6 +56,7 @@ public:
 
     int32_t selectedLapIdx() const { return selLapIdx; }
     int32_t selectedTransponder() const { return selTransponder; }
+    int32_t selectedKart() const { return selKart; }
     QString selectedSurname() const { return selSurname; }
     QString selectedName() const { return selName; }
     // A found lap becomes the selection (search): "Tutti" reads down to it,
@@ -111,9 +115,11 @@ private:
     QPushButton *BBT_cerca = nullptr;
     int32_t selLapIdx = 0;
     int32_t selTransponder = 0;
+    int32_t selKart = 0; // of the selected row, where the track names karts
     QString selSurname, selName;
     int lapCount = 0;
     int32_t driverShown = 0; // transponder of the "Pilota" rows
+    int32_t kartShown = 0;   // their kart instead, when not 0
     QDate todayShown;        // day of the "Oggi" rows
     QDate bestShown;         // day of the "Migliori" rows
 };

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 
 using namespace LapGridStyle;
 
@@ -46,6 +47,7 @@ int CompareField(const LapRow &a, const LapRow &b, LapTableModel::Field field)
     case F::TrVolt: return Compare(a.trVolt, b.trVolt);
     case F::Battlow: return Compare(a.battlow, b.battlow);
     case F::Tipo: return Compare(a.tipo, b.tipo);
+    case F::Kart: return Compare(a.kart, b.kart);
     }
     return 0;
 }
@@ -54,7 +56,7 @@ int CompareField(const LapRow &a, const LapRow &b, LapTableModel::Field field)
 
 QFont LapTableModel::CellFont(Field f)
 {
-    if (f == Transp)
+    if (f == Transp || f == Kart)
         return TransponderFont();
     const bool time = f == Tempo || f == Interm1 || f == Interm2 || f == Interm3;
     return time ? LapTimeFont() : NameFont();
@@ -68,6 +70,7 @@ LapTableModel::LapTableModel(QList<Column> columns, Order pageOrder, QObject *pa
 QList<LapTableModel::Column> LapTableModel::AllLapsColumns()
 {
     return {{Transp, tr("Transp."), tr("Transponder")},
+            {Kart, tr("Kart"), tr("Numero del kart che portava il transponder")},
             {Cognome, tr("Cognome"), {}},
             {Nome, tr("Nome"), {}},
             {Giro, tr("Giro"), {}},
@@ -121,7 +124,9 @@ bool LapTableModel::NewestFirst(const LapRow &a, const LapRow &b)
         return a.data > b.data;
     if (a.transp != b.transp)
         return a.transp < b.transp;
-    return a.idx > b.idx;
+    // A row the table does not have yet (idx 0) is the newest.
+    const auto order = [](int32_t idx) { return idx == 0 ? std::numeric_limits<int32_t>::max() : idx; };
+    return order(a.idx) > order(b.idx);
 }
 
 bool LapTableModel::FastestFirst(const LapRow &a, const LapRow &b)
@@ -266,6 +271,16 @@ int LapTableModel::RowOfIdx(int32_t idx) const
     return it == rows.cend() ? -1 : int(it - rows.cbegin());
 }
 
+int LapTableModel::RowOf(const LapRow &row) const
+{
+    if (const int stored = row.idx > 0 ? RowOfIdx(row.idx) : -1; stored >= 0 || row.key.isEmpty())
+        return stored;
+    // Shown before the table had it: found again by its key.
+    const auto it = std::find_if(rows.cbegin(), rows.cend(),
+                                 [&row](const LapRow &r) { return r.idx == 0 && r.key == row.key; });
+    return it == rows.cend() ? -1 : int(it - rows.cbegin());
+}
+
 void LapTableModel::Insert(const LapRow &row)
 {
     const auto at = std::upper_bound(rows.cbegin(), rows.cend(), row,
@@ -280,7 +295,7 @@ void LapTableModel::OnLapRowWritten(const LapRow &row)
 {
     if (!live)
         return;
-    const int old = RowOfIdx(row.idx);
+    const int old = RowOf(row);
     if (!live(row)) {
         if (old >= 0) {
             beginRemoveRows({}, old, old);
@@ -412,6 +427,7 @@ QString LapTableModel::Text(const LapRow &r, Field field) const
     case TrVolt: return r.trVolt <= 0 ? QString() : QLocale().toString(r.trVolt, 'f', 1);
     case Battlow: return BatteryText(r.battlow);
     case Tipo: return r.tipo == 1 ? QStringLiteral("IN") : r.tipo == 2 ? QStringLiteral("OUT") : QString();
+    case Kart: return r.kart > 0 ? QString::number(r.kart) : QString();
     }
     return {};
 }

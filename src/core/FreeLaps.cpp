@@ -222,6 +222,13 @@ bool FreeLaps::Process(const Passing &p)
         next.lapRowOpen = false; // this lap is closed
         publish = !db.drivers.Listed(n) && (driver.pagato || !onlyRegistered);
     }
+    // A correction of this runner's laps is on its way to the store: the
+    // store computes them again with this row, once it has both.
+    if (writes.row && state.correctionsUnderWay.count(key)) {
+        writes.recompute = true;
+        ++state.correctionsUnderWay[key];
+        state.passedDuringCorrection[key] = true;
+    }
     db.journal.Store(writes);
 
     state.transponderTable[key] = next;
@@ -233,6 +240,8 @@ bool FreeLaps::Process(const Passing &p)
         openRows.erase(key);
     if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
+    if (writes.row)
+        emit lapRowTaken(*writes.row);
     return true;
 }
 
@@ -263,6 +272,7 @@ bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
     }
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(p.transp) : DriverInfo{};
     emit lapPublished(FeedLap{p.transp, 0, now, 0, FeedDriverName(driver, p.transp), 0.0f});
+    emit lapRowTaken(*writes.row);
     return true;
 }
 

@@ -11,6 +11,7 @@
 // passingNotStored; the laps go on.
 
 #include "codec/ResumePoint.h"
+#include "codec/TimeValues.h"
 #include "core/Runner.h"
 #include "core/StationClock.h"
 #include "core/TimingState.h"
@@ -26,9 +27,7 @@
 class FreeLaps : public QObject {
     Q_OBJECT
 public:
-    // A finish passing longer than this after the previous one opens a new
-    // run instead of a lap: the kart was parked, not lapping.
-    static constexpr int64_t RestartGapMs = 15 * 60 * 1000;
+    static constexpr int64_t RestartGapMs = RunRestartGapMs;
     // The driver names are read again this often, so that names entered at
     // another station reach the lap rows.
     static constexpr uint32_t NamesRefreshMs = 6 * 60 * 1000;
@@ -64,6 +63,10 @@ signals:
     void transponderSeen(int point, int transponder);
     // A lap-table row was appended or changed (idx tells which).
     void lapRowWritten(const LapRow &row);
+    // A row handed to the store, before the table has it (idx 0 for a new
+    // one; its key names it until then): the window shows it at once, also
+    // while the database does not answer.
+    void lapRowTaken(const LapRow &row);
     // A lap or pit passing for the lap feed.
     void lapPublished(const FeedLap &lap);
     // The day's record at index changed (or was added); all of them as they

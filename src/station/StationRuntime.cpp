@@ -16,7 +16,8 @@
 
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
-      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net, this), master(new MasterLink(this)),
+      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, this),
+      lapCorrections(db, core, lapActions), master(new MasterLink(this)),
       automaticClose(new QTimer(this)), answerWatch(new QTimer(this))
 {
     new StallWatch(this);
@@ -308,7 +309,7 @@ void StationRuntime::RaceEnded()
 {
     // A kart's sheet is that of the transponder it carries now.
     QList<int32_t> transponders;
-    for (int32_t key : StandingsOrder(core.state.raceTable))
+    for (int32_t key : StandingsOrder(core.state.raceTable, core.race.Penalties()))
         if (const int32_t transp = RunnerOfKey(db, key, db.Now()).transp; transp > 0)
             transponders << transp;
     SessionEnded(transponders);

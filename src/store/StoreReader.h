@@ -9,7 +9,6 @@
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 #include "store/ScheduleStore.h"
-#include "store/StationValues.h"
 
 #include <QString>
 
@@ -44,7 +43,6 @@ public:
     LapStore laps;
     RaceStore races;
     DriverStore drivers; // the blacklist; names come with the rows
-    StationValues values;
     ScheduleStore schedule;
 
 private:

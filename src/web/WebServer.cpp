@@ -172,6 +172,11 @@ WebService::WebService(StationRuntime &runtime, int maxViewers, qint64 viewerBac
             this, [this, records] { Post([records](WebServer &s) { s.live().RecordsChanged(records); }); },
             Qt::QueuedConnection);
     });
+    connect(&runtime.corrections(), &LapCorrections::lapsCorrected, this, [this] {
+        // Behind the rows the correction changed.
+        QMetaObject::invokeMethod(
+            this, [this] { Post([](WebServer &s) { s.live().LapsCorrected(); }); }, Qt::QueuedConnection);
+    });
     connect(&runtime, &StationRuntime::raceStateChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::phaseChanged, this, &WebService::RaceChanged);
@@ -241,7 +246,9 @@ void WebService::LapRowWritten(const LapRow &row)
         named.categ = driver.categoria;
     }
     const WebContext context = StationWebContext(runtime);
-    if (!WebShows(named, db.drivers.IsBlacklisted(row.transp), context.onlyRegistered))
+    // The blacklist as the timing path has it: this runs on the timing
+    // thread, which never asks the database.
+    if (!WebShows(named, db.drivers.Listed(row.transp), context.onlyRegistered))
         return;
     Post([context, named](WebServer &s) {
         s.SetContext(context);

@@ -57,7 +57,11 @@ void StoreQueries::Post(std::function<void(StoreReader &)> run, std::function<vo
         if (waitMs > 0 && !Silent())
             shared_->answered.wait_for(lock, std::chrono::milliseconds(waitMs), [&job] { return job->done; });
     }
-    GiveAnswers();
+    // An asker that does not wait (the timing path) gets no answer inside
+    // its own call, however fast the thread was: a passing goes by the lists
+    // as they stood when it asked, not by what a race between threads gave.
+    if (waitMs > 0)
+        GiveAnswers();
 }
 
 void StoreQueries::Failed(const std::function<void(const QString &)> &failed, const QString &why)

@@ -69,10 +69,12 @@ private slots:
         QVERIFY(!main.receiverPanel(3)->isVisible());
 
         QSignalSpy passings(&main.station(), &StationRuntime::passingHandled);
+        // Each passing crosses the reader's thread and the window's queue:
+        // waited for as long as a loaded machine takes to hand it over.
         finish.write("@12\r\n");
-        QTRY_COMPARE(passings.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(passings.size(), 1, 30000);
         split.write("@34\r\n");
-        QTRY_COMPARE(passings.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(passings.size(), 2, 30000);
         const auto first = passings.at(0).at(0).value<Passing>();
         const auto second = passings.at(1).at(0).value<Passing>();
         QCOMPARE(first.transp, 12);

@@ -81,7 +81,10 @@ private slots:
         for (const QByteArray &m : scoreboard.Take(3 * Karts))
             lapOnFeed |= m.startsWith("<LAP_FREE>") && m.contains(QByteArray(",T") + QByteArray::number(FirstKart));
         QVERIFY(lapOnFeed);
-        QCOMPARE(main.statusPanel(0)->text(), QStringLiteral("Laps: %1").arg(s.db->laps.LapTableCount()));
+        // The karts keep lapping: the table gains rows before the window hears
+        // of them, so both are read again until they meet between two laps.
+        QTRY_COMPARE_WITH_TIMEOUT(main.statusPanel(0)->text(),
+                                  QStringLiteral("Laps: %1").arg(s.db->laps.LapTableCount()), 10000);
         Picture(&main, "main-window");
 
         // A driver is named from the lap grid's pop-up menu.

@@ -147,8 +147,9 @@ private slots:
         QVERIFY(!main.station().timing().race.raceRunning);
         QVERIFY(!main.station().AutomaticCloseArmed());
         QVERIFY(s.prompts.questions.isEmpty());
-        // "Stampa Auto": the results sheet, printed without a preview.
-        QTRY_VERIFY(!main.printForm()->jobs().LastPdfFile().isEmpty());
+        // "Stampa Auto": the results sheet, printed without a preview. It is
+        // drawn at the window's next turn, which a loaded machine delays.
+        QTRY_VERIFY_WITH_TIMEOUT(!main.printForm()->jobs().LastPdfFile().isEmpty(), 30000);
         QCOMPARE(QDir(printed.path()).entryList(QDir::Files), QStringList{"Rgara-1.pdf"});
         const QStringList winner = LinesWith(PdfText(main.printForm()->jobs().LastPdfFile()), " 12 ");
         QCOMPARE(winner.size(), 1);

@@ -8,7 +8,9 @@
 //
 // Viewer to station, once after connecting:  {"since": 41, "epoch": "..."}
 // Station to viewer:  {"seq": 42, "epoch": "...", "type": "lap", "lap": {...}}
-//                     types: lap, records, race; snapshot (seq = the newest)
+//                     types: lap, records, race, session (the current
+//                     session, as SessionJson in web/WebApi.h);
+//                     snapshot (seq = the newest, with "session" too)
 //                     and alive (no seq, every few seconds, so a page can
 //                     tell a dead connection from a quiet track).
 //
@@ -62,6 +64,8 @@ public:
     void LapRowWritten(const LapRow &row);
     void RecordsChanged(const QList<TDatiRecord> &records);
     void RaceChanged();
+    // The current session changed (state, standings, another session).
+    void SessionChanged();
 
 signals:
     // A viewer was taken or dropped; the count after it.

@@ -239,7 +239,7 @@ QList<SessionResult> ScheduleRunner::RaceResults()
     // tables are written behind the timing and are not waited for.
     QList<SessionResult> results;
     const QDateTime now = clock.now();
-    for (const int32_t key : StandingsOrder(core.state.raceTable)) {
+    for (const int32_t key : StandingsOrder(core.state.raceTable, core.race.Penalties())) {
         const RaceSlot &racer = core.state.raceTable.at(key);
         const Runner runner = RunnerOfKey(db, key, now);
         const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(runner.transp) : DriverInfo{};

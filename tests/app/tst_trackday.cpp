@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QCheckBox>
 
 #include <memory>
@@ -98,21 +99,27 @@ class TstTrackDay : public QObject {
 
     // The board names the session under way and ranks its karts, the
     // first as the station has him.
-    static void ExpectBoardFollows(Board &board, const QString &title, const QString &kind, int32_t leader)
+    static void ExpectBoardFollows(Board &board, const QString &title, const QString &kind, const ScheduleRunner &runner)
     {
         QVERIFY2(board.browser.AwaitTrue(QStringLiteral("document.getElementById('title').textContent === '%1'"
                                                         " && document.body.dataset.session === '%2'"
                                                         " && document.body.dataset.view === 'live'")
                                              .arg(title, kind)),
-                 qPrintable(board.Size() + ": " +
+                 qPrintable(board.Size() + " " + title + ": " +
                             board.browser.Evaluate("document.getElementById('title').textContent + ' ' + "
                                                    "document.body.dataset.session + ' ' + document.body.dataset.view")
                                 .toString()));
-        QVERIFY2(board.browser.AwaitTrue(
-                     QStringLiteral("document.querySelector('#standings tbody tr') !== null"
-                                    " && document.querySelector('#standings tbody tr').dataset.transponder === '%1'")
-                         .arg(leader)),
-                 qPrintable(board.Size() + " " + title + ": leader " + QString::number(leader)));
+        // Every kart on it once each has a lap, the leader the station's
+        // (who may change as the laps come).
+        QVERIFY2(board.browser.AwaitTrue(QStringLiteral("document.querySelectorAll('#standings tbody tr').length === %1").arg(Karts)),
+                 qPrintable(board.Size() + " " + title + ": not every kart"));
+        const char *first = "document.querySelector('#standings tbody tr')"
+                            " ? document.querySelector('#standings tbody tr').dataset.transponder : ''";
+        QVERIFY2(QTest::qWaitFor([&] {
+                     return board.browser.Evaluate(first).toString() ==
+                            QString::number(runner.Current().standings.value(0).Number());
+                 }, 20000),
+                 qPrintable(board.Size() + " " + title + ": leader " + board.browser.Evaluate(first).toString()));
         // Nothing cut off nor scrolling on the TV.
         QVERIFY2(board.browser.Evaluate("document.documentElement.scrollHeight <= innerHeight"
                                         " && document.documentElement.scrollWidth <= innerWidth")
@@ -131,7 +138,7 @@ private slots:
 
     void aDayOfSessions()
     {
-        P3SimulatorProcess sim({"--karts", QString::number(Karts), "--lap-ms", "2000", "--wait-start"});
+        P3SimulatorProcess sim({"--karts", QString::number(Karts), "--lap-ms", "2500", "--wait-start"});
         QVERIFY(sim.tcpPort);
         Station s({{1, sim.Address()}}, [](SettingsStore &st) {
             st.WriteInt("tipoTransp", 4);
@@ -141,6 +148,11 @@ private slots:
             st.WriteBool("stampaFine", true);
         });
         QVERIFY(s.db);
+        // The track registered its drivers: the day's records need a name.
+        const QHash<int32_t, QString> drivers{
+            {FirstKart, "Rossi Mario"}, {FirstKart + 1, "Bianchi Luca"}, {FirstKart + 2, "Verdi Ugo"}, {FirstKart + 3, "Neri Sara"}};
+        for (auto it = drivers.cbegin(); it != drivers.cend(); ++it)
+            s.db->drivers.SaveDriverName(it.key(), it.value().section(' ', 0, 0), it.value().section(' ', 1));
         // The store stamps its rows with the fixture's time: it runs with
         // the calendar, as the sessions' starts do.
         s.fixture.now = QDateTime::currentDateTime();
@@ -153,7 +165,7 @@ private slots:
         main.printForm()->jobs().SetPdfFolder(printed.path());
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        WebService web(*s.runtime);
+        WebService web(*s.runtime, 8);
         const quint16 port = web.Listen(QHostAddress::LocalHost, 0);
         QVERIFY(port);
         Announcer announcer(*s.runtime);
@@ -177,7 +189,7 @@ private slots:
         QVERIFY(s.db->queries.WaitAnswered()); // the list is the day's once stored
         AddSession(page, "Qualifica", SessionKind::Qualifying, 3, true);
         QVERIFY(s.db->queries.WaitAnswered());
-        AddSession(page, "Finale", SessionKind::Race, 2, true, "Qualifica", 2);
+        AddSession(page, "Finale", SessionKind::Race, 3, true, "Qualifica", 2);
         QVERIFY(s.db->queries.WaitAnswered());
         QVERIFY2(s.prompts.warnings.isEmpty(), qPrintable(s.prompts.warnings.join('|')));
         ScheduleRunner &runner = main.station().schedule();
@@ -196,7 +208,9 @@ private slots:
         sim.Command("start");
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().standings.size() == Karts, 20000);
         for (const auto &b : boards) {
-            ExpectBoardFollows(*b, "Prove libere", "practice", runner.Current().standings.value(0).Number());
+            ExpectBoardFollows(*b, "Prove libere", "practice", runner);
+            if (QTest::currentTestFailed())
+                return;
             b->Keep("practice");
         }
         Picture(&main, "schedule-practice");
@@ -214,7 +228,8 @@ private slots:
             for (const QString &f : QDir(printed.path()).entryList({"Rgiricont-*.pdf"}, QDir::Files, QDir::Name))
                 sheets += PdfText(printed.filePath(f));
             for (const int32_t n : Numbers(practice))
-                QVERIFY2(sheets.contains(QStringLiteral("Transponder %1").arg(n)), qPrintable(sheets));
+                QVERIFY2(sheets.contains(QStringLiteral("Transponder %1").arg(n)) && sheets.contains(drivers[n]),
+                         qPrintable(sheets));
             KeepFile(printed.filePath(QDir(printed.path()).entryList({"Rgiricont-*.pdf"}, QDir::Files, QDir::Name).value(0)),
                      "sheet-driver-session-end.pdf");
         }
@@ -222,7 +237,9 @@ private slots:
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().standings.size() == Karts, 20000);
         for (const auto &b : boards) {
-            ExpectBoardFollows(*b, "Qualifica", "practice", runner.Current().standings.value(0).Number());
+            ExpectBoardFollows(*b, "Qualifica", "practice", runner);
+            if (QTest::currentTestFailed())
+                return;
             b->Keep("qualifying");
         }
 
@@ -233,6 +250,15 @@ private slots:
         QList<int32_t> grid = Numbers(qualifying);
         grid.swapItemsAt(0, 1);
         QCOMPARE(runner.schedule().sessions[2].grid, grid);
+        // The window lists the grid with its drivers.
+        page->Select(2);
+        QStringList gridShown, gridNamed;
+        for (int r = 0; r < page->GRD_risultati->rowCount(); ++r)
+            gridShown << page->GRD_risultati->item(r, 1)->text() + ' ' + page->GRD_risultati->item(r, 2)->text();
+        for (const int32_t n : grid)
+            gridNamed << QString::number(n) + ' ' + drivers[n];
+        QCOMPARE(gridShown, gridNamed);
+        Picture(&main, "schedule-grid");
 
         // The race starts by itself after the pause; the board shows it.
         QTRY_VERIFY_WITH_TIMEOUT(main.station().timing().race.raceRunning, 15000);
@@ -249,7 +275,7 @@ private slots:
         const QList<SessionResult> race = runner.Results(raceIdx);
         QCOMPARE(race.size(), Karts);
         QCOMPARE(race[0].pos, 1);
-        QCOMPARE(race[0].laps, 2);
+        QCOMPARE(race[0].laps, 3);
         QVERIFY(!main.station().timing().race.raceRunning);
 
         // What the announcer said: best laps of the day while the karts
@@ -258,11 +284,11 @@ private slots:
         const QStringList raceSaid = said.mid(saidBeforeRace).filter(QRegularExpression("^(Last lap|Podium|.* wins!$)"));
         QCOMPARE(raceSaid.size(), 3);
         QVERIFY2(raceSaid[0].startsWith("Last lap! "), qPrintable(raceSaid.join('\n')));
-        QCOMPARE(raceSaid[1], QStringLiteral("transponder %1 wins!").arg(race[0].Number()));
+        QCOMPARE(raceSaid[1], drivers[race[0].Number()] + " wins!");
         QVERIFY2(raceSaid[2].startsWith("Podium: "), qPrintable(raceSaid[2]));
-        int at = 0;
+        qsizetype at = 0;
         for (int place = 0; place < 3; ++place) {
-            at = int(raceSaid[2].indexOf(QString::number(race[place].Number()), at));
+            at = raceSaid[2].indexOf(drivers[race[place].Number()], at);
             QVERIFY2(at > 0, qPrintable(raceSaid[2]));
         }
 

@@ -296,6 +296,7 @@ function livePage() {
   connectLive({
     snapshot(m) { laps.clear(); m.laps.forEach(addLap); showRecords(m.records); showSession(m.session); render(); },
     lap(m) { addLap(m.lap); render(); },
+    laps(m) { laps.clear(); m.laps.forEach(addLap); render(); }, // laps corrected
     records(m) { showRecords(m.records); },
     session(m) { showSession(m.session); },
   });

@@ -127,6 +127,20 @@ class TstTrackDay : public QObject {
                  qPrintable(board.Size() + " " + title + " scrolls"));
     }
 
+    // Every board follows the practice or qualifying under way; each
+    // kept as it is then.
+    static bool BoardsFollow(const std::vector<std::unique_ptr<Board>> &boards, const QString &title,
+                             const ScheduleRunner &runner, const QString &picture)
+    {
+        for (const auto &b : boards) {
+            ExpectBoardFollows(*b, title, "practice", runner);
+            if (QTest::currentTestFailed())
+                return false;
+            b->Keep(picture);
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -207,12 +221,8 @@ private slots:
         QVERIFY2(page->LAB_sessione->text().startsWith("Prove libere"), qPrintable(page->LAB_sessione->text()));
         sim.Command("start");
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().standings.size() == Karts, 20000);
-        for (const auto &b : boards) {
-            ExpectBoardFollows(*b, "Prove libere", "practice", runner);
-            if (QTest::currentTestFailed())
-                return;
-            b->Keep("practice");
-        }
+        if (!BoardsFollow(boards, "Prove libere", runner, "practice"))
+            return;
         Picture(&main, "schedule-practice");
 
         // Its flag after three laps of the leader, its end once each kart
@@ -236,12 +246,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().state == SessionState::Running && runner.Current().name == "Qualifica",
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().standings.size() == Karts, 20000);
-        for (const auto &b : boards) {
-            ExpectBoardFollows(*b, "Qualifica", "practice", runner);
-            if (QTest::currentTestFailed())
-                return;
-            b->Keep("qualifying");
-        }
+        if (!BoardsFollow(boards, "Qualifica", runner, "qualifying"))
+            return;
 
         // Its results make the race's grid, the two fastest swapped.
         QTRY_VERIFY_WITH_TIMEOUT(ended.contains(qualifyingIdx), 30000);

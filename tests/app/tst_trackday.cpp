@@ -286,9 +286,11 @@ private slots:
 
         // What the announcer said: best laps of the day while the karts
         // ran, then the race's last lap, its winner and its podium in order.
+        // The podium follows the race's end, in the announcer's next turn.
+        QTRY_VERIFY2(!said.filter(QRegularExpression("^Podium: ")).isEmpty(), qPrintable(said.join('\n')));
         QVERIFY2(said.mid(0, saidBeforeRace).filter("Best lap of the day: ").size() >= 1, qPrintable(said.join('\n')));
         const QStringList raceSaid = said.mid(saidBeforeRace).filter(QRegularExpression("^(Last lap|Podium|.* wins!$)"));
-        QCOMPARE(raceSaid.size(), 3);
+        QVERIFY2(raceSaid.size() == 3, qPrintable(said.mid(saidBeforeRace).join('\n')));
         QVERIFY2(raceSaid[0].startsWith("Last lap! "), qPrintable(raceSaid.join('\n')));
         QCOMPARE(raceSaid[1], drivers[race[0].Number()] + " wins!");
         QVERIFY2(raceSaid[2].startsWith("Podium: "), qPrintable(raceSaid[2]));

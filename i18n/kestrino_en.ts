@@ -832,6 +832,10 @@
             <numerusform>+%n laps</numerusform>
         </translation>
     </message>
+    <message>
+        <source>+1 giro</source>
+        <translation>+1 lap</translation>
+    </message>
 </context>
 <context>
     <name>ReportOutput</name>

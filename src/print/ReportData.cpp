@@ -345,7 +345,9 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
         else if (r.nGiro == leader.nGiro && r.tTotale && leader.tTotale)
             gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.tTotale - *leader.tTotale));
         else if (r.nGiro < leader.nGiro)
-            gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
+            gap = leader.nGiro - r.nGiro == 1
+                      ? QCoreApplication::translate("ReportData", "+1 giro")
+                      : QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
         Set(row, "distacco", gap);
         data laps{data::type::list};
         for (const RaceLapRow &l : db.races.RaceLaps(r.transp, r.kart)) {

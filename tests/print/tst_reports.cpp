@@ -312,7 +312,7 @@ private slots:
         QVERIFY(standings[1].startsWith("2 23 Secondo X"));
         QVERIFY2(standings[1].contains("+01.500"), qPrintable(text));
         QVERIFY(standings[2].startsWith("3 21 Terzo X"));
-        QVERIFY(standings[2].contains("+1 giri"));
+        QVERIFY(standings[2].contains("+1 giro"));
         QVERIFY(text.contains("1:02.003")); // Primo's third lap
     }
 

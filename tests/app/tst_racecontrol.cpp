@@ -1,6 +1,8 @@
 // A race put right through the real window, offscreen: run to one minute
-// and the flag, a kart's transponder swapped in the Kart dialog halfway,
-// penalties given on the race page with their reasons. The standings are
+// and the flag, a kart's transponder swapped in the Kart dialog halfway, a
+// missed crossing put in (a split), a false one taken out (a merge), a
+// correction undone in the list of corrections, penalties given on the race
+// page with their reasons. The standings are
 // checked on the page after every step, then on the printed results (read
 // back from the PDF) and on the station's own race web page in Chromium.
 //
@@ -11,9 +13,11 @@
 #include "KartDialogClicks.h"
 #include "RacePageHands.h"
 #include "WindowClicks.h"
+#include "app/LapMenus.h"
 #include "app/Main.h"
 #include "app/RacePage.h"
 #include "app/Stampa.h"
+#include "dialogs/CorrectionsDialog.h"
 #include "support/ClosedLoopbackPort.h"
 #include "support/Passings.h"
 #include "support/PdfText.h"
@@ -23,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTableWidget>
 
 class TstRaceControl : public QObject {
     Q_OBJECT
@@ -124,16 +129,80 @@ private slots:
         QVERIFY(s.db->journal.WaitWritten());
         QCOMPARE(Shown(*race).value(0), QString("1 33 4 1:02.000 []"));
 
+        // The laps put right from the lap grid's menu, the race following
+        // each correction: kart 8's double lap split in the middle...
+        LapMenus *menus = main.lapMenus();
+        const auto onLap = [&](int transp, int nGiro, QAction *action) {
+            ClickTab(main, LapPages::PageTutti);
+            int32_t idx = 0;
+            for (const LapRow &r : s.db->laps.Q_selGiri(transp, std::nullopt))
+                if (r.nGiro == nGiro)
+                    idx = r.idx;
+            QVERIFY(ClickLap(main, LapPages::PageTutti, idx));
+            ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), action);
+            QVERIFY(s.db->journal.WaitWritten());
+            ClickTab(main, LapPages::PageGara); // the race page reads its standings when shown
+        };
+        s.prompts.texts = {QString()};
+        onLap(22, 2, menus->ACT_dividi);
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 33 4 1:02.000 []", "2 Kart 7 (44) 3 1:02.500 []",
+                                                "3 Kart 8 (22) 3 1:03.000 []"}));
+        // ... undone in the list of corrections, as the crossing was missed
+        // at 41.5 s, not in the middle...
+        const auto onCorrections = [&](const std::function<void(CorrectionsDialog *)> &step) {
+            ClickTab(main, LapPages::PageTutti);
+            bool seen = false;
+            OnDialog<CorrectionsDialog>([&](CorrectionsDialog *dialog) {
+                seen = true;
+                step(dialog);
+                dialog->reject();
+            });
+            ClickItem(OpenMenu(main.lapGrid(), menus->LMDPopupMenu1), menus->ACT_correzioni);
+            QVERIFY(seen);
+            ClickTab(main, LapPages::PageGara);
+        };
+        s.prompts.answer = true;
+        onCorrections([&](CorrectionsDialog *dialog) {
+            QCOMPARE(dialog->list->rowCount(), 1);
+            dialog->list->selectRow(0);
+            QTest::mouseClick(dialog->BUT_annulla, Qt::LeftButton);
+            QVERIFY(s.db->journal.WaitWritten());
+        });
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 33 4 1:02.000 []", "2 Kart 7 (44) 3 1:02.500 []",
+                                                "3 Kart 8 (22) 2 1:03.000 []"}));
+        // ... and split there: its first part 20 s.
+        s.prompts.texts = {QStringLiteral("20.0")};
+        onLap(22, 2, menus->ACT_dividi);
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 33 4 1:02.000 []", "2 Kart 7 (44) 3 1:02.500 []",
+                                                "3 Kart 8 (22) 3 1:03.000 []"}));
+        // 33's false crossing at 32 s taken out: his 10 s laps merged.
+        onLap(33, 2, menus->ACT_unisci);
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 33 3 1:02.000 []", "2 Kart 7 (44) 3 1:02.500 []",
+                                                "3 Kart 8 (22) 3 1:03.000 []"}));
+        onCorrections([&](CorrectionsDialog *dialog) {
+            QStringList what, undone;
+            for (int r = 0; r < dialog->list->rowCount(); ++r) {
+                what << dialog->list->item(r, 2)->text();
+                undone << (dialog->list->item(r, 3)->text().isEmpty() ? "" : "undone");
+            }
+            QCOMPARE(what, (QStringList{"Giri 2 e 3 del n. 33 uniti (passaggio falso tolto)",
+                                        "Giro 2 del kart 8 (41.500) diviso a 20.000",
+                                        "Giro 2 del kart 8 (41.500) diviso a metà"}));
+            QCOMPARE(undone, (QStringList{"", "", "undone"}));
+            QCOMPARE(dialog->list->item(0, 1)->text(), s.runtime->corrections().StationName());
+            Picture(dialog, "race-control-corrections");
+        });
+
         // Penalties from the race page, each with its reason.
         QVERIFY(GivePenalty(*race, 1, 0, 5, "sorpasso in regime di bandiera gialla"));
-        QTRY_COMPARE(Shown(*race), (QStringList{"1 33 4 1:02.000 []", "2 Kart 7 (44) 3 1:07.500 [+5 s]",
-                                                "3 Kart 8 (22) 2 1:03.000 []"}));
-        QVERIFY(GivePenalty(*race, 0, 1, 2, "taglio chicane"));
-        QTRY_COMPARE(Shown(*race), (QStringList{"1 Kart 7 (44) 3 1:07.500 [+5 s]", "2 33 2 1:02.000 [-2 giri]",
-                                                "3 Kart 8 (22) 2 1:03.000 []"}));
-        QVERIFY(GivePenalty(*race, 2, 3, 0, "contatto volontario"));
-        QTRY_COMPARE(Shown(*race), (QStringList{"1 Kart 7 (44) 3 1:07.500 [+5 s]", "2 33 2 1:02.000 [-2 giri]",
-                                                "3 Kart 8 (22) 2 1:03.000 [squalificato]"}));
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 33 3 1:02.000 []", "2 Kart 8 (22) 3 1:03.000 []",
+                                                "3 Kart 7 (44) 3 1:07.500 [+5 s]"}));
+        QVERIFY(GivePenalty(*race, 0, 1, 1, "taglio chicane"));
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 Kart 8 (22) 3 1:03.000 []", "2 Kart 7 (44) 3 1:07.500 [+5 s]",
+                                                "3 33 2 1:02.000 [-1 giro]"}));
+        QVERIFY(GivePenalty(*race, 0, 3, 0, "contatto volontario"));
+        QTRY_COMPARE(Shown(*race), (QStringList{"1 Kart 7 (44) 3 1:07.500 [+5 s]", "2 33 2 1:02.000 [-1 giro]",
+                                                "3 Kart 8 (22) 3 1:03.000 [squalificato]"}));
         QCOMPARE(Cells(race->XDBGridPenalita).size(), 3);
         Picture(&main, "race-control-page");
 
@@ -146,6 +215,12 @@ private slots:
         QVERIFY2(LinesWith(sheet, "Rossi Mario").value(0).endsWith("+5 s"), qPrintable(sheet));
         QVERIFY2(LinesWith(sheet, "Verdi Ugo").value(0).startsWith("2 33 Verdi Ugo"), qPrintable(sheet));
         QVERIFY2(LinesWith(sheet, "Bianchi Luca").value(0).startsWith("DSQ "), qPrintable(sheet));
+        // The laps as corrected: kart 8's lap back, 33's false one gone.
+        QVERIFY2(LinesWith(sheet, "Kart 8 Bianchi Luca (22)").value(0).endsWith("1: 20.000 2: 20.000 3: 21.500"),
+                 qPrintable(sheet));
+        QVERIFY2(LinesWith(sheet, "Verdi Ugo (33)").value(0).endsWith("1: 20.000 2: 20.000 3: 20.000"), qPrintable(sheet));
+        QVERIFY2(LinesWith(sheet, "Kart 7 Rossi Mario (44)").value(0).endsWith("1: 20.000 2: 20.000 3: 21.500"),
+                 qPrintable(sheet));
         for (const char *reason : {"sorpasso in regime di bandiera gialla", "taglio chicane", "contatto volontario"})
             QVERIFY2(LinesWith(sheet, reason).size() == 1, qPrintable(sheet));
 
@@ -156,14 +231,15 @@ private slots:
         browser.PhoneScreen();
         QVERIFY(browser.Open(QUrl(QStringLiteral("http://127.0.0.1:%1/race").arg(webPort))));
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 3"));
-        const QString rows = browser.Evaluate("[...document.querySelectorAll('#standings tbody tr')]"
-                                              ".map(r => r.textContent).join('|')")
-                                 .toString();
         browser.KeepScreenshot("race-control-web");
-        qInfo() << rows;
+        // Position and laps of each row: kart 8's split lap counts here too.
+        QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody tr')]"
+                                  ".map(r => r.cells[0].textContent + ' ' + r.cells[2].textContent).join('|')")
+                     .toString(),
+                 "1 3|2 2|DSQ 3");
         QCOMPARE(browser.Evaluate("[...document.querySelectorAll('#standings tbody .pen')].map(p => p.textContent).join('|')")
                      .toString(),
-                 "+5 s: sorpasso in regime di bandiera gialla|-2 laps: taglio chicane|disqualified: contatto volontario");
+                 "+5 s: sorpasso in regime di bandiera gialla|-1 lap: taglio chicane|disqualified: contatto volontario");
         QVERIFY2(s.prompts.errors.isEmpty() && s.prompts.warnings.isEmpty(),
                  qPrintable((s.prompts.errors + s.prompts.warnings).join('|')));
         main.CloseWithoutAsking();

@@ -323,6 +323,34 @@ private slots:
         QCOMPARE(standings(), before);
     }
 
+    // A race run to one minute and the flag: 12's missed crossing put in
+    // lies before the flag, though the others crossed after it before his
+    // next crossing; he finishes at that one, his lap back.
+    void splitBeforeTheFlag()
+    {
+        RaceSettings settings = station->raceSettings();
+        settings.controls.minutes = 1;
+        settings.controls.laps = 0;
+        settings.controls.finish = RaceFinish::Flag;
+        station->SetRaceSettings(settings);
+        RaceMode &race = station->timing().race;
+        race.Start();
+        race.controls = station->EffectiveRaceControls();
+        race.StartClock(400000, 0);
+        Pass("12@401000 34@402000 12@421000 34@422000 34@442000 34@462000 12@463000");
+        const auto standings = [this] {
+            db->journal.WaitWritten();
+            QStringList out;
+            for (const RaceRow &r : db->races.RaceRows(RaceOrder::ByLaps))
+                out << QStringLiteral("%1:%2/%3").arg(r.transp).arg(r.nGiro).arg(r.tTotale.value_or(0));
+            return out.join(' ');
+        };
+        QCOMPARE(standings(), QString("34:3/62000 12:2/63000"));
+        Correct("split 12/7 21000"); // the lap from 421000 to 463000
+        QCOMPARE(Laps(12).section(' ', -2), QString("7=21000 8=21000"));
+        QCOMPARE(standings(), QString("34:3/62000 12:3/63000"));
+    }
+
     // A correction written twice (the spool replays what the tables may
     // have taken already) is one correction and changes the laps once.
     void writtenTwiceIsOnce()

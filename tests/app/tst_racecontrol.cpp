@@ -116,6 +116,7 @@ private slots:
         // other racer's.
         pass(33, 62000);
         QTRY_COMPARE(race->LAB_bandiera->text(), QString("Bandiera a scacchi: arrivati 1 di 3"));
+        QCoreApplication::sendPostedEvents(); // the label's new height laid out, as the operator sees it
         Picture(&main, "race-control-flag");
         pass(44, 61000 + 1500);
         pass(22, 61500 + 1500);

@@ -118,8 +118,8 @@ private slots:
         QTRY_COMPARE(race->LAB_bandiera->text(), QString("Bandiera a scacchi: arrivati 1 di 3"));
         QCoreApplication::sendPostedEvents(); // the label's new height laid out, as the operator sees it
         Picture(&main, "race-control-flag");
-        pass(44, 61000 + 1500);
-        pass(22, 61500 + 1500);
+        pass(44, 62500);
+        pass(22, 63000);
         QVERIFY(s.db->journal.WaitWritten());
         QTRY_VERIFY(!core.race.raceRunning);
         QTRY_COMPARE(race->LAB_bandiera->text(), QString("Risultati finali"));

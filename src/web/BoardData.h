@@ -5,10 +5,11 @@
 // newest lap and the day's best laps. This file answers it from rows the web
 // has read.
 //
-// Which session is current is decided here, in CurrentSession, and nowhere
-// else: a race while one runs, and its results until the karts go out for
-// free laps again; otherwise free practice, the laps since the track was
-// last quiet.
+// Which session is current is decided here, in CurrentSession, unless a
+// session of the day's schedule runs (WebApi::Board then takes its name and
+// its laps): a race while one runs, and its results until the karts go out
+// for free laps again; otherwise free practice, the laps since the track
+// was last quiet.
 
 #include "store/LapStore.h"
 

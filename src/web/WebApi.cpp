@@ -314,12 +314,24 @@ QJsonObject WebApi::Board()
         if (r.data.date() == now.date() && (!raceEnd || r.data > *raceEnd))
             raceEnd = r.data;
     const bool raceOn = context.race.state != RaceMode::State::Stopped;
-    const BoardSession session = CurrentSession(day, raceOn, raceEnd, now);
+    BoardSession session = CurrentSession(day, raceOn, raceEnd, now);
+    // A session of the day's schedule under way is the board's: its name,
+    // and for practice and qualifying the laps since it started.
+    const SessionStatus &scheduled = context.session.status;
+    const bool scheduledOn =
+        scheduled.any && (scheduled.state == SessionState::Running || scheduled.state == SessionState::Ending);
+    if (scheduledOn && scheduled.kind != SessionKind::Race) {
+        session.kind = BoardSession::Kind::Practice;
+        session.running = true;
+        session.laps = day;
+        session.laps.removeIf([&](const LapRow &r) { return r.data < scheduled.started; });
+    }
     const bool isRace = session.kind == BoardSession::Kind::Race;
+    const QString title = scheduledOn ? scheduled.name : isRace ? QStringLiteral("Race") : QStringLiteral("Free practice");
 
     QJsonObject o{{QStringLiteral("session"),
                    QJsonObject{{QStringLiteral("kind"), isRace ? QStringLiteral("race") : QStringLiteral("practice")},
-                               {QStringLiteral("title"), isRace ? QStringLiteral("Race") : QStringLiteral("Free practice")},
+                               {QStringLiteral("title"), title},
                                {QStringLiteral("running"), session.running}}},
                   {QStringLiteral("now"), now.toString(Qt::ISODate)}};
     if (isRace) {

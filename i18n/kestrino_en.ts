@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="it_IT">
 <context>
+    <name>KartMapDialog</name>
+    <message>
+        <source>Kart e transponder</source>
+        <translation>Karts and transponders</translation>
+    </message>
+    <message>
+        <source>La pista numera i kart (giri, pagine e stampe per kart)</source>
+        <translation>The track numbers its karts (laps, pages and sheets by kart)</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
+    </message>
+    <message>
+        <source>Transponder</source>
+        <translation>Transponder</translation>
+    </message>
+    <message>
+        <source>Assegna / cambia</source>
+        <translation>Assign / swap</translation>
+    </message>
+    <message>
+        <source>Il kart porta questo transponder da adesso; i suoi giri restano insieme</source>
+        <translation>The kart carries this transponder from now on; its laps stay together</translation>
+    </message>
+    <message>
+        <source>Libera kart</source>
+        <translation>Release kart</translation>
+    </message>
+    <message>
+        <source>Il kart non porta più nessun transponder da adesso</source>
+        <translation>The kart carries no transponder from now on</translation>
+    </message>
+    <message>
+        <source>Adesso</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>Dal</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>Storico</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Al</source>
+        <translation>Until</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Numero di transponder non valido!</source>
+        <translation>Transponder number not valid!</translation>
+    </message>
+    <message>
+        <source>Il transponder %1 è sul kart %2. Spostarlo sul kart %3?</source>
+        <translation>Transponder %1 is on kart %2. Move it to kart %3?</translation>
+    </message>
+    <message>
+        <source>Kart non salvato: %1</source>
+        <translation>Kart not saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>LapChart</name>
     <message>
         <source>Giri</source>
@@ -169,6 +236,10 @@
         <source>Sel.: %1</source>
         <translation>Sel.: %1</translation>
     </message>
+    <message>
+        <source>Kart %1  </source>
+        <translation>Kart %1  </translation>
+    </message>
 </context>
 <context>
     <name>LapTableModel</name>
@@ -279,6 +350,14 @@
     <message>
         <source>transp</source>
         <translation>transp</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
+    </message>
+    <message>
+        <source>Numero del kart che portava il transponder</source>
+        <translation>Number of the kart that carried the transponder</translation>
     </message>
 </context>
 <context>
@@ -510,6 +589,10 @@
         <source>Concorrente</source>
         <translation>Racer</translation>
     </message>
+    <message>
+        <source>Kart %1 (%2)</source>
+        <translation>Kart %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>RacePenaltyDialog</name>
@@ -730,6 +813,10 @@
     <message>
         <source>Squalificato</source>
         <translation>Disqualified</translation>
+    </message>
+    <message>
+        <source>Kart</source>
+        <translation>Kart</translation>
     </message>
 </context>
 <context>
@@ -1240,6 +1327,14 @@
     <message>
         <source>Archivio non risponde: i giri attendono di essere salvati</source>
         <translation>Database not answering: the laps wait to be stored</translation>
+    </message>
+    <message>
+        <source>&amp;Kart</source>
+        <translation>&amp;Kart</translation>
+    </message>
+    <message>
+        <source>Kart e transponder...</source>
+        <translation>Karts and transponders...</translation>
     </message>
 </context>
 <context>

@@ -49,6 +49,7 @@ QString WidestText(LapTableModel::Field field)
     case F::TrVolt: return QStringLiteral("8.8");
     case F::Battlow: return QStringLiteral("low");
     case F::Tipo: return QStringLiteral("OUT");
+    case F::Kart: return QStringLiteral("8888");
     }
     return QStringLiteral("8888");
 }
@@ -132,7 +133,8 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
         },
         AllLapsPart);
     models[PagePilota]->SetLiveFilter([this](const LapRow &r) {
-        return r.transp == driverShown && ((r.tempo && *r.tempo > 0) || r.tipo > 0);
+        const bool runner = kartShown > 0 ? r.kart == kartShown : r.transp == driverShown;
+        return runner && ((r.tempo && *r.tempo > 0) || r.tipo > 0);
     });
     models[PageOggi]->SetLiveFilter(
         [this](const LapRow &r) { return r.tempo && *r.tempo > 0 && r.data.date() == todayShown; });
@@ -229,9 +231,11 @@ void LapPages::Select(int page, const QModelIndex &current)
         const LapRow &r = models[size_t(page)]->RowAt(current.row());
         selLapIdx = r.idx;
         selTransponder = r.transp;
+        selKart = db.settings.numeriKart ? r.kart : 0;
     } else {
         selLapIdx = 0;
         selTransponder = blackList->item(current.row(), 0)->text().toInt();
+        selKart = 0;
     }
     TakeDriverNames();
     ShowSelection();
@@ -261,6 +265,7 @@ void LapPages::SelectFound(const LapRow &row)
 {
     selLapIdx = row.idx;
     selTransponder = row.transp;
+    selKart = db.settings.numeriKart ? row.kart : 0;
     TakeDriverNames();
     if (pages->currentIndex() != PageTutti)
         pages->setCurrentIndex(PageTutti); // which reads the lap table again
@@ -283,7 +288,8 @@ void LapPages::SelectFound(const LapRow &row)
 
 void LapPages::ShowSelection()
 {
-    panelSelected->setText(tr("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName));
+    const QString runner = tr("n. %1  %2 %3").arg(selTransponder).arg(selSurname, selName);
+    panelSelected->setText(selKart > 0 ? tr("Kart %1  ").arg(selKart) + runner : runner);
 }
 
 void LapPages::ShowCount(int rows) { panelSel->setText(tr("Sel.: %1").arg(rows)); }
@@ -313,8 +319,13 @@ void LapPages::PageChanged(int page)
     switch (page) {
     case PagePilota:
         driverShown = selTransponder;
-        Ask([transp = driverShown](StoreReader &r) { return r.laps.Q_selGiri(transp, std::nullopt); }, shown,
-            notShown);
+        // A kart's page holds its laps on every transponder it carried.
+        kartShown = selKart;
+        Ask(
+            [transp = driverShown, kart = kartShown](StoreReader &r) {
+                return kart > 0 ? r.laps.Q_selGiriKart(kart, std::nullopt) : r.laps.Q_selGiri(transp, std::nullopt);
+            },
+            shown, notShown);
         break;
     case PageOggi:
         todayShown = QDate::currentDate();
@@ -433,6 +444,7 @@ void LapPages::ApplySettings()
 {
     for (LapTableModel *m : models)
         m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo);
+    UpdateColumnVisibility();
     // The best laps, the best-lap marks and the chart follow the minimum.
     PageChanged(pages->currentIndex());
 }
@@ -483,6 +495,7 @@ void LapPages::UpdateColumnVisibility()
         hide(F::TrTemp, !readings);
         hide(F::TrVolt, !readings);
         hide(F::Tipo, !pits); // the best page has no pit column
+        hide(F::Kart, !db.settings.numeriKart);
     }
 }
 

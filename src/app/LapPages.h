@@ -53,6 +53,7 @@ public:
 
     int32_t selectedLapIdx() const { return selLapIdx; }
     int32_t selectedTransponder() const { return selTransponder; }
+    int32_t selectedKart() const { return selKart; }
     QString selectedSurname() const { return selSurname; }
     QString selectedName() const { return selName; }
     // A found lap becomes the selection (search): "Tutti" reads down to it,
@@ -111,9 +112,11 @@ private:
     QPushButton *BBT_cerca = nullptr;
     int32_t selLapIdx = 0;
     int32_t selTransponder = 0;
+    int32_t selKart = 0; // of the selected row, where the track names karts
     QString selSurname, selName;
     int lapCount = 0;
     int32_t driverShown = 0; // transponder of the "Pilota" rows
+    int32_t kartShown = 0;   // their kart instead, when not 0
     QDate todayShown;        // day of the "Oggi" rows
     QDate bestShown;         // day of the "Migliori" rows
 };

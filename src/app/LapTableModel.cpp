@@ -46,6 +46,7 @@ int CompareField(const LapRow &a, const LapRow &b, LapTableModel::Field field)
     case F::TrVolt: return Compare(a.trVolt, b.trVolt);
     case F::Battlow: return Compare(a.battlow, b.battlow);
     case F::Tipo: return Compare(a.tipo, b.tipo);
+    case F::Kart: return Compare(a.kart, b.kart);
     }
     return 0;
 }
@@ -54,7 +55,7 @@ int CompareField(const LapRow &a, const LapRow &b, LapTableModel::Field field)
 
 QFont LapTableModel::CellFont(Field f)
 {
-    if (f == Transp)
+    if (f == Transp || f == Kart)
         return TransponderFont();
     const bool time = f == Tempo || f == Interm1 || f == Interm2 || f == Interm3;
     return time ? LapTimeFont() : NameFont();
@@ -68,6 +69,7 @@ LapTableModel::LapTableModel(QList<Column> columns, Order pageOrder, QObject *pa
 QList<LapTableModel::Column> LapTableModel::AllLapsColumns()
 {
     return {{Transp, tr("Transp."), tr("Transponder")},
+            {Kart, tr("Kart"), tr("Numero del kart che portava il transponder")},
             {Cognome, tr("Cognome"), {}},
             {Nome, tr("Nome"), {}},
             {Giro, tr("Giro"), {}},
@@ -412,6 +414,7 @@ QString LapTableModel::Text(const LapRow &r, Field field) const
     case TrVolt: return r.trVolt <= 0 ? QString() : QLocale().toString(r.trVolt, 'f', 1);
     case Battlow: return BatteryText(r.battlow);
     case Tipo: return r.tipo == 1 ? QStringLiteral("IN") : r.tipo == 2 ? QStringLiteral("OUT") : QString();
+    case Kart: return r.kart > 0 ? QString::number(r.kart) : QString();
     }
     return {};
 }

@@ -20,7 +20,7 @@ class LapTableModel : public QAbstractTableModel {
 public:
     enum Field {
         Transp, Cognome, Nome, Giro, Tempo, Interm1, Interm2, Interm3, Vel, Data, Categ, Hits, Strength, TrTemp,
-        TrVolt, Battlow, Tipo
+        TrVolt, Battlow, Tipo, Kart
     };
     struct Column {
         Field field;

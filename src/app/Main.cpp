@@ -8,6 +8,7 @@
 #include "app/ReceiverPanel.h"
 #include "app/Stampa.h"
 #include "dialogs/Imposta.h"
+#include "dialogs/KartMap.h"
 #include "dialogs/OperatorPrompts.h"
 #include "feed/DataNetwork.h"
 #include "feed/MasterLink.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -154,6 +156,16 @@ void TFormMain::BuildWindow()
     setCentralWidget(central);
     FormImposta = new TFormImposta(runtime, prompts, {}, this);
     AddCsvExport(menuBar(), runtime, prompts, this);
+    // Kart numbers and transponder swaps, at hand during a session.
+    QMenu *karts = menuBar()->addMenu(tr("&Kart"));
+    ACT_kart = karts->addAction(tr("Kart e transponder..."));
+    ACT_kart->setObjectName(QStringLiteral("ACT_kart"));
+    ACT_kart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    addAction(ACT_kart);
+    connect(ACT_kart, &QAction::triggered, this, [this] {
+        KartMapDialog dialog(runtime, prompts, this);
+        dialog.exec();
+    });
     // The designer of the settings dialog's pop-up edits the template of
     // the folder being set up.
     connect(FormImposta, &TFormImposta::designReportRequested, this,
@@ -330,6 +342,7 @@ void TFormMain::LockForPublic()
     // named, reconfigured or raced from it.
     for (QWidget *w : std::initializer_list<QWidget *>{BUT_cancella, BBT_setup, CHB_pagato})
         w->setEnabled(false);
+    ACT_kart->setEnabled(false);
     lapMenus_->LockForPublic();
     PAG_gara->LockForPublic();
     for (ReceiverPanel *panel : PAN_rx)

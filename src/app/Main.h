@@ -107,6 +107,7 @@ private:
     QLabel *LAB_ora = nullptr;
     QCheckBox *CHB_pagato = nullptr;
     QPushButton *BBT_setup = nullptr;
+    QAction *ACT_kart = nullptr; // the kart map and transponder swaps
     QPushButton *BUT_cancella = nullptr;
     QPushButton *Button3 = nullptr;
     QPushButton *BBT_cerca = nullptr;

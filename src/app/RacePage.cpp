@@ -455,7 +455,11 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
     standings->setRowCount(0);
     for (const RaceRow &r : rows) {
         const bool off = disabled.contains(r.transp);
-        const QStringList texts{QString::number(standings->rowCount() + 1), QString::number(r.transp), r.cognome,
+        // A kart keeps one standing whichever transponder it carries.
+        const QString racer = db.settings.numeriKart && r.kart > 0
+                                  ? tr("Kart %1 (%2)").arg(r.kart).arg(r.transp)
+                                  : QString::number(r.transp);
+        const QStringList texts{QString::number(standings->rowCount() + 1), racer, r.cognome,
                                 r.nome, r.nGiro < 1 ? QString() : QString::number(r.nGiro),
                                 LapTimeText(r.tTotale, off, 0), LapTimeText(r.tempo, off, tMinimo),
                                 LapTimeText(r.best, off, tMinimo), r.categ, CountText(r.hits),

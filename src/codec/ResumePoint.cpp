@@ -31,7 +31,11 @@ ResumeChoice ChooseResumePoint(const QList<ResumePoint> &points, uint32_t decode
     ResumePoint from = choice.movedSince ? *latest : *own;
     from.point = point;
     choice.from = from;
-    choice.staleUpToMs = from.lastTimeMs;
+    // Stale is what came before the last stored passing's millisecond;
+    // within it the numbers decide: karts crossing together share a time,
+    // and one numbered after the last stored is new.
+    if (from.lastTimeMs)
+        choice.staleUpToMs = *from.lastTimeMs - 1;
     if (from.lastTimeMs && decoderNowMs && *decoderNowMs - *from.lastTimeMs > ResumeHorizonMs) {
         choice.beyondHorizon = true;
         choice.staleUpToMs = *decoderNowMs - ResumeHorizonMs;

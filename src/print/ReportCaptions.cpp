@@ -20,6 +20,7 @@ constexpr Caption Table[] = {
     {"pilota", QT_TRANSLATE_NOOP("ReportCaptions", "Pilota")},
     {"transponder", QT_TRANSLATE_NOOP("ReportCaptions", "Transponder")},
     {"transp", QT_TRANSLATE_NOOP("ReportCaptions", "Transp.")},
+    {"kart", QT_TRANSLATE_NOOP("ReportCaptions", "Kart")},
     {"cognome", QT_TRANSLATE_NOOP("ReportCaptions", "Cognome")},
     {"nome", QT_TRANSLATE_NOOP("ReportCaptions", "Nome")},
     {"categoria", QT_TRANSLATE_NOOP("ReportCaptions", "Categoria")},

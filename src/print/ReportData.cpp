@@ -73,6 +73,7 @@ data Variables(const ReportVariables &vars)
     Set(d, "versione", vars.versione);
     Set(d, "titolo", vars.titolo);
     Set(d, "stampato", vars.stampato.toString(DateTimeFormat));
+    d.set("numeriKart", data(vars.numeriKart));
     d.set("testo", Captions());
     return d;
 }
@@ -90,6 +91,14 @@ data Row(const data &list)
     data row;
     row.set("dispari", data(list.list_value().size() % 2 == 1));
     return row;
+}
+
+// The kart's number, where a kart carried the transponder; a row of none
+// has no kart at all, so a template's {{#kart}} section leaves it out.
+void SetKart(data &d, int32_t kart)
+{
+    if (kart > 0)
+        Set(d, "kart", QString::number(kart));
 }
 
 QString FullName(const QString &cognome, const QString &nome)
@@ -115,13 +124,15 @@ QList<QDate> LapSheet::Days() const
     return {days.begin(), days.end()};
 }
 
-LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, const LapSheetChoice &choice)
+LapSheet CollectLapSheet(TDataB &db, int32_t transp, int32_t kart, std::optional<QDate> date,
+                         const LapSheetChoice &choice)
 {
     LapSheet sheet;
     sheet.transp = transp;
+    sheet.kart = kart;
     sheet.date = date;
     // Newest first, laps and pit passings of the day (or of every day).
-    const QList<LapRow> rows = db.laps.Q_selGiri(transp, date);
+    const QList<LapRow> rows = kart > 0 ? db.laps.Q_selGiriKart(kart, date) : db.laps.Q_selGiri(transp, date);
     for (const LapRow &r : rows) {
         if (sheet.cognome.isEmpty() && sheet.nome.isEmpty()) {
             sheet.cognome = r.cognome;
@@ -163,6 +174,7 @@ ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedN
 
     data nome;
     Set(nome, "transp", QString::number(sheet.transp));
+    SetKart(nome, sheet.kart);
     Set(nome, "nome", typedName.isEmpty() ? FullName(sheet.cognome, sheet.nome) : typedName);
     Set(nome, "categ", sheet.categ);
     const QString bestText = TimeText(best, true);
@@ -218,6 +230,7 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
         data row = Row(rows);
         Set(row, "pos", QString::number(++pos));
         Set(row, "transp", QString::number(r.transp));
+        SetKart(row, r.kart);
         Set(row, "data", r.data.toString(DateTimeFormat));
         Set(row, "ora", r.data.toString(TimeFormat));
         Set(row, "nome", FullName(r.cognome, r.nome));
@@ -249,7 +262,8 @@ ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, 
             continue;
         // A driver named during the day is one line, not one before and one after.
         const LapRow r = Named(db, stored);
-        const auto key = std::make_tuple(r.transp, r.cognome, r.nome);
+        // A kart is one line across the transponders it carried.
+        const auto key = std::make_tuple(r.kart > 0 ? -r.kart : r.transp, r.cognome, r.nome);
         auto it = index.find(key);
         if (it == index.end())
             it = index.insert(key, drivers.size()), drivers.append({r});
@@ -267,6 +281,7 @@ ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, 
         Set(row, "totale", QString::number(dr.laps));
         Set(row, "idx", QString::number(r.idx));
         Set(row, "transp", QString::number(r.transp));
+        SetKart(row, r.kart);
         Set(row, "data", r.data.toString(DateTimeFormat));
         Set(row, "ora", r.data.toString(TimeFormat));
         SetBoth(row, "nGiro", "ngiro", QString::number(dr.lastLap));
@@ -305,6 +320,7 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
         row.set("primo", data(pos == 1));
         Set(row, "idx", QString::number(r.idx));
         Set(row, "transp", QString::number(r.transp));
+        SetKart(row, r.kart);
         SetBoth(row, "nGiro", "ngiro", QString::number(r.nGiro));
         Set(row, "tempo", lapText(r.tempo));
         Set(row, "tTotale", TimeText(r.tTotale));
@@ -332,11 +348,12 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
             gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
         Set(row, "distacco", gap);
         data laps{data::type::list};
-        for (const RaceLapRow &l : db.races.RaceLaps(r.transp)) {
+        for (const RaceLapRow &l : db.races.RaceLaps(r.transp, r.kart)) {
             if (l.nGiro <= 0)
                 continue;
             data lap;
             Set(lap, "transp", QString::number(l.transp));
+            SetKart(lap, l.kart);
             SetBoth(lap, "nGiro", "ngiro", QString::number(l.nGiro));
             Set(lap, "tempo", lapText(l.tempo));
             Set(lap, "nome", r.nome);

@@ -2,11 +2,12 @@
 // The data sets and variables the templates print, read from the lap store:
 //
 //   variables  descrizione, versione, titolo, stampato, intermedi, pit,
-//              conPenalita (the race has penalties in force)
-//   nome       one record: transp, nome, categ, tmeglio, meglio, giri
+//              conPenalita (the race has penalties in force), numeriKart (the
+//              track names its karts)
+//   nome       one record: transp, kart, nome, categ, tmeglio, meglio, giri
 //   giri       ngiro, data, ora, flmeglio, tgiro, interm1, interm2, interm3
 //   giriPIT    pitin, pitout, parz, totale, totsec
-//   migliori   pos, transp, data, nome, tMeglio, categ
+//   migliori   pos, transp, kart, data, nome, tMeglio, categ
 //   gara       pos and the fields of garafree (times as text), distacco,
 //              and giriGara: that racer's laps; penalita, squalificato
 //              (pos "DSQ")
@@ -14,6 +15,9 @@
 //   penalitaGara  the penalties in force: transp, cognome, nome,
 //              penalita, motivo, ora
 //   nomiOggi   totale, meglio and the fields of the lap table
+//
+// The rows of gara, giriGara and nomiOggi carry kart too: the kart's
+// number, or empty for a transponder no kart carried.
 //
 // Rows of the lists also carry dispari (every other row, for stripes) and
 // gara's primo (the winner). Times are lap-time text; "no" for a disabled transponder, "cut" for a lap
@@ -31,6 +35,7 @@ struct ReportVariables {
     QString versione;    // "2.14.0"
     QString titolo;      // the station's name, heading every sheet
     QDateTime stampato;  // when the sheet was made
+    bool numeriKart = false; // the track names its karts: sheets show their numbers
 };
 
 // "Tempi del: dd/MM/yyyy" for one day, empty for every date.
@@ -45,6 +50,7 @@ struct LapSheetChoice {
 // One driver's laps and pit passings as a sheet prints them.
 struct LapSheet {
     int32_t transp = 0;
+    int32_t kart = 0; // not 0: the kart's sheet, on every transponder it carried
     std::optional<QDate> date; // empty: every date
     QList<LapRow> laps;        // in the chosen order
     QList<LapRow> pits;        // oldest first
@@ -57,7 +63,9 @@ struct LapSheet {
 };
 
 // Raises StoreError.
-LapSheet CollectLapSheet(TDataB &db, int32_t transp, std::optional<QDate> date, const LapSheetChoice &choice);
+// kart not 0: the kart's laps (transp is then the one it carried last).
+LapSheet CollectLapSheet(TDataB &db, int32_t transp, int32_t kart, std::optional<QDate> date,
+                         const LapSheetChoice &choice);
 ReportData LapSheetData(TDataB &db, const LapSheet &sheet, const QString &typedName, const ReportVariables &vars);
 ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &vars);
 // Every driver with a lap on the day; false in *any when there is none.

@@ -76,7 +76,7 @@ ReportVariables ReportJobs::Variables(std::optional<QDate> date) const
 {
     const QString station = QGuiApplication::applicationDisplayName();
     return {DescriptionLine(date), db.versionText, station.isEmpty() ? QStringLiteral("Vortak Kestrino") : station,
-            db.Now()};
+            db.Now(), db.settings.numeriKart};
 }
 
 JobOutcome ReportJobs::RunReport(ReportKind kind, const QString &name, int copies, const SheetOutput &output,
@@ -106,21 +106,21 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
 {
     LapSheet sheet;
     try {
-        int32_t transp = 0;
+        std::optional<LapRow> lap;
         std::optional<QDate> date;
         if (request.automatic) {
-            transp = request.key;
-            const std::optional<LapRow> newest = db.laps.Q_findTransp(transp);
-            if (!newest)
+            lap = db.laps.Q_findTransp(request.key);
+            if (!lap)
                 return {JobOutcome::NothingToPrint, {}};
-            date = newest->data.date();
+            date = lap->data.date();
         } else {
-            const std::optional<LapRow> lap = db.laps.Q_findIdx(request.key);
+            lap = db.laps.Q_findIdx(request.key);
             if (!lap)
                 return {JobOutcome::NothingToPrint, Text::tr("Non ci sono giri da stampare!")};
-            transp = lap->transp;
         }
-        sheet = CollectLapSheet(db, transp, date, request.choice);
+        // Where the track names karts the sheet is the kart's, on every
+        // transponder it carried.
+        sheet = CollectLapSheet(db, lap->transp, db.settings.numeriKart ? lap->kart : 0, date, request.choice);
     } catch (const StoreError &e) {
         return Failure(PreparationFailed, QString::fromUtf8(e.what()));
     }
@@ -160,7 +160,10 @@ JobOutcome ReportJobs::PrintLapSheet(const LapSheetRequest &request, QWidget *pa
     // of every day marks every day it printed.
     for (const QDate &day : sheet.Days()) {
         try {
-            db.laps.QP_setStampati(sheet.transp, day);
+            if (sheet.kart > 0)
+                db.laps.QP_setStampatiKart(sheet.kart, day);
+            else
+                db.laps.QP_setStampati(sheet.transp, day);
         } catch (const StoreError &e) {
             qCWarning(lcPrint) << "laps of" << sheet.transp << "printed but not marked:" << e.what();
         }
@@ -217,10 +220,11 @@ ReportData ReportJobs::SampleData(ReportKind kind)
     case ReportKind::Termica: {
         // The driver of the newest lap, his laps of the day.
         const QList<LapRow> rows = db.laps.Q_selGiri(-1, today);
-        const int32_t transp = rows.isEmpty() ? 0 : rows.first().transp;
+        const LapRow newest = rows.value(0);
         LapSheetChoice all;
         all.onlyUnprinted = false;
-        const LapSheet sheet = CollectLapSheet(db, transp, today, all);
+        const LapSheet sheet =
+            CollectLapSheet(db, newest.transp, db.settings.numeriKart ? newest.kart : 0, today, all);
         return LapSheetData(db, sheet, {}, Variables(today));
     }
     case ReportKind::Migliori:

@@ -18,14 +18,14 @@ struct Text {
 // rows carry both, so any letter case finds them.
 constexpr const char *KnownNames[] = {
     // variables
-    "descrizione", "versione", "titolo", "stampato", "intermedi", "pit", "testo", "conPenalita",
+    "descrizione", "versione", "titolo", "stampato", "intermedi", "pit", "testo", "conPenalita", "numeriKart",
     // data sets
     "nome", "giri", "migliori", "giriPIT", "gara", "giriGara", "nomiOggi", "penalitaGara",
     // fields
     "transp", "tmeglio", "tMeglio", "meglio", "ngiro", "nGiro", "data", "ora", "flmeglio", "tgiro", "interm1",
     "interm2", "interm3", "pos", "categ", "pitin", "pitout", "parz", "totale", "totsec", "idx", "tempo", "tTotale",
     "best", "tTransp", "battlow", "hits", "strength", "trVolt", "trTemp", "cognome", "pagato", "distacco",
-    "penalita", "squalificato", "motivo",
+    "penalita", "squalificato", "motivo", "kart",
     // row flags for the layout: every other row, the race winner
     "dispari", "primo"};
 

@@ -242,6 +242,16 @@ void StationRuntime::ApplySettings(const StationSettings &stored)
     emit settingsApplied();
 }
 
+SettingsWrite StationRuntime::SetKartsNamed(bool named)
+{
+    const SettingsWrite written = SettingsStore(db.folders.config, false).WriteBool(QStringLiteral("numeriKart"), named);
+    if (!written.ok())
+        return written;
+    db.settings.numeriKart = named;
+    emit settingsApplied();
+    return written;
+}
+
 void StationRuntime::SetScannerPort(int comNumber)
 {
     db.settings.comScanner = comNumber;

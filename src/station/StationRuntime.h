@@ -78,6 +78,9 @@ public:
     // for ReconfigureDecoders, the master's address); what it opened at
     // start (database, drivers archive, language) stays until the next one.
     void ApplySettings(const StationSettings &stored);
+    // The track names its karts (or no longer does): stored, and in force
+    // from the next passing on; the pages follow (settingsApplied).
+    SettingsWrite SetKartsNamed(bool named);
     // The scanner's port was chosen or given up (0), already stored.
     void SetScannerPort(int comNumber);
 
@@ -91,6 +94,9 @@ public:
     bool pointPresent(int point) const; // a decoder here, or on the master of a client station
     const DecoderFamily &decoderFamily() const; // this station's, or its master's
     TimingCore &timing() { return core; }
+    // The PC time the passings are stamped with (a kart's transponder
+    // changes at a moment of this clock).
+    QDateTime Now() const { return clock.now(); }
     TDataB &store() { return db; }
     TDataNet &feed() { return net; }
     MasterLink *masterLink() const { return master; }

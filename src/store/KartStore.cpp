@@ -1,6 +1,7 @@
 #include "store/KartStore.h"
 
 #include "store/SqlEngine.h"
+#include "store/StoreTransaction.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -81,17 +82,11 @@ void KartStore::Assign(int32_t kart, int32_t transp, const QDateTime &when)
     if (TransponderAt(kart, when) == transp)
         return;
     const std::vector<size_t> ending = InForce(kart, transp, when);
-    StoreEngine &engine = Engine();
-    engine.Begin();
-    try {
-        EndLinks(ending, when);
-        engine.Run(Sql("INSERT INTO kartTransp (kart, transp, dal) VALUES (:Pkart, :Ptransp, :Pdal)"),
-                   {{":Pkart", kart}, {":Ptransp", transp}, {":Pdal", StoreEngine::StampValue(when)}});
-        engine.Commit();
-    } catch (const StoreError &) {
-        engine.Rollback();
-        throw;
-    }
+    StoreTransaction transaction(&Engine());
+    EndLinks(ending, when);
+    Engine().Run(Sql("INSERT INTO kartTransp (kart, transp, dal) VALUES (:Pkart, :Ptransp, :Pdal)"),
+                 {{":Pkart", kart}, {":Ptransp", transp}, {":Pdal", StoreEngine::StampValue(when)}});
+    transaction.Commit();
     for (size_t i : ending)
         links_[i].until = when;
     links_.push_back({kart, transp, when, std::nullopt});
@@ -100,18 +95,12 @@ void KartStore::Assign(int32_t kart, int32_t transp, const QDateTime &when)
 
 void KartStore::Release(int32_t kart, const QDateTime &when)
 {
-    std::vector<size_t> ending = InForce(kart, 0, when);
+    const std::vector<size_t> ending = InForce(kart, 0, when);
     if (ending.empty())
         return;
-    StoreEngine &engine = Engine();
-    engine.Begin();
-    try {
-        EndLinks(ending, when);
-        engine.Commit();
-    } catch (const StoreError &) {
-        engine.Rollback();
-        throw;
-    }
+    StoreTransaction transaction(&Engine());
+    EndLinks(ending, when);
+    transaction.Commit();
     for (size_t i : ending)
         links_[i].until = when;
 }

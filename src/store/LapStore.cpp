@@ -38,13 +38,23 @@ std::optional<LapRow> ReadOneLap(QSqlQuery &q)
 
 QList<LapRow> LapStore::Q_selGiri(int32_t transp, std::optional<QDate> date)
 {
+    return RunnerLaps(QStringLiteral("transp"), transp, date);
+}
+
+QList<LapRow> LapStore::Q_selGiriKart(int32_t kart, std::optional<QDate> date)
+{
+    return RunnerLaps(QStringLiteral("kart"), kart, date);
+}
+
+QList<LapRow> LapStore::RunnerLaps(const QString &column, int32_t number, std::optional<QDate> date)
+{
     // "transp = :P OR :P = -1" would keep the planner from the transponder's
     // index: every transponder is a query of its own.
     StoreBinds bind;
     QString sql = Sql("SELECT * FROM girifree G WHERE (G.tempo > '00:00:00.000' OR G.tipo > 0) ");
-    if (transp != -1) {
-        sql += QLatin1String("AND G.transp = :Ptransp ");
-        bind.append({QStringLiteral(":Ptransp"), transp});
+    if (number != -1) {
+        sql += QStringLiteral("AND G.%1 = :Pnumber ").arg(column);
+        bind.append({QStringLiteral(":Pnumber"), number});
     }
     if (date) {
         sql += QLatin1String("AND G.data >= :Pfrom AND G.data < :Pto ");
@@ -84,14 +94,17 @@ QList<LapRow> LapStore::Q_migliori(int minimumSeconds, const QDate &date, const 
 {
     if (progress)
         progress(0);
-    // Each transponder's best lap of the day above the minimum, joined back
-    // to its rows of that same day: a transponder with two laps of its best
-    // time is listed twice.
+    // Each runner's best lap of the day above the minimum, joined back to
+    // its rows of that same day: a runner with two laps of its best time is
+    // listed twice. A runner is a transponder, or a kart across the
+    // transponders it carried (the key of core/Runner.h).
     QSqlQuery q = Engine().Run(
-        Sql("WITH M AS (SELECT MIN(tempo) AS tGiro, transp FROM girifree "
+        Sql("WITH M AS (SELECT MIN(tempo) AS tGiro, CASE WHEN kart > 0 THEN -kart ELSE transp END AS runner "
+               "FROM girifree "
                "WHERE tempo > '00:00:01.000' AND tempo > :Pminimo AND data >= :Pfrom AND data < :Pto "
-               "GROUP BY transp) "
-               "SELECT G.* FROM girifree G JOIN M ON G.transp = M.transp AND G.tempo = M.tGiro "
+               "GROUP BY CASE WHEN kart > 0 THEN -kart ELSE transp END) "
+               "SELECT G.* FROM girifree G JOIN M ON G.tempo = M.tGiro "
+               "AND (CASE WHEN G.kart > 0 THEN -G.kart ELSE G.transp END) = M.runner "
                "WHERE G.data >= :Pfrom AND G.data < :Pto ORDER BY M.tGiro, G.idx"),
         StoreBinds{{":Pminimo", StoreEngine::TimeValue(ClampMinimumLap(minimumSeconds) * 1000)}} + DayRange(date));
     QList<LapRow> rows = ReadLaps(q);
@@ -160,6 +173,12 @@ bool LapStore::Q_lastPit(int32_t transp, int tipo, const QDateTime &now)
         Sql("SELECT transp, data, tipo FROM girifree WHERE transp = :Ptransp AND tipo = :Ptipo AND data > :Psince"),
         {{":Ptransp", transp}, {":Ptipo", tipo}, {":Psince", StoreEngine::StampValue(now.addMSecs(-5000))}});
     return q.next();
+}
+
+void LapStore::QP_setStampatiKart(int32_t kart, const QDate &date)
+{
+    Engine().Run(Sql("UPDATE girifree SET flStampa = :Pstampato WHERE kart = :Pkart AND data >= :Pfrom AND data < :Pto"),
+                 StoreBinds{{":Pstampato", true}, {":Pkart", kart}} + DayRange(date));
 }
 
 void LapStore::QP_setStampati(int32_t transp, const QDate &date)

@@ -63,9 +63,12 @@ public:
 
     // transp -1 = every transponder; a missing date = every date.
     QList<LapRow> Q_selGiri(int32_t transp, std::optional<QDate> date);
+    // A kart's laps and pit passings, on every transponder it carried.
+    QList<LapRow> Q_selGiriKart(int32_t kart, std::optional<QDate> date);
     QList<LapRow> Q_selGiriOggi(int32_t transp, const QDate &date);
     std::optional<int32_t> Q_meglio(int32_t transp, std::optional<QDate> date);
-    // Best lap of every transponder on the date above the minimum (seconds).
+    // Best lap of every runner (a transponder, or a kart on whichever
+    // transponder) on the date above the minimum (seconds).
     QList<LapRow> Q_migliori(int minimumSeconds, const QDate &date,
                              const std::function<void(int percent)> &progress = {});
     std::optional<LapRow> Q_findIdx(int32_t idx);
@@ -75,6 +78,8 @@ public:
     // True when the transponder has a pit row of that kind in the 5000 ms before now.
     bool Q_lastPit(int32_t transp, int tipo, const QDateTime &now);
     void QP_setStampati(int32_t transp, const QDate &date);
+    // A kart's rows of the day, on whichever transponder, marked printed.
+    void QP_setStampatiKart(int32_t kart, const QDate &date);
     // One date, or every date up to and including upTo; both missing deletes nothing.
     int Q_delGiri(std::optional<QDate> date, std::optional<QDate> upTo);
     int Q_delGiriTransp(int32_t transp);
@@ -98,4 +103,9 @@ public:
     QList<LapRow> LapTableRows(int offset, int limit);
     // How many rows come before this one in that order.
     int LapTablePosition(const LapRow &row);
+
+private:
+    // The laps of the rows whose column (transp or kart) holds the number;
+    // -1: every row.
+    QList<LapRow> RunnerLaps(const QString &column, int32_t number, std::optional<QDate> date);
 };

@@ -27,6 +27,14 @@ void PutTime(QJsonObject &o, const QString &key, const std::optional<int32_t> &m
     o.insert(key + QLatin1String("Ms"), ms ? QJsonValue(*ms) : QJsonValue());
 }
 
+// The kart that carried the transponder; no field for a transponder no kart
+// carried.
+void PutKart(QJsonObject &o, int32_t kart)
+{
+    if (kart > 0)
+        o.insert(QStringLiteral("kart"), kart);
+}
+
 bool IsCut(const std::optional<int32_t> &ms, int minimumLapMs)
 {
     return ms && *ms < minimumLapMs;
@@ -80,6 +88,7 @@ QJsonObject LapJson(const LapRow &row, int minimumLapMs, bool best)
     QJsonObject o;
     o.insert(QStringLiteral("idx"), row.idx);
     o.insert(QStringLiteral("transponder"), row.transp);
+    PutKart(o, row.kart);
     o.insert(QStringLiteral("kind"), LapKind(row.tipo));
     o.insert(QStringLiteral("lap"), row.nGiro);
     o.insert(QStringLiteral("name"), WebDriverName(row.cognome, row.nome, row.transp));
@@ -97,18 +106,20 @@ QJsonObject LapJson(const LapRow &row, int minimumLapMs, bool best)
 
 QJsonArray LapsJson(const QList<LapRow> &rows, int minimumLapMs)
 {
-    QHash<int32_t, int> bestRow; // transponder -> index of its best lap
+    // A kart is one runner across the transponders it carried.
+    const auto runner = [](const LapRow &r) { return r.kart > 0 ? -r.kart : r.transp; };
+    QHash<int32_t, int> bestRow; // runner -> index of its best lap
     for (int i = 0; i < rows.size(); ++i) {
         const std::optional<int32_t> t = ShownTime(rows[i].tempo);
         if (rows[i].tipo != 0 || !t || *t < minimumLapMs)
             continue;
-        const auto found = bestRow.constFind(rows[i].transp);
+        const auto found = bestRow.constFind(runner(rows[i]));
         if (found == bestRow.constEnd() || *t < *rows[*found].tempo)
-            bestRow.insert(rows[i].transp, i);
+            bestRow.insert(runner(rows[i]), i);
     }
     QJsonArray out;
     for (int i = 0; i < rows.size(); ++i)
-        out.append(LapJson(rows[i], minimumLapMs, bestRow.value(rows[i].transp, -1) == i));
+        out.append(LapJson(rows[i], minimumLapMs, bestRow.value(runner(rows[i]), -1) == i));
     return out;
 }
 
@@ -138,6 +149,7 @@ QJsonObject RaceStandingJson(const RaceStanding &s, int minimumLapMs)
     QJsonObject o;
     o.insert(QStringLiteral("position"), s.position);
     o.insert(QStringLiteral("transponder"), r.transp);
+    PutKart(o, r.kart);
     o.insert(QStringLiteral("name"), WebDriverName(r.cognome, r.nome, r.transp));
     o.insert(QStringLiteral("category"), r.categ);
     o.insert(QStringLiteral("laps"), r.nGiro);

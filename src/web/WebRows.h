@@ -57,5 +57,7 @@ QString CsvText(const QString &text);
 QByteArray LapsCsv(const QList<LapRow> &rows, int minimumLapMs);
 QByteArray RaceCsv(const QList<RaceStanding> &standings, int minimumLapMs);
 
-// Every row as LapJson, each transponder's best lap of the list marked.
+// Every row as LapJson, each runner's best lap of the list marked (a
+// kart's across the transponders it carried). A row of a kart carries its
+// number as "kart".
 QJsonArray LapsJson(const QList<LapRow> &rows, int minimumLapMs);

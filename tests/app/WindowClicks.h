@@ -16,6 +16,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 inline QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
 
@@ -78,3 +81,24 @@ inline QMenu *OpenBarMenu(TFormMain &main, QAction *action)
 }
 
 inline QStringList PdfFiles(const QTemporaryDir &dir) { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+// A picture for the operator's guide, when KESTRINO_GUIDE_PICTURES names a
+// folder for them (scripts/guide-pictures.sh).
+inline void Picture(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KESTRINO_GUIDE_PICTURES");
+    if (folder.isEmpty() || !widget)
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// Runs `step` on the modal dialog the next click opens, once it is shown.
+template <typename Dialog> void OnDialog(const std::function<void(Dialog *)> &step)
+{
+    QTimer::singleShot(0, [step] {
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        step(dialog);
+    });
+}

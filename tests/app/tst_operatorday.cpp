@@ -35,16 +35,6 @@ namespace {
 constexpr int Karts = 4;
 constexpr int FirstKart = 1001; // the simulator numbers its karts from here
 
-// A picture for the guide, when one was asked for.
-void Picture(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KESTRINO_GUIDE_PICTURES");
-    if (folder.isEmpty() || !widget)
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 // The sheet just printed, kept beside the pictures.
 void KeepSheet(const QString &pdf, const QString &name)
 {
@@ -53,16 +43,6 @@ void KeepSheet(const QString &pdf, const QString &name)
         return;
     QFile::remove(QDir(folder).filePath(name + QStringLiteral(".pdf")));
     QFile::copy(pdf, QDir(folder).filePath(name + QStringLiteral(".pdf")));
-}
-
-// Runs `step` on the modal dialog the next click opens, once it is shown.
-template <typename Dialog> void OnDialog(const std::function<void(Dialog *)> &step)
-{
-    QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        step(dialog);
-    });
 }
 
 int32_t NewestIdxOf(TDataB &db, int32_t transp) { return db.laps.Q_findTransp(transp).value_or(LapRow{}).idx; }

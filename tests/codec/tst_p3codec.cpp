@@ -443,6 +443,10 @@ private slots:
             << "resume:50@9000 3@9300 1@9100 2@9200 end" << "ask:50- renumbered ask:1-2 +1 +2 +3";
         QTest::newRow("resume, passings of the count before are stale")
             << "resume:50@9000 end 7@8000 1@9100" << "ask:50- ask:1- repeat:7 +1";
+        // Two karts crossed in the same millisecond and the station stopped
+        // between them: the one numbered after the resume point is new.
+        QTest::newRow("resume, a passing in the last stored one's millisecond")
+            << "resume:500@9000~8999 500@9000 501@9000 502@9100 end" << "ask:500- repeat:500 +501 +502";
         QTest::newRow("resume refused tells nothing") << "resume:500@9000 refused 501@9501" << "ask:500- +501";
         QTest::newRow("resume, passings made elsewhere")
             << "resume:500@500~20000 501@15000 502@19000 503@21000 end" << "ask:500- repeat:501 repeat:502 +503";
@@ -510,21 +514,21 @@ private slots:
         constexpr uint32_t id = 0x0AC0DE;
         constexpr qlonglong hour = 3600 * 1000;
         QTest::newRow("own point") << QList<ResumePoint>{{id, 1, 200, 5000}, {0x777, 1, 900, 9000}} << 9000LL
-                                   << "200@5000 stale:5000";
+                                   << "200@5000 stale:4999";
         QTest::newRow("kept by an earlier version") << QList<ResumePoint>{{id, 1, 200, std::nullopt}} << 9000LL
                                                     << "200@- stale:-";
-        QTest::newRow("decoder untold") << QList<ResumePoint>{{id, 1, 200, 5000}} << -1LL << "200@5000 stale:5000";
+        QTest::newRow("decoder untold") << QList<ResumePoint>{{id, 1, 200, 5000}} << -1LL << "200@5000 stale:4999";
         QTest::newRow("new on this point") << QList<ResumePoint>{{id, 2, 200, 5000}} << 9000LL << "from now on";
         // Point 2 stored its passings up to 300 after point 1's 100: the
         // decoder takes up after 300 here.
         QTest::newRow("moved here from another point")
-            << QList<ResumePoint>{{id, 1, 100, 1000}, {id, 2, 300, 5000}} << 9000LL << "300@5000 stale:5000 moved";
+            << QList<ResumePoint>{{id, 1, 100, 1000}, {id, 2, 300, 5000}} << 9000LL << "300@5000 stale:4999 moved";
         QTest::newRow("moved away again")
-            << QList<ResumePoint>{{id, 1, 400, 8000}, {id, 2, 300, 5000}} << 9000LL << "400@8000 stale:8000";
+            << QList<ResumePoint>{{id, 1, 400, 8000}, {id, 2, 300, 5000}} << 9000LL << "400@8000 stale:7999";
         // Lent to another track for two days: only the last 12 h are ours.
         QTest::newRow("back from another track")
             << QList<ResumePoint>{{id, 1, 100, 0}} << 60 * hour << QString("100@0 stale:%1 beyond").arg(48 * hour);
-        QTest::newRow("within the horizon") << QList<ResumePoint>{{id, 1, 100, 0}} << 12 * hour << "100@0 stale:0";
+        QTest::newRow("within the horizon") << QList<ResumePoint>{{id, 1, 100, 0}} << 12 * hour << "100@0 stale:-1";
     }
     void resumeChoice()
     {

@@ -316,6 +316,88 @@ private slots:
         QVERIFY(text.contains("1:02.003")); // Primo's third lap
     }
 
+    // Kart 7 changed transponder (12, then 34) during the session and the
+    // race: every sheet has it as one kart, under its number, with all its
+    // laps; transponder 21 no kart carried prints as always. Where the track
+    // names no karts the sheets have no kart column.
+    void kartsOnTheSheets_data()
+    {
+        QTest::addColumn<bool>("kartsNamed");
+        QTest::newRow("karts named") << true;
+        QTest::newRow("no karts") << false;
+    }
+    void kartsOnTheSheets()
+    {
+        QFETCH(bool, kartsNamed);
+        Desk d;
+        QVERIFY(d.db);
+        d.db->settings.numeriKart = kartsNamed;
+        // Laps are timed as the kart's only where the track names karts.
+        const int32_t kartNo = kartsNamed ? 7 : 0;
+        const auto kartLap = [&d, kartNo](int32_t transp, int nGiro, int32_t tempo, const QDateTime &at) {
+            LapRow r = Lap(transp, nGiro, tempo, at, "Volante", "Ugo");
+            r.kart = kartNo;
+            return d.db->laps.AppendLap(r);
+        };
+        kartLap(12, 1, 63000, At(11, 0));
+        const int32_t firstOf34 = kartLap(34, 2, 61700, At(11, 1));
+        kartLap(34, 3, 64000, At(11, 2));
+        d.db->laps.AppendLap(Lap(21, 1, 61800, At(11, 0, 30), "Solo", "Tino"));
+
+        RaceRow kart;
+        kart.transp = 34;
+        kart.kart = kartNo;
+        kart.cognome = "Volante";
+        kart.nome = "Ugo";
+        kart.nGiro = 3;
+        kart.tTotale = 188700;
+        kart.best = 61700;
+        d.db->races.SaveRaceRow(kart);
+        for (const RaceLapRow &l : {RaceLapRow{12, 1, 63000, kartNo}, RaceLapRow{34, 2, 61700, kartNo},
+                                  RaceLapRow{34, 3, 64000, kartNo}})
+            d.db->races.AppendRaceLap(l);
+        RaceRow alone;
+        alone.transp = 21;
+        alone.cognome = "Solo";
+        alone.nome = "Tino";
+        alone.nGiro = 2;
+        alone.tTotale = 130000;
+        d.db->races.SaveRaceRow(alone);
+        d.db->races.AppendRaceLap({21, 1, 65000});
+        d.db->races.AppendRaceLap({21, 2, 65000});
+
+        QCOMPARE(d.jobs->PrintRace({}, nullptr).status, JobOutcome::Printed);
+        QString text = d.Printed();
+        const QStringList standings = LinesWith(text, "Volante Ugo");
+        QVERIFY2(!standings.isEmpty(), qPrintable(text));
+        QCOMPARE(standings[0].startsWith("1 7 34 Volante Ugo"), kartsNamed);
+        // The kart's laps on both transponders.
+        QCOMPARE(text.contains("1: 1:03.000"), kartsNamed);
+        QVERIFY2(text.contains("2: 1:01.700") && text.contains("3: 1:04.000"), qPrintable(text));
+        QVERIFY(LinesWith(text, "Solo Tino").value(0).startsWith("2 21 Solo"));
+        QCOMPARE(text.contains("Kart"), kartsNamed);
+
+        // The best laps: one line for the kart, its best on either transponder.
+        QCOMPARE(d.jobs->PrintBest(Day, {}, nullptr).status, JobOutcome::Printed);
+        text = d.Printed();
+        QCOMPARE(LinesWith(text, "Volante Ugo").size(), kartsNamed ? 1 : 2);
+        QVERIFY2(LinesWith(text, "Volante Ugo").value(0).contains(kartsNamed ? "7 34 1:01.700" : "34 1:01.700"),
+                 qPrintable(text));
+
+        // The kart's lap sheet, from a lap of its new transponder: every lap
+        // of the kart, and its laps only are marked printed.
+        ReportJobs::LapSheetRequest r;
+        r.key = firstOf34;
+        r.choice.onlyUnprinted = false;
+        QCOMPARE(d.jobs->PrintLapSheet(r, nullptr).status, JobOutcome::Printed);
+        text = d.Printed();
+        QCOMPARE(text.contains("1:03.000"), kartsNamed);
+        QVERIFY(text.contains("1:01.700") && text.contains("1:04.000"));
+        QCOMPARE(AllMarked(*d.db, 12), kartsNamed);
+        QVERIFY(AllMarked(*d.db, 34));
+        QVERIFY(!AllMarked(*d.db, 21));
+    }
+
     void bestLapsAndToday()
     {
         Desk d;

@@ -4,6 +4,7 @@
 // anything but its own script.
 
 #include "WebStation.h"
+#include "web/WebRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,6 +160,31 @@ private slots:
             categories << c["category"].toString();
         categories.sort();
         QCOMPARE(categories, QStringList({"=1+2", "KZ2", "Mini"}));
+    }
+
+    // Kart 7 changed transponder (12, then 34): its rows carry its number
+    // and it has one best lap across both; transponder 55, in no kart,
+    // has no kart field and its own best.
+    void kartsInTheRows()
+    {
+        LapRow before = Lap(12, 1, 61500, QDateTime(Today, QTime(11, 1)), "", "", "");
+        before.kart = 7;
+        LapRow after = Lap(34, 2, 61700, QDateTime(Today, QTime(11, 2)), "", "", "");
+        after.kart = 7;
+        const LapRow alone = Lap(55, 1, 62000, QDateTime(Today, QTime(11, 3)), "", "", "");
+        const QJsonArray rows = LapsJson({after, before, alone}, 0);
+        QCOMPARE(rows[0]["kart"], 7);
+        QCOMPARE(rows[1]["kart"], 7);
+        QVERIFY(!rows[2].toObject().contains("kart"));
+        QCOMPARE(rows[0]["best"], false);
+        QCOMPARE(rows[1]["best"], true); // the kart's best, on its first transponder
+        QCOMPARE(rows[2]["best"], true);
+
+        RaceRow racer = Racer(34, 3, 185000, 61700, 61500, "", Today);
+        racer.kart = 7;
+        const QJsonObject standing = RaceStandingJson(RaceStandings({racer}).first(), 0);
+        QCOMPARE(standing["kart"], 7);
+        QCOMPARE(standing["transponder"], 34);
     }
 
     void raceGaps()

@@ -196,6 +196,41 @@ private slots:
         browser.KeepScreenshot("race-standings");
     }
 
+    // Where the track names karts the phone shows the kart's number before
+    // the driver: on the live page for laps the station timed as the kart's,
+    // on the race page for a kart that changed transponder. A transponder
+    // no kart carries shows as always.
+    void kartNumbersOnThePhone()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        s.db->settings.numeriKart = true;
+        s.db->karts.Assign(7, 12, s.fixture.now.addSecs(-60));
+        for (const auto &[transp, at] : {std::pair{12, 1000}, {55, 2000}, {12, 61000}, {55, 63000}})
+            s.runtime->OnPassing(PassingAt(1, transp, at));
+        QVERIFY(s.db->journal.WaitWritten());
+        const QDate day = s.fixture.now.date();
+        RaceRow kart = Racer(34, 10, 600000, 60000, 59000, "Rossi", day);
+        kart.kart = 7;
+        s.db->races.SaveRaceRow(kart);
+        s.db->races.SaveRaceRow(Racer(8, 9, 590000, 61000, 60000, "Verdi", day));
+
+        HeadlessChromium browser(scratch.filePath("profile-karts"));
+        QVERIFY(browser.Ready());
+        browser.PhoneScreen();
+        const char *kartsShown = "[...document.querySelectorAll('%1 td.name')]"
+                                 ".map(td => td.querySelector('.kart') ? td.querySelector('.kart').textContent : '-')"
+                                 ".join('|')";
+        QVERIFY(browser.Open(s.Url("/")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length === 2"));
+        QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#laps")).toString(), "-|7");
+        Screenshot(browser, "live-karts");
+        QVERIFY(browser.Open(s.Url("/race")));
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 2"));
+        QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#standings")).toString(), "7|-");
+        Screenshot(browser, "race-karts");
+    }
+
     // A race timed through the station with its penalties: the added time
     // moves the racer behind, the disqualified one is last as DSQ, each
     // penalty shows with its reason.

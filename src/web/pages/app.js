@@ -14,6 +14,16 @@ function el(tag, className, text) {
 
 function cell(className, text) { return el('td', className, text); }
 
+// A driver's cell: the kart's number first where a kart carried the
+// transponder, the category below.
+function nameCell(row) {
+  const name = cell('name');
+  if (row.kart) name.appendChild(el('span', 'kart', row.kart));
+  name.appendChild(document.createTextNode(row.name));
+  if (row.category) name.appendChild(el('span', 'cat', row.category));
+  return name;
+}
+
 async function getJson(url) {
   const r = await fetch(url, { cache: 'no-store' });
   const body = await r.json();
@@ -174,9 +184,7 @@ function liveRow(lap) {
   if (lap.cut) tr.classList.add('cut');
   if (lap.kind !== 'lap') tr.classList.add('pit');
   if (follow.is(lap.transponder, lap.name)) tr.classList.add('mine');
-  const name = cell('name', lap.name);
-  if (lap.category) name.appendChild(el('span', 'cat', lap.category));
-  tr.appendChild(name);
+  tr.appendChild(nameCell(lap));
   tr.appendChild(cell('num', lap.kind === 'lap' ? lap.lap : ''));
   const time = cell('time');
   const mark = lapMark(lap);
@@ -321,8 +329,9 @@ function driverPage() {
       const name = laps.length ? laps[0].name : (who.name || String(who.transponder));
       // A kart with no driver's name goes by its transponder alone.
       const t = main.transponder;
-      if (t && name === String(t)) title.textContent = 'Transponder ' + t;
-      else title.textContent = name + (t ? ' · T' + t : '');
+      const kart = laps.length && laps[0].kart ? 'Kart ' + laps[0].kart + ' · ' : '';
+      if (t && name === String(t)) title.textContent = kart + 'Transponder ' + t;
+      else title.textContent = kart + name + (t ? ' · T' + t : '');
       document.getElementById('csv').href = '/api/laps.csv?' + query(who);
       body.replaceChildren(...laps.filter((l) => l.kind === 'lap').map((l) => {
         const tr = el('tr');
@@ -376,8 +385,7 @@ function racePage() {
   function row(r) {
     const tr = el('tr');
     if (follow.is(r.transponder, r.name)) tr.classList.add('mine');
-    const name = cell('name', r.name);
-    if (r.category) name.appendChild(el('span', 'cat', r.category));
+    const name = nameCell(r);
     for (const p of r.penalties || []) name.appendChild(el('span', 'pen', penaltyText(p)));
     if (r.disqualified) tr.classList.add('dsq');
     const times = cell('time', r.lastCut ? 'cut' : (r.last || ''));

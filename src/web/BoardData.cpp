@@ -42,8 +42,7 @@ QJsonObject Who(const LapRow &row)
     QJsonObject o{{QStringLiteral("transponder"), row.transp},
                   {QStringLiteral("name"), WebDriverName(row.cognome, row.nome, row.transp)},
                   {QStringLiteral("category"), row.categ}};
-    if (row.kart > 0)
-        o.insert(QStringLiteral("kart"), row.kart);
+    PutKart(o, row.kart);
     return o;
 }
 

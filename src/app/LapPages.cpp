@@ -5,7 +5,6 @@
 #include "store/FormState.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -464,6 +463,12 @@ void LapPages::ReloadAllLaps()
 void LapPages::AfterReads(std::function<void()> then)
 {
     Ask([](StoreReader &) {}, std::move(then));
+}
+
+void LapPages::OnLapRowTaken(const LapRow &row)
+{
+    for (LapTableModel *m : models)
+        m->OnLapRowWritten(row);
 }
 
 void LapPages::OnLapRowWritten(const LapRow &row)

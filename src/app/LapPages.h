@@ -44,6 +44,9 @@ public:
     // Rows of the lap table (not only those read into "Tutti").
     int LapCount() const { return lapCount; }
     void OnLapRowWritten(const LapRow &row);
+    // A row the core handed to the store: shown at once, counted once the
+    // table has it.
+    void OnLapRowTaken(const LapRow &row);
 
     // Grid layouts (column order, widths, sort) kept across runs.
     void RestoreLayouts(const FormStateStore &store, const QList<QTableView *> &more);

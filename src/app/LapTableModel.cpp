@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 
 using namespace LapGridStyle;
 
@@ -123,7 +124,9 @@ bool LapTableModel::NewestFirst(const LapRow &a, const LapRow &b)
         return a.data > b.data;
     if (a.transp != b.transp)
         return a.transp < b.transp;
-    return a.idx > b.idx;
+    // A row the table does not have yet (idx 0) is the newest.
+    const auto order = [](int32_t idx) { return idx == 0 ? std::numeric_limits<int32_t>::max() : idx; };
+    return order(a.idx) > order(b.idx);
 }
 
 bool LapTableModel::FastestFirst(const LapRow &a, const LapRow &b)
@@ -268,6 +271,16 @@ int LapTableModel::RowOfIdx(int32_t idx) const
     return it == rows.cend() ? -1 : int(it - rows.cbegin());
 }
 
+int LapTableModel::RowOf(const LapRow &row) const
+{
+    if (const int stored = row.idx > 0 ? RowOfIdx(row.idx) : -1; stored >= 0 || row.key.isEmpty())
+        return stored;
+    // Shown before the table had it: found again by its key.
+    const auto it = std::find_if(rows.cbegin(), rows.cend(),
+                                 [&row](const LapRow &r) { return r.idx == 0 && r.key == row.key; });
+    return it == rows.cend() ? -1 : int(it - rows.cbegin());
+}
+
 void LapTableModel::Insert(const LapRow &row)
 {
     const auto at = std::upper_bound(rows.cbegin(), rows.cend(), row,
@@ -282,7 +295,7 @@ void LapTableModel::OnLapRowWritten(const LapRow &row)
 {
     if (!live)
         return;
-    const int old = RowOfIdx(row.idx);
+    const int old = RowOf(row);
     if (!live(row)) {
         if (old >= 0) {
             beginRemoveRows({}, old, old);

@@ -56,7 +56,8 @@ public:
     using Source = std::function<void(int offset, int limit, Give give)>;
     void SetSource(Source read, int partRows);
     void Reload();
-    // A row was appended to the lap table or changed in place.
+    // A row was appended to the lap table or changed in place; or handed
+    // to the store (idx 0), until the table's row takes its place.
     void OnLapRowWritten(const LapRow &row);
 
     // The track length (speeds) and the minimum lap time in seconds ("cut"
@@ -90,6 +91,9 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
 private:
+    // The row shown for this one: the same idx, or a row shown before the
+    // table had it, by its key; -1 for none.
+    int RowOf(const LapRow &row) const;
     QString Text(const LapRow &r, Field field) const;
     QVariant Background(const LapRow &r, Field field) const;
     bool Above(const LapRow &a, const LapRow &b) const; // the order in force

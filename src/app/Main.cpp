@@ -176,6 +176,7 @@ void TFormMain::BuildWindow()
     connect(&core.freeLaps, &FreeLaps::transponderSeen, this,
             [this](int point, int transponder) { PAN_rx[size_t(point - 1)]->ShowTransponder(transponder); });
     connect(&core.freeLaps, &FreeLaps::lapRowWritten, lapPages_, &LapPages::OnLapRowWritten);
+    connect(&core.freeLaps, &FreeLaps::lapRowTaken, lapPages_, &LapPages::OnLapRowTaken);
     connect(lapPages_, &LapPages::lapCountChanged, this,
             [this](int laps) { statusPanels[0]->setText(tr("Laps: %1").arg(laps)); });
     // The store's trouble has a panel of its own at the right, shown only

@@ -233,6 +233,8 @@ bool FreeLaps::Process(const Passing &p)
         openRows.erase(key);
     if (publish)
         PublishLap(n, lapNo, int32_t(lap), driver, now);
+    if (writes.row)
+        emit lapRowTaken(*writes.row);
     return true;
 }
 
@@ -263,6 +265,7 @@ bool FreeLaps::StorePitPassing(const Passing &p, int16_t tipo)
     }
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(p.transp) : DriverInfo{};
     emit lapPublished(FeedLap{p.transp, 0, now, 0, FeedDriverName(driver, p.transp), 0.0f});
+    emit lapRowTaken(*writes.row);
     return true;
 }
 

@@ -64,6 +64,10 @@ signals:
     void transponderSeen(int point, int transponder);
     // A lap-table row was appended or changed (idx tells which).
     void lapRowWritten(const LapRow &row);
+    // A row handed to the store, before the table has it (idx 0 for a new
+    // one; its key names it until then): the window shows it at once, also
+    // while the database does not answer.
+    void lapRowTaken(const LapRow &row);
     // A lap or pit passing for the lap feed.
     void lapPublished(const FeedLap &lap);
     // The day's record at index changed (or was added); all of them as they

@@ -73,13 +73,7 @@ void RaceMode::ResumeAtStart()
 
 void RaceMode::KeepUnprinted(bool unprinted)
 {
-    // F9 and the print: on the store's queries thread, never waited for.
-    db.queries.Ask(
-        nullptr,
-        [value = unprinted ? QStringLiteral("1") : QStringLiteral("0")](StoreReader &r) {
-            r.values.WriteStationValue(UnprintedRace, value);
-        },
-        [] {}, {}, 0);
+    db.values.WriteStationValue(UnprintedRace, unprinted ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void RaceMode::Start()

@@ -23,6 +23,5 @@ bool StoreReader::Open(const StoreAccess &access, QString *error)
     laps.Attach(engine_.get(), access.tables);
     races.Attach(engine_.get(), access.tables);
     drivers.Attach(engine_.get(), access.tables);
-    values.Attach(engine_.get(), access.tables);
     return true;
 }

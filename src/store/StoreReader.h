@@ -8,7 +8,6 @@
 #include "store/DriverStore.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
-#include "store/StationValues.h"
 
 #include <QString>
 
@@ -43,7 +42,6 @@ public:
     LapStore laps;
     RaceStore races;
     DriverStore drivers; // the blacklist; names come with the rows
-    StationValues values;
 
 private:
     std::unique_ptr<StoreEngine> engine_;

@@ -240,7 +240,9 @@ void WebService::LapRowWritten(const LapRow &row)
         named.categ = driver.categoria;
     }
     const WebContext context = StationWebContext(runtime);
-    if (!WebShows(named, db.drivers.IsBlacklisted(row.transp), context.onlyRegistered))
+    // The blacklist as the timing path has it: this runs on the timing
+    // thread, which never asks the database.
+    if (!WebShows(named, db.drivers.Listed(row.transp), context.onlyRegistered))
         return;
     Post([context, named](WebServer &s) {
         s.SetContext(context);

@@ -224,11 +224,11 @@ private slots:
         QVERIFY(browser.Open(s.Url("/")));
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length === 2"));
         QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#laps")).toString(), "-|7");
-        Screenshot(browser, "live-karts");
+        browser.KeepScreenshot("live-karts");
         QVERIFY(browser.Open(s.Url("/race")));
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 2"));
         QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#standings")).toString(), "7|-");
-        Screenshot(browser, "race-karts");
+        browser.KeepScreenshot("race-karts");
     }
 
     // A race timed through the station with its penalties: the added time

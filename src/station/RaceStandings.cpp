@@ -2,20 +2,80 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
-QList<int32_t> StandingsOrder(const RaceTable &racers)
+namespace {
+
+// A racer's place, the penalties in force applied.
+struct Place {
+    int32_t key = 0;
+    bool disqualified = false;
+    int32_t laps = 0;
+    int64_t total = 0;
+    bool operator<(const Place &o) const
+    {
+        // The key last, so that a dead heat always comes out the same.
+        return std::tuple(disqualified, -laps, total, key) < std::tuple(o.disqualified, -o.laps, o.total, o.key);
+    }
+};
+
+std::vector<Place> Places(const RaceTable &racers, const QList<RacePenalty> &penalties)
 {
+    std::unordered_map<int32_t, size_t> at;
+    std::vector<Place> places;
+    places.reserve(racers.size());
+    for (const auto &[key, slot] : racers) {
+        at[key] = places.size();
+        places.push_back({key, false, slot.lapCount, slot.lastCrossing});
+    }
+    for (const RacePenalty &p : penalties) {
+        const auto racer = at.find(p.racer);
+        if (p.removed || racer == at.end())
+            continue;
+        Place &place = places[racer->second];
+        switch (p.kind) {
+        case RacePenalty::AddedTime:
+            place.total += p.value;
+            break;
+        case RacePenalty::LapsTaken:
+            place.laps = std::max(0, place.laps - p.value);
+            break;
+        case RacePenalty::Disqualified:
+            place.disqualified = true;
+            break;
+        case RacePenalty::StopAndGo:
+            break; // served on the track
+        }
+    }
+    return places;
+}
+
+} // namespace
+
+QList<int32_t> StandingsOrder(const RaceTable &racers, const QList<RacePenalty> &penalties)
+{
+    std::vector<Place> places = Places(racers, penalties);
+    std::sort(places.begin(), places.end());
     QList<int32_t> order;
-    order.reserve(qsizetype(racers.size()));
-    for (const auto &[transp, slot] : racers)
-        order.append(transp);
-    // The transponder last, so that a dead heat always comes out the same.
-    std::sort(order.begin(), order.end(), [&racers](int32_t a, int32_t b) {
-        const RaceSlot &x = racers.at(a);
-        const RaceSlot &y = racers.at(b);
-        return std::tuple(-x.lapCount, x.lastCrossing, a) < std::tuple(-y.lapCount, y.lastCrossing, b);
-    });
+    order.reserve(qsizetype(places.size()));
+    for (const Place &p : places)
+        order.append(p.key);
     return order;
+}
+
+int32_t StandingsLeader(const RaceTable &racers, const QList<RacePenalty> &penalties)
+{
+    const std::vector<Place> places = Places(racers, penalties);
+    const auto first = std::min_element(places.begin(), places.end());
+    return first == places.end() ? 0 : first->key;
+}
+
+bool Disqualified(int32_t key, const QList<RacePenalty> &penalties)
+{
+    return std::any_of(penalties.begin(), penalties.end(), [key](const RacePenalty &p) {
+        return !p.removed && p.racer == key && p.kind == RacePenalty::Disqualified;
+    });
 }
 
 Runner RunnerOfKey(const TDataB &db, int32_t key, const QDateTime &when)

@@ -303,7 +303,7 @@ void StationRuntime::RaceEnded()
 {
     // A kart's sheet is that of the transponder it carries now.
     QList<int32_t> transponders;
-    for (int32_t key : StandingsOrder(core.state.raceTable))
+    for (int32_t key : StandingsOrder(core.state.raceTable, core.race.Penalties()))
         if (const int32_t transp = RunnerOfKey(db, key, db.Now()).transp; transp > 0)
             transponders << transp;
     SessionEnded(transponders);

@@ -1,6 +1,7 @@
 #include "voice/AnnouncementQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -72,4 +73,12 @@ std::optional<Announcement> AnnouncementQueue::Next(int64_t nowMs, QList<Announc
             *dropped << e.announcement;
     }
     return std::nullopt;
+}
+
+QList<Announcement> AnnouncementQueue::TakeAll()
+{
+    QList<Announcement> all;
+    for (const Entry &e : std::exchange(waiting, {}))
+        all << e.announcement;
+    return all;
 }

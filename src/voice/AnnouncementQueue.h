@@ -29,6 +29,8 @@ public:
     // The next to speak; those gone stale on the way into dropped.
     std::optional<Announcement> Next(int64_t nowMs, QList<Announcement> *dropped = nullptr);
     qsizetype Waiting() const { return waiting.size(); }
+    // Empties the queue; what waited.
+    QList<Announcement> TakeAll();
 
 private:
     struct Entry {

@@ -84,13 +84,15 @@ void Announcer::OnRacePhase()
     if (race.raceRunning || !raceOn)
         return;
     raceOn = false;
-    const QList<int32_t> order = StandingsOrder(runtime.timing().state.raceTable);
-    if (order.isEmpty())
-        return;
+    // The disqualified stand last and never on the podium.
+    const QList<RacePenalty> &penalties = race.Penalties();
     QStringList places;
     const QDateTime now = runtime.store().Now();
-    for (qsizetype i = 0; i < order.size() && i < 3; ++i)
-        places << Driver(RunnerOfKey(runtime.store(), order[i], now));
+    for (int32_t key : StandingsOrder(runtime.timing().state.raceTable, penalties))
+        if (places.size() < 3 && !Disqualified(key, penalties))
+            places << Driver(RunnerOfKey(runtime.store(), key, now));
+    if (places.isEmpty())
+        return;
     const VoiceLanguage language = Language();
     const Announcement podium{Announcement::Kind::Podium, 0, {}, language, PodiumText(language, places)};
     // The race ends inside its last crossing, whose winner comes first.
@@ -116,8 +118,7 @@ void Announcer::OnPassing(const Passing &p)
     if (seen != racers.end() && now.lapCount == was.laps)
         return; // a cut lap, or nothing new
 
-    const QList<int32_t> order = StandingsOrder(table);
-    const bool leader = !order.isEmpty() && order.first() == runner.Key();
+    const bool leader = StandingsLeader(table, runtime.timing().race.Penalties()) == runner.Key();
     const VoiceLanguage language = Language();
     if (now.finished && !was.finished) {
         if (leader && !winnerCalled) {

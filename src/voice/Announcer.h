@@ -7,7 +7,8 @@
 //
 // Off unless the settings turn it on (voce); the karts in voceEsclusi (kart
 // numbers where the track names karts, transponders elsewhere) are never
-// named in a lap or a winner's call (the podium names everybody).
+// named in a lap or a winner's call (the podium names everybody but the
+// disqualified). The race's order counts its penalties.
 //
 // The last lap: in a race over laps, the leader's crossing that leaves him
 // one lap to go; in a race over minutes, the leader's crossing after which

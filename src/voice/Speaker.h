@@ -31,6 +31,9 @@ public:
     // Queued behind the one speaking, under the rate limit.
     void Say(const Announcement &a);
     bool Speaking() const { return current.has_value(); }
+    // The voice was turned off: what waits is dropped; the one speaking
+    // ends its sentence.
+    void DropWaiting() { Drop(queue.TakeAll()); }
 
 signals:
     // a was spoken (ok), or the engine failed or is missing (not ok).

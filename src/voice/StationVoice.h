@@ -6,11 +6,17 @@
 #include "voice/Announcer.h"
 #include "voice/Speaker.h"
 
+#include "station/StationRuntime.h"
+
 class StationVoice {
 public:
     explicit StationVoice(StationRuntime &runtime) : announcer(runtime)
     {
         QObject::connect(&announcer, &Announcer::announced, &speaker, &Speaker::Say);
+        QObject::connect(&runtime, &StationRuntime::settingsApplied, &speaker, [this, &runtime] {
+            if (!runtime.store().settings.voce)
+                speaker.DropWaiting();
+        });
     }
 
     Announcer announcer;

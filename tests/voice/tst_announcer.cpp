@@ -32,7 +32,8 @@ private slots:
     // "race laps=3" or "race minutes=2" a race started with its start
     // marker at 0; "stop" the race stopped by hand; "driver 12 Rossi Mario
     // KZ2" a named driver of a category (none when left out); "kart 7 12"
-    // kart 7 carrying transponder 12.
+    // kart 7 carrying transponder 12; "penalty 12 dq", "penalty 12 -1" or
+    // "penalty 12 +5000" a disqualification, a lap taken, 5 s added.
     void announcements_data()
     {
         QTest::addColumn<QString>("settings");
@@ -95,6 +96,22 @@ private slots:
             << QStringList{"race laps=10", "11@1000", "12@1100", "13@1200", "14@1300", "11@60000", "12@60100",
                            "13@60200", "14@61000", "14@121000", "stop"}
             << QStringList{"Podium: first transponder 14, second transponder 11, third transponder 12."};
+        // Penalties count: 12 crosses first but is disqualified, or loses a
+        // lap, or is given time; 13 is called and stands first.
+        QTest::newRow("a disqualified racer is neither called nor on the podium")
+            << english
+            << QStringList{"race laps=2", "12@1000", "13@2000", "penalty 12 dq", "12@51000", "13@52000", "12@101000",
+                           "13@102000"}
+            << QStringList{"Last lap! transponder 13 leads", "transponder 13 wins!", "Podium: first transponder 13."};
+        QTest::newRow("a lap taken away")
+            << english
+            << QStringList{"race laps=3", "12@1000", "13@2000", "12@51000", "13@52000", "penalty 12 -1", "12@101000",
+                           "13@102000", "stop"}
+            << QStringList{"Last lap! transponder 13 leads", "Podium: first transponder 13, second transponder 12."};
+        QTest::newRow("time added")
+            << english
+            << QStringList{"race laps=10", "12@1000", "13@2000", "12@51000", "13@52000", "penalty 12 +5000", "stop"}
+            << QStringList{"Podium: first transponder 13, second transponder 12."};
         QTest::newRow("voice off") << QStringLiteral("voce=0 lingua=2")
                                    << QStringList{"race laps=1", "12@1000", "12@51000", "13@0"} << QStringList{};
     }
@@ -129,6 +146,12 @@ private slots:
                 runtime.SetRaceSettings(race);
                 runtime.timing().race.Start();
                 runtime.OnPassing(PassingAt(FinishLine, Passing::StartMarker, 0));
+            } else if (words[0] == QLatin1String("penalty")) {
+                const QString what = words[2];
+                const auto kind = what == QLatin1String("dq")  ? RacePenalty::Disqualified
+                                  : what.startsWith('-')       ? RacePenalty::LapsTaken
+                                                               : RacePenalty::AddedTime;
+                runtime.timing().race.AddPenalty(words[1].toInt(), kind, qAbs(what.toInt()), QStringLiteral("test"));
             } else if (words[0] == QLatin1String("stop")) {
                 runtime.StopRace(false);
             } else {

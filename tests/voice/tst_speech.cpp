@@ -99,6 +99,22 @@ private slots:
         QVERIFY(!speaker.Speaking());
     }
 
+    // Turned off, the voice says nothing more of what waits.
+    void droppedWhenTurnedOff()
+    {
+        Speaker speaker(QStringLiteral("no-such-engine"));
+        QStringList spoken, dropped;
+        connect(&speaker, &Speaker::spoken, this, [&spoken](const Announcement &a, bool) { spoken << a.text; });
+        connect(&speaker, &Speaker::dropped, this, [&dropped](const Announcement &a) { dropped << a.text; });
+        for (const char *text : {"one", "two", "three"})
+            speaker.Say({Announcement::Kind::Winner, 12, {}, VoiceLanguage::English, QLatin1String(text)});
+        speaker.DropWaiting();
+        QCOMPARE(dropped, (QStringList{"two", "three"}));
+        QTRY_COMPARE(spoken, QStringList{"one"});
+        QTest::qWait(50);
+        QCOMPARE(spoken, QStringList{"one"});
+    }
+
 private:
     QTemporaryDir folders;
 };

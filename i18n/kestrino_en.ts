@@ -1201,6 +1201,14 @@
         <source>Sulla stampante termica, alla fine di ogni gara</source>
         <translation>On the thermal printer, at the end of every race</translation>
     </message>
+    <message>
+        <source>Tempo massimo</source>
+        <translation>Maximum time</translation>
+    </message>
+    <message>
+        <source>(sec) Un giro di gara piu&apos; lungo conta ma non e&apos; giro migliore ed e&apos; da verificare; 0 = nessun massimo</source>
+        <translation>(sec) A longer race lap counts but is no best lap and is to be checked; 0 = no maximum</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>

@@ -463,7 +463,8 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
                                 r.nome, r.nGiro < 1 ? QString() : QString::number(r.nGiro),
                                 LapTimeText(r.tTotale, off, 0), LapTimeText(r.tempo, off, tMinimo),
                                 LapTimeText(r.best, off, tMinimo), r.categ, CountText(r.hits),
-                                CountText(r.strength), BatteryText(r.battlow), r.penalita};
+                                CountText(r.strength), BatteryText(r.battlow),
+                                race.PenaltyText(Runner{r.transp, r.kart}.Key())};
         const Weakness weak = WeaknessOf(r.battlow, r.hits, r.strength);
         const int offending = weak == Weakness::Battery ? ColBattery
                               : weak == Weakness::Hits  ? ColHits

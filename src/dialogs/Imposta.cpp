@@ -244,6 +244,10 @@ void TFormImposta::BuildWindow()
     EDI_istanza->setToolTip(tr("N. di istanza sul server nel caso di attivazioni multiple"));
     for (QLineEdit *e : {EDI_minimo, EDI_lunghezza, EDI_istanza})
         digits(e);
+    EDI_massimo = edit("EDI_massimo", tr("Tempo massimo"), 288, 366, 91, 4);
+    EDI_massimo->setToolTip(tr("(sec) Un giro di gara piu' lungo conta ma non e' giro migliore ed e' da verificare; "
+                               "0 = nessun massimo"));
+    digits(EDI_massimo);
 
     LAB_scanner = label(tr("Porta scanner:"), 288, 266);
     LAB_scanner->setObjectName(QStringLiteral("LAB_scanner"));
@@ -318,6 +322,7 @@ void TFormImposta::FormShow()
     (stored.ArchRemoto ? RAB_remoto : RAB_locale)->setChecked(true);
     RAB_localeClick();
     EDI_minimo->setText(NumberText(current.tMinimo));
+    EDI_massimo->setText(NumberText(current.tMassimo));
     EDI_istanza->setText(NumberText(stored.istanza));
     EDI_lunghezza->setText(NumberText(current.lunghezza));
     // The whole "host[:port]": saving a box without the port would lose it.
@@ -397,7 +402,7 @@ void TFormImposta::StationModeRule()
     if (!runtime.store().settings.client)
         return;
     // A client station times with its master's decoders.
-    std::vector<QWidget *> hidden{LAB_tipo, CBX_transponder, EDI_minimo, EDI_x2Password};
+    std::vector<QWidget *> hidden{LAB_tipo, CBX_transponder, EDI_minimo, EDI_massimo, EDI_x2Password};
     hidden.insert(hidden.end(), CBX_porta.begin(), CBX_porta.end());
     hidden.insert(hidden.end(), EDI_X2.begin(), EDI_X2.end());
     for (QWidget *w : hidden) {
@@ -620,6 +625,7 @@ void TFormImposta::BBT_okClick()
     const int instance = NumberIn(EDI_istanza);
     const int length = NumberIn(EDI_lunghezza);
     const int minimum = ClampMinimumLap(NumberIn(EDI_minimo));
+    const int maximum = ClampMaximumLap(NumberIn(EDI_massimo));
     const bool remote = RAB_remoto->isChecked();
 
     bool restart = !client && DecodersMustRestart(store.ReadInt(QStringLiteral("tipoTransp"), int(DefaultDecoderType)),
@@ -641,6 +647,7 @@ void TFormImposta::BBT_okClick()
             s.dname[size_t(i)] = EDI_X2[size_t(i)]->text();
         }
         s.tMinimo = minimum;
+        s.tMassimo = maximum;
     }
     if (!remote)
         s.pathDB = EDI_archivi->text();

@@ -72,7 +72,7 @@ public:
     QLineEdit *EDI_stampe;
     QMenu *PopupMenu1;
     QLineEdit *EDI_master;
-    QLineEdit *EDI_minimo, *EDI_lunghezza, *EDI_istanza;
+    QLineEdit *EDI_minimo, *EDI_massimo, *EDI_lunghezza, *EDI_istanza;
     QLineEdit *EDI_x2Password;
     QComboBox *CBX_lingua;
     QLabel *LAB_scanner;

@@ -311,6 +311,7 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     data standings{data::type::list};
     data allLaps{data::type::list};
     const QList<RaceRow> rows = db.races.RaceRows(RaceOrder::ByLaps);
+    const QList<RacePenalty> penalties = db.races.Penalties();
     int pos = 0;
     for (const RaceRow &r : rows) {
         data row = Row(standings);
@@ -335,7 +336,12 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
         Set(row, "nome", r.nome);
         Set(row, "cognome", r.cognome);
         Set(row, "categ", r.categ);
-        Set(row, "penalita", r.penalita);
+        // In the language of the print, from the penalties in force.
+        QStringList given;
+        for (const RacePenalty &p : penalties)
+            if (!p.removed && p.racer == Runner{r.transp, r.kart}.Key())
+                given << RaceMode::PenaltyText(p);
+        Set(row, "penalita", given.join(QStringLiteral(", ")));
         row.set("squalificato", data(r.squalificato));
         // Behind the winner: time on the same lap, else laps down.
         const RaceRow &leader = rows.first();
@@ -368,11 +374,11 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     d.set("gara", standings);
     d.set("giriGara", allLaps);
     // The penalties in force, each with its reason.
-    data penalties{data::type::list};
-    for (const RacePenalty &p : db.races.Penalties()) {
+    data inForce{data::type::list};
+    for (const RacePenalty &p : penalties) {
         if (p.removed)
             continue;
-        data row = Row(penalties);
+        data row = Row(inForce);
         const auto racer = std::find_if(rows.begin(), rows.end(),
                                         [&p](const RaceRow &r) { return Runner{r.transp, r.kart}.Key() == p.racer; });
         Set(row, "transp", QString::number(racer != rows.end() ? racer->transp : p.racer));
@@ -381,9 +387,9 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
         Set(row, "penalita", RaceMode::PenaltyText(p));
         Set(row, "motivo", p.reason);
         Set(row, "ora", p.data.time().toString(QStringLiteral("hh:mm:ss")));
-        penalties << row;
+        inForce << row;
     }
-    d.set("conPenalita", data(!penalties.list_value().empty()));
-    d.set("penalitaGara", penalties);
+    d.set("conPenalita", data(!inForce.list_value().empty()));
+    d.set("penalitaGara", inForce);
     return d;
 }

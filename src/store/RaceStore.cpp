@@ -170,10 +170,10 @@ void RaceStore::SaveRaceCrossing(const RaceCrossing &c)
 
 QList<RaceCrossing> RaceStore::RaceCrossings()
 {
-    // Kept in the order they came: by the decoder's time, which a marker
-    // never moves back.
+    // In the order they came, by the PC time they came at: a decoder may
+    // send a passing late (after a lost link), timed before others.
     QSqlQuery q = Engine().Run(Sql("SELECT transp, tDecoder, tGara, data, hits, strength, battlow, trVolt, trTemp "
-                                   "FROM passaggiGaraFree ORDER BY tDecoder, transp"));
+                                   "FROM passaggiGaraFree ORDER BY data, tDecoder, transp"));
     QList<RaceCrossing> crossings;
     while (q.next())
         crossings.append({q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toLongLong(),

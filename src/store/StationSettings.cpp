@@ -25,6 +25,11 @@ int ClampMinimumLap(int seconds)
     return std::clamp(seconds, 0, 59);
 }
 
+int ClampMaximumLap(int seconds)
+{
+    return std::clamp(seconds, 0, 3600);
+}
+
 SettingsStore::SettingsStore(const QString &configFolder, bool useKeychain)
     : configFolder_(configFolder),
       settings_(std::make_unique<QSettings>(SettingsFilePath(configFolder), QSettings::IniFormat)),
@@ -96,7 +101,7 @@ StationSettings SettingsStore::Load() const
     }
     s.tipoTransp = ReadInt("tipoTransp", s.tipoTransp);
     s.tMinimo = ClampMinimumLap(ReadInt("tMinimo", s.tMinimo));
-    s.tMassimo = std::clamp(ReadInt("tMassimo", s.tMassimo), 0, 3600);
+    s.tMassimo = ClampMaximumLap(ReadInt("tMassimo", s.tMassimo));
     s.lunghezza = ReadInt("lunghezza", s.lunghezza);
     s.pathDB = ReadText("pathDB", s.pathDB);
     s.ArchRemoto = ReadBool("ArchRemoto", s.ArchRemoto);
@@ -137,7 +142,7 @@ SettingsWrite SettingsStore::Save(const StationSettings &s)
     const auto flag = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
     settings_->setValue("tipoTransp", number(s.tipoTransp));
     settings_->setValue("tMinimo", number(ClampMinimumLap(s.tMinimo)));
-    settings_->setValue("tMassimo", number(std::clamp(s.tMassimo, 0, 3600)));
+    settings_->setValue("tMassimo", number(ClampMaximumLap(s.tMassimo)));
     settings_->setValue("lunghezza", number(s.lunghezza));
     settings_->setValue("pathDB", s.pathDB);
     settings_->setValue("ArchRemoto", flag(s.ArchRemoto));

@@ -116,3 +116,5 @@ QString SettingsFilePath(const QString &configFolder);
 
 // Used clamp of the minimum lap time: values of 60 or more are 59, negative 0.
 int ClampMinimumLap(int seconds);
+// tMassimo: 0..3600 seconds (0: none).
+int ClampMaximumLap(int seconds);

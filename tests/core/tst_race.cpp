@@ -658,6 +658,32 @@ private slots:
         QCOMPARE(int(s.db->races.RaceRows(RaceOrder::ByLaps).size()), Racers);
     }
 
+    // Run to the clock the race closes when time is up, also when nobody
+    // crosses the line after it; run to the flag it waits for the racers.
+    void timeUpCloses_data()
+    {
+        QTest::addColumn<bool>("atTime");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("at the time, not yet") << true << 60000 + int(RaceMode::TimeUpGraceMs) - 1 << false;
+        QTest::newRow("at the time, up") << true << 60000 + int(RaceMode::TimeUpGraceMs) << true;
+        QTest::newRow("the flag waits") << false << 600000 << false;
+    }
+    void timeUpCloses()
+    {
+        QFETCH(bool, atTime);
+        QFETCH(int, afterMs);
+        QFETCH(bool, due);
+        CoreStation s;
+        QVERIFY(s.Open());
+        const RaceControls controls{1, 0, false, atTime ? RaceFinish::AtTime : RaceFinish::Flag};
+        s.core->race.Start();
+        s.core->OnPassing(PassingAt(1, -1, 0), controls);
+        s.core->OnPassing(PassingAt(1, 11, 1000), controls);
+        *s.tick += uint32_t(afterMs);
+        QCOMPARE(s.core->race.AutoCloseDue(0, false), due);
+    }
+
     void automaticClose_data()
     {
         QTest::addColumn<int>("closeAfter");

@@ -110,6 +110,8 @@ private slots:
         QTest::newRow("minimum") << "EDI_minimo" << "12" << false << "tMinimo" << "12" << "";
         QTest::newRow("minimum above 59") << "EDI_minimo" << "75" << false << "tMinimo" << "59" << "";
         QTest::newRow("letters in the minimum") << "EDI_minimo" << "a1b" << false << "tMinimo" << "1" << "";
+        QTest::newRow("maximum") << "EDI_massimo" << "120" << false << "tMassimo" << "120" << "";
+        QTest::newRow("maximum above an hour") << "EDI_massimo" << "9999" << false << "tMassimo" << "3600" << "";
         QTest::newRow("length") << "EDI_lunghezza" << "1234567" << false << "lunghezza" << "12345" << "";
         QTest::newRow("instance") << "EDI_istanza" << "7" << true << "istanza" << "7" << "";
         QTest::newRow("language") << "CBX_lingua" << "English" << false << "lingua" << "2" << "";
@@ -277,6 +279,7 @@ private slots:
         QTest::newRow("database server") << "RAB_remoto" << "" << "- Archivio locale o su server";
         QTest::newRow("language") << "CBX_lingua" << "English" << "- Lingua";
         QTest::newRow("minimum lap time") << "EDI_minimo" << "12" << "";
+        QTest::newRow("maximum lap time") << "EDI_massimo" << "120" << "";
         QTest::newRow("track length") << "EDI_lunghezza" << "900" << "";
         QTest::newRow("report folder") << "EDI_stampe" << "/srv/r" << "";
         QTest::newRow("printer") << "EDI_prnGara" << "Gara 2" << "";

@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="it_IT">
 <context>
+    <name>CorrectionsDialog</name>
+    <message>
+        <source>kart %1</source>
+        <translation>kart %1</translation>
+    </message>
+    <message>
+        <source>n. %1</source>
+        <translation>n. %1</translation>
+    </message>
+    <message>
+        <source>Correzioni dei giri</source>
+        <translation>Lap corrections</translation>
+    </message>
+    <message>
+        <source>Quando</source>
+        <translation>When</translation>
+    </message>
+    <message>
+        <source>Stazione</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Correzione</source>
+        <translation>Correction</translation>
+    </message>
+    <message>
+        <source>Annullata</source>
+        <translation>Undone</translation>
+    </message>
+    <message>
+        <source>Annulla correzione</source>
+        <translation>Undo correction</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Giro %1 del %2 (%3) diviso a %4</source>
+        <translation>Lap %1 of %2 (%3) split at %4</translation>
+    </message>
+    <message>
+        <source>Giro %1 del %2 (%3) diviso a metà</source>
+        <translation>Lap %1 of %2 (%3) split in the middle</translation>
+    </message>
+    <message>
+        <source>Giri %1 e %2 del %3 uniti (passaggio falso tolto)</source>
+        <translation>Laps %1 and %2 of %3 merged (false crossing taken out)</translation>
+    </message>
+    <message>
+        <source>Passaggio del giro %1 del %2 (%3) dato al %4</source>
+        <translation>Crossing of lap %1 of %2 (%3) given to %4</translation>
+    </message>
+    <message>
+        <source>Errore nella lettura delle correzioni!</source>
+        <translation>Error reading the corrections!</translation>
+    </message>
+    <message>
+        <source>Annullare la correzione?</source>
+        <translation>Undo the correction?</translation>
+    </message>
+    <message>
+        <source>Errore nell&apos;annullamento della correzione!</source>
+        <translation>Error undoing the correction!</translation>
+    </message>
+</context>
+<context>
     <name>KartMapDialog</name>
     <message>
         <source>Kart e transponder</source>
@@ -184,6 +251,58 @@
     <message>
         <source>Cognome non trovato</source>
         <translation>Last name not found</translation>
+    </message>
+    <message>
+        <source>Dividi giro...</source>
+        <translation>Split lap...</translation>
+    </message>
+    <message>
+        <source>Unisci al giro seguente</source>
+        <translation>Merge with the next lap</translation>
+    </message>
+    <message>
+        <source>Sposta passaggio...</source>
+        <translation>Move crossing...</translation>
+    </message>
+    <message>
+        <source>Correzioni...</source>
+        <translation>Corrections...</translation>
+    </message>
+    <message>
+        <source>Giro %1 del n.: %2</source>
+        <translation>Lap %1 of n.: %2</translation>
+    </message>
+    <message>
+        <source>Correzione non eseguita!</source>
+        <translation>Correction not made!</translation>
+    </message>
+    <message>
+        <source>Dividi giro</source>
+        <translation>Split lap</translation>
+    </message>
+    <message>
+        <source>Tempo della prima parte? (vuoto: a metà)</source>
+        <translation>Time of the first part? (empty: the middle)</translation>
+    </message>
+    <message>
+        <source>Tempo non valido: deve stare dentro il giro (%1).</source>
+        <translation>Time not valid: it must lie inside the lap (%1).</translation>
+    </message>
+    <message>
+        <source>Togliere il passaggio alla fine di questo giro e unirlo al seguente?</source>
+        <translation>Take out the crossing at the end of this lap and merge it with the next one?</translation>
+    </message>
+    <message>
+        <source>Sposta passaggio</source>
+        <translation>Move crossing</translation>
+    </message>
+    <message>
+        <source>A quale transponder?</source>
+        <translation>To which transponder?</translation>
+    </message>
+    <message>
+        <source>Transponder non valido!</source>
+        <translation>Transponder not valid!</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 
 #include "app/LapPages.h"
 #include "app/LapTableModel.h"
+#include "core/LapTimeText.h"
+#include "dialogs/CorrectionsDialog.h"
 #include "dialogs/FormCancella.h"
 #include "dialogs/OperatorPrompts.h"
 #include "station/StationRuntime.h"
@@ -31,6 +33,17 @@ LapMenus::LapMenus(StationRuntime &runtime, LapPages &pages, QTableView *raceGri
     ACT_pitOut->setObjectName(QStringLiteral("ACT_pitOut"));
     ACT_cancellaPit = LMDPopupMenu1->addAction(tr("Cancellazione Pit"), this, &LapMenus::ACT_cancellaPitExecute);
     ACT_cancellaPit->setObjectName(QStringLiteral("ACT_cancellaPit"));
+    LMDPopupMenu1->addSeparator();
+    ACT_dividi = LMDPopupMenu1->addAction(tr("Dividi giro..."), this, &LapMenus::ACT_dividiExecute);
+    ACT_dividi->setObjectName(QStringLiteral("ACT_dividi"));
+    ACT_unisci = LMDPopupMenu1->addAction(tr("Unisci al giro seguente"), this, &LapMenus::ACT_unisciExecute);
+    ACT_unisci->setObjectName(QStringLiteral("ACT_unisci"));
+    ACT_sposta = LMDPopupMenu1->addAction(tr("Sposta passaggio..."), this, &LapMenus::ACT_spostaExecute);
+    ACT_sposta->setObjectName(QStringLiteral("ACT_sposta"));
+    ACT_correzioni = LMDPopupMenu1->addAction(tr("Correzioni..."), this, &LapMenus::ACT_correzioniExecute);
+    ACT_correzioni->setObjectName(QStringLiteral("ACT_correzioni"));
+    connect(&runtime.corrections(), &LapCorrections::lapsCorrected, this, [this] { Refresh(); });
+    connect(&runtime.corrections(), &LapCorrections::correctionRefused, this, &LapMenus::Corrected);
 
     LMDPopupMenu2 = new QMenu(window);
     LMDPopupMenu2->setObjectName(QStringLiteral("LMDPopupMenu2"));
@@ -68,12 +81,18 @@ QString LapMenus::Who() const
     return QStringLiteral("%1 (%2 %3)").arg(pages.selectedTransponder()).arg(pages.selectedSurname(), pages.selectedName());
 }
 
-int LapMenus::CurrentPitKind() const
+std::optional<LapRow> LapMenus::CurrentRow() const
 {
     for (int page = LapPages::PageTutti; page < LapPages::LapGrids; ++page)
         if (pages.grid(page)->isVisible() && pages.grid(page)->currentIndex().isValid())
-            return pages.model(page)->RowAt(pages.grid(page)->currentIndex().row()).tipo;
-    return 0;
+            return pages.model(page)->RowAt(pages.grid(page)->currentIndex().row());
+    return std::nullopt;
+}
+
+int LapMenus::CurrentPitKind() const
+{
+    const std::optional<LapRow> row = CurrentRow();
+    return row ? row->tipo : 0;
 }
 
 void LapMenus::LockForPublic()
@@ -95,6 +114,15 @@ void LapMenus::BeforePopup()
     ACT_cancellaPit->setVisible(manpit && (ACT_pitIn->isVisible() || ACT_pitOut->isVisible()));
     const int kind = CurrentPitKind();
     ACT_cancellaPit->setEnabled(kind == 1 || kind == 2);
+    // A lap can be split or merged; a crossing that starts a run can only move.
+    const std::optional<LapRow> row = CurrentRow();
+    const bool crossing = row && LapCorrections::Correctable(*row);
+    const bool lap = crossing && row->tempo.value_or(0) > 0;
+    const bool writes = !runtime.clientStation();
+    ACT_dividi->setEnabled(writes && lap);
+    ACT_unisci->setEnabled(writes && lap);
+    ACT_sposta->setEnabled(writes && crossing);
+    ACT_correzioni->setEnabled(writes);
 }
 
 void LapMenus::Refresh()
@@ -224,6 +252,83 @@ void LapMenus::BBT_cercaClick()
             qCWarning(lcMain) << "search failed:" << why;
             answer(std::nullopt);
         });
+}
+
+QString LapMenus::WhichLap(const LapRow &lap) const
+{
+    return tr("Giro %1 del n.: %2").arg(lap.nGiro).arg(Who()) + QStringLiteral(" - ") +
+           FormatLapTime(false, false, lap.tempo.value_or(0));
+}
+
+void LapMenus::Corrected(const QString &why)
+{
+    prompts.error(window, tr("Correzione non eseguita!") + QLatin1Char('\n') + why);
+}
+
+void LapMenus::Correct(const std::function<void()> &make)
+{
+    try {
+        make();
+    } catch (const std::exception &e) {
+        Corrected(QString::fromUtf8(e.what()));
+    }
+}
+
+void LapMenus::ACT_dividiExecute()
+{
+    const std::optional<LapRow> lap = CurrentRow();
+    if (!lap || !LapCorrections::Correctable(*lap) || lap->tempo.value_or(0) <= 0)
+        return;
+    const std::optional<QString> text = prompts.askText(
+        window, tr("Dividi giro"),
+        WhichLap(*lap) + QLatin1Char('\n') + tr("Tempo della prima parte? (vuoto: a metà)"), {});
+    if (!text)
+        return;
+    std::optional<int32_t> firstPart;
+    if (!text->trimmed().isEmpty()) {
+        firstPart = ParseLapTime(*text);
+        if (!firstPart || *firstPart <= 0 || *firstPart >= *lap->tempo) {
+            prompts.error(window, tr("Tempo non valido: deve stare dentro il giro (%1).")
+                                      .arg(FormatLapTime(false, false, *lap->tempo)));
+            return;
+        }
+    }
+    Correct([&] { runtime.corrections().SplitLap(*lap, firstPart); });
+}
+
+void LapMenus::ACT_unisciExecute()
+{
+    const std::optional<LapRow> lap = CurrentRow();
+    if (!lap || !LapCorrections::Correctable(*lap) || lap->tempo.value_or(0) <= 0)
+        return;
+    if (!prompts.confirmOk(window, WhichLap(*lap) + QLatin1Char('\n') +
+                                       tr("Togliere il passaggio alla fine di questo giro e unirlo al seguente?")))
+        return;
+    Correct([&] { runtime.corrections().MergeLaps(*lap); });
+}
+
+void LapMenus::ACT_spostaExecute()
+{
+    const std::optional<LapRow> lap = CurrentRow();
+    if (!lap || !LapCorrections::Correctable(*lap))
+        return;
+    const std::optional<QString> text = prompts.askText(
+        window, tr("Sposta passaggio"), WhichLap(*lap) + QLatin1Char('\n') + tr("A quale transponder?"), {});
+    if (!text)
+        return;
+    bool number = false;
+    const int32_t to = text->trimmed().toInt(&number);
+    if (!number || to < 1 || to == lap->transp) {
+        prompts.error(window, tr("Transponder non valido!"));
+        return;
+    }
+    Correct([&] { runtime.corrections().MoveCrossing(*lap, to); });
+}
+
+void LapMenus::ACT_correzioniExecute()
+{
+    CorrectionsDialog dialog(runtime.corrections(), prompts, window);
+    dialog.exec();
 }
 
 void LapMenus::BUT_cancellaClick()

@@ -20,6 +20,10 @@ constexpr bool CountedLap(int32_t ms, int minimumSeconds)
     return ms > DoubleReadMs && ms >= minimumSeconds * 1000 && ms != NoLapYetMs;
 }
 
+// A finish crossing longer than this after the previous one opens a new run
+// instead of a lap: the kart was parked, not lapping.
+constexpr int64_t RunRestartGapMs = 15 * 60 * 1000;
+
 double DayFractionFromMs(int64_t ms);
 int64_t MsFromDayFraction(double days); // rounded to the nearest millisecond
 

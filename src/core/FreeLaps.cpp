@@ -222,6 +222,13 @@ bool FreeLaps::Process(const Passing &p)
         next.lapRowOpen = false; // this lap is closed
         publish = !db.drivers.Listed(n) && (driver.pagato || !onlyRegistered);
     }
+    // A correction of this runner's laps is on its way to the store: the
+    // store computes them again with this row, once it has both.
+    if (writes.row && state.correctionsUnderWay.count(key)) {
+        writes.recompute = true;
+        ++state.correctionsUnderWay[key];
+        state.passedDuringCorrection[key] = true;
+    }
     db.journal.Store(writes);
 
     state.transponderTable[key] = next;

@@ -11,6 +11,7 @@
 // passingNotStored; the laps go on.
 
 #include "codec/ResumePoint.h"
+#include "codec/TimeValues.h"
 #include "core/Runner.h"
 #include "core/StationClock.h"
 #include "core/TimingState.h"
@@ -26,9 +27,7 @@
 class FreeLaps : public QObject {
     Q_OBJECT
 public:
-    // A finish passing longer than this after the previous one opens a new
-    // run instead of a lap: the kart was parked, not lapping.
-    static constexpr int64_t RestartGapMs = 15 * 60 * 1000;
+    static constexpr int64_t RestartGapMs = RunRestartGapMs;
     // The driver names are read again this often, so that names entered at
     // another station reach the lap rows.
     static constexpr uint32_t NamesRefreshMs = 6 * 60 * 1000;

@@ -80,6 +80,35 @@ void TimingCore::TakeLapCounts(int32_t transp, const QList<LapTotal> &totals)
     }
 }
 
+void TimingCore::CorrectionUnderWay(const QList<int32_t> &runners)
+{
+    for (const int32_t r : runners)
+        ++state.correctionsUnderWay[r];
+}
+
+void TimingCore::FollowCorrection(const CorrectionOutcome &outcome)
+{
+    for (const CorrectionOutcome::Transponder &t : outcome.transponders) {
+        const bool passedMeanwhile = state.passedDuringCorrection.count(t.transp) > 0;
+        if (const auto waiting = state.correctionsUnderWay.find(t.transp);
+            waiting != state.correctionsUnderWay.end() && --waiting->second <= 0) {
+            state.correctionsUnderWay.erase(waiting);
+            state.passedDuringCorrection.erase(t.transp);
+        }
+        const auto known = state.transponderTable.find(t.transp);
+        if (known == state.transponderTable.end() || t.lapCount < 0)
+            continue; // its next passing starts a run, as for any new transponder
+        TransponderSlot &slot = known->second;
+        slot.lapCount = t.lapCount;
+        if (slot.lastFinishTime != 0 && !passedMeanwhile) {
+            // A split loop passed since the line keeps its sector.
+            if (slot.lastPassTime == slot.lastFinishTime)
+                slot.lastPassTime += t.lastCrossingShiftMs;
+            slot.lastFinishTime += t.lastCrossingShiftMs;
+        }
+    }
+}
+
 void TimingCore::LoadDayRecords()
 {
     try {

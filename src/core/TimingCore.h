@@ -37,6 +37,13 @@ public:
     void LoadDayRecords();
     // The same from Q_loadRecord's rows read elsewhere.
     void TakeDayRecords(const QList<LapRow> &rows);
+    // A correction of some runners' laps is on its way to the store.
+    void CorrectionUnderWay(const QList<int32_t> &runners);
+    // The store has it (or refused it, or computed a runner's laps again
+    // with a passing timed meanwhile): the lap counters are the corrected
+    // ones, and the lap under way is timed from the last crossing as
+    // corrected, unless a passing came meanwhile: that one stays its start.
+    void FollowCorrection(const CorrectionOutcome &outcome);
     QList<TDatiRecord> DayRecordsNow() { return *state.dayRecords.Lock(); }
 
     TimingState state;

@@ -72,4 +72,10 @@ struct TimingState {
     // The point whose passing opens a lap's row: 2 when a split-1 loop
     // exists, so sector times show while the kart is still on its lap.
     int32_t rowCreatingPort = 1;
+    // Runners (a transponder, or minus a kart) with corrections handed to
+    // the store and not back yet, how many: a passing of theirs meanwhile
+    // is timed on their laps as they stood, so the store computes their laps
+    // again with it, and the lap under way stays timed from it.
+    std::unordered_map<int32_t, int> correctionsUnderWay;
+    std::unordered_map<int32_t, bool> passedDuringCorrection;
 };

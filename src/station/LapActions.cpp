@@ -1,12 +1,10 @@
 #include "station/LapActions.h"
 
 #include "core/TimingCore.h"
-#include "feed/DataNetwork.h"
 #include "station/StationLog.h"
 #include "store/DataBase.h"
 
-LapActions::LapActions(TDataB &db, TimingCore &core, TDataNet &net, QObject *context)
-    : db(db), core(core), net(net), context(context)
+LapActions::LapActions(TDataB &db, TimingCore &core, QObject *context) : db(db), core(core), context(context)
 {
 }
 
@@ -152,7 +150,8 @@ void LapActions::RebuildDayRecords(Done done)
     const int minimum = db.settings.tMinimo;
     const bool onlyRegistered = core.freeLaps.onlyRegistered;
     const auto send = [this, done] {
-        net.SendRecords(core.DayRecordsNow(), -1);
+        // Every record to the feed's clients and to the web pages.
+        emit core.freeLaps.dayRecordChanged(core.DayRecordsNow(), -1);
         if (done)
             done();
     };

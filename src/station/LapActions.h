@@ -20,7 +20,6 @@
 
 class QObject;
 class TDataB;
-class TDataNet;
 class TimingCore;
 
 class LapActions {
@@ -29,7 +28,7 @@ public:
     using Failed = std::function<void(const QString &why)>;
 
     // context: the answers are dropped once it is gone.
-    LapActions(TDataB &db, TimingCore &core, TDataNet &net, QObject *context);
+    LapActions(TDataB &db, TimingCore &core, QObject *context);
 
     // Disabled transponders are timed and stored, never fed, and hold no
     // record: each change rebuilds the day's records for the feed.
@@ -63,6 +62,5 @@ private:
 
     TDataB &db;
     TimingCore &core;
-    TDataNet &net;
     QObject *context;
 };

@@ -15,7 +15,8 @@
 
 StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &clock, QObject *parent)
     : QObject(parent), db(db), net(net), clock(clock), formState(db.folders.config),
-      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, net, this), master(new MasterLink(this)),
+      settings(RaceSettings::Load(formState)), core(db, clock), lapActions(db, core, this),
+      lapCorrections(db, core, lapActions), master(new MasterLink(this)),
       automaticClose(new QTimer(this)), answerWatch(new QTimer(this))
 {
     new StallWatch(this);

@@ -14,6 +14,7 @@
 #include "decoders/Decoder.h"
 #include "decoders/DecoderTypes.h"
 #include "station/LapActions.h"
+#include "station/LapCorrections.h"
 #include "station/RaceSettings.h"
 #include "store/FormState.h"
 
@@ -66,6 +67,8 @@ public:
 
     // The operator's actions on transponders and laps.
     LapActions &actions() { return lapActions; }
+    // The operator's corrections of the laps, each undoable.
+    LapCorrections &corrections() { return lapCorrections; }
     // After the settings changed: the decoders are stopped and made again in
     // point order, every lap counter starts over (the next laps are numbered
     // from 1), and the sessions start again. Returns CreateDecoders' texts.
@@ -152,6 +155,7 @@ private:
     RaceSettings settings;
     TimingCore core;
     LapActions lapActions;
+    LapCorrections lapCorrections;
     MasterLink *master;
     QTimer *automaticClose;
     int kept = 0; // passings the spool keeps, as last told

@@ -21,6 +21,7 @@
 // event must not stop the station). It is used from one thread only; the
 // passings' writes go through the journal to a writer thread of their own.
 
+#include "store/CorrectionStore.h"
 #include "store/DriverStore.h"
 #include "store/KartStore.h"
 #include "store/LapJournal.h"
@@ -110,6 +111,8 @@ public:
     KartStore karts;
     StationValues values;
     ResumeStore resume;
+    // The operator's lap corrections, to read: they are written through the journal.
+    CorrectionStore corrections;
     // The passings' writes, through the store writer: the tables, or the spool
     // while the database server is away.
     LapJournal journal;

@@ -198,6 +198,24 @@ void LapJournal::ResetRace()
     Push(std::move(w));
 }
 
+void LapJournal::StoreCorrection(const LapCorrection &correction)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::Correction;
+    w.correction = correction;
+    if (w.correction.key.isEmpty())
+        w.correction.key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Push(std::move(w));
+}
+
+void LapJournal::UndoCorrection(const LapCorrection &undo)
+{
+    SpooledPassing w;
+    w.kind = SpooledPassing::CorrectionUndo;
+    w.correction = undo;
+    Push(std::move(w));
+}
+
 bool LapJournal::WaitWritten(int timeoutMs)
 {
     const bool flushed = !writer_ || writer_->Flush(timeoutMs);
@@ -210,13 +228,17 @@ bool LapJournal::AllWritten() const { return !writer_ || writer_->Flush(0); }
 
 void LapJournal::Stored(const SpooledPassing &w)
 {
+    if (w.kind == SpooledPassing::Correction || w.kind == SpooledPassing::CorrectionUndo)
+        emit correctionWritten(w.correction, w.outcome);
     // The kept crossings, laps and penalties come with a row that shows them.
-    if (w.kind == SpooledPassing::RaceCrossing || w.kind == SpooledPassing::RaceCutLap ||
-        w.kind == SpooledPassing::RaceReset || w.kind == SpooledPassing::RaceStanding ||
-        w.kind == SpooledPassing::StandingsReset)
+    else if (w.kind == SpooledPassing::RaceCrossing || w.kind == SpooledPassing::RaceCutLap ||
+             w.kind == SpooledPassing::RaceReset || w.kind == SpooledPassing::RaceStanding ||
+             w.kind == SpooledPassing::StandingsReset)
         emit raceWritten();
     else if (w.writes.row)
         emit rowWritten(*w.writes.row);
+    if (w.kind == SpooledPassing::Passing && w.writes.recompute)
+        emit lapsRecomputed(w.outcome);
 }
 
 void LapJournal::Kept(const SpooledPassing &) {}
@@ -234,8 +256,16 @@ void LapJournal::Lost(const SpooledPassing &w, const QString &reason)
 
 void LapJournal::NotStored(const SpooledPassing &w, const QString &why)
 {
+    if (w.kind == SpooledPassing::Passing && w.writes.recompute && w.writes.row) {
+        // Nothing was computed again; whoever waits for it waits no more.
+        CorrectionOutcome none;
+        none.transponders.append({LapCorrection::RunnerOf(*w.writes.row), -1, 0});
+        emit lapsRecomputed(none);
+    }
     if (w.kind == SpooledPassing::Passing)
         emit passingNotStored(why);
+    else if (w.kind == SpooledPassing::Correction || w.kind == SpooledPassing::CorrectionUndo)
+        emit correctionNotStored(w.correction, why);
     else if (w.kind == SpooledPassing::RaceReset)
         emit raceResetNotStored(why);
     else

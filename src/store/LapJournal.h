@@ -56,6 +56,11 @@ public:
     // or taken back.
     void StorePenalty(RacePenalty &penalty);
     void StorePenaltyRemoved(const QString &key);
+    // A correction of the laps, and its undo (the correction's key, undone
+    // and undoneBy), the same way: the laps it changes are computed again in
+    // the transaction that stores it.
+    void StoreCorrection(const LapCorrection &correction);
+    void UndoCorrection(const LapCorrection &undo);
 
     // Waits until the writer has told what became of every write handed
     // over so far, and delivers that news here; false after timeoutMs.
@@ -98,6 +103,11 @@ signals:
     void passingNotStored(const QString &why);
     void crossingNotStored(const QString &why);
     void raceResetNotStored(const QString &why);
+    // The tables took a correction or its undo; what it changed.
+    void correctionWritten(const LapCorrection &correction, const CorrectionOutcome &outcome);
+    void correctionNotStored(const LapCorrection &correction, const QString &why);
+    // A passing's runner had its laps computed again with it (PassingWrites::recompute).
+    void lapsRecomputed(const CorrectionOutcome &outcome);
     void waitingChanged(int waiting);
     void serverAvailabilityChanged(bool available);
 

@@ -5,6 +5,8 @@
 #include "store/Schema.h"
 #include "store/SqlEngine.h"
 
+#include <QJsonDocument>
+
 
 LapSpool::LapSpool() = default;
 
@@ -119,27 +121,30 @@ RacePenalty Penalty(const LapRow &row, const QString &reason)
 } // namespace
 
 void LapSpool::Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row,
-                      const std::optional<codec::ResumePoint> &r, const RaceExtras &race, const QString &refused)
+                      const std::optional<codec::ResumePoint> &r, const Extras &extras, const QString &refused)
 {
     // A write that carries its order of arrival keeps it: the spool may take
     // newer writes before older ones (see StoreWriter::TakeNewest).
     engine_->Run(QStringLiteral("INSERT INTO spool (seq, kind, idx, ") + LapFieldNames() +
                      QStringLiteral(", idDecoder, porta, nPassaggio, tPassaggio, tTotale, best, tGara, testo, nGiroGara, "
-                                    "refused) VALUES (:Pseq, :Pkind, :Pidx, ") +
+                                    "refused, correction, recompute) VALUES (:Pseq, :Pkind, :Pidx, ") +
                      LapFieldPlaceholders() +
                      QStringLiteral(", :Pdecoder, :Pporta, :Ppassaggio, :PtPassaggio, :PtTotale, :Pbest, :PtGara, "
-                                    ":Ptesto, :PnGiroGara, :Prefused)"),
+                                    ":Ptesto, :PnGiroGara, :Prefused, :Pcorrection, :Precompute)"),
                  LapValues(row) + ResumeValues(r) +
                      StoreBinds{{":Pseq", seq > 0 ? QVariant(qint64(seq)) : QVariant(QMetaType::fromType<qint64>())},
                                 {":Pkind", int(kind)},
                                 {":Pidx", row.idx},
-                                {":PtTotale", StoreEngine::TimeValue(race.tTotale)},
-                                {":Pbest", StoreEngine::TimeValue(race.best)},
-                                {":PtGara", race.tGara ? QVariant(qint64(*race.tGara)) : QVariant(QMetaType::fromType<qint64>())},
-                                {":Ptesto", StoreEngine::TextValue(race.testo, 250)},
-                                {":PnGiroGara", race.nGiroGara ? QVariant(*race.nGiroGara) : QVariant(QMetaType::fromType<int>())},
+                                {":PtTotale", StoreEngine::TimeValue(extras.tTotale)},
+                                {":Pbest", StoreEngine::TimeValue(extras.best)},
+                                {":PtGara", extras.tGara ? QVariant(qint64(*extras.tGara)) : QVariant(QMetaType::fromType<qint64>())},
+                                {":Ptesto", StoreEngine::TextValue(extras.testo, 250)},
+                                {":PnGiroGara", extras.nGiroGara ? QVariant(*extras.nGiroGara) : QVariant(QMetaType::fromType<int>())},
                                 {":Prefused", refused.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                                : StoreEngine::TextValue(refused, 250)}});
+                                                                : StoreEngine::TextValue(refused, 250)},
+                                {":Pcorrection", extras.correction.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                                             : QVariant(extras.correction)},
+                                {":Precompute", extras.recompute}});
     if (refused.isEmpty())
         ++count_;
 }
@@ -151,7 +156,8 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     case SpooledPassing::Passing:
         // A passing without a row is kept as a row of transponder 0, which
         // no lap ever has.
-        Insert(w.seq, w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume, {}, refused);
+        Insert(w.seq, w.kind, w.writes.row.value_or(LapRow{}), w.writes.resume,
+               {std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, {}, w.writes.recompute}, refused);
         break;
     case SpooledPassing::RaceCrossing:
     case SpooledPassing::RaceStanding:
@@ -181,6 +187,14 @@ void LapSpool::Insert(const SpooledPassing &w, const QString &refused)
     case SpooledPassing::RaceReset:
     case SpooledPassing::StandingsReset:
         Insert(w.seq, w.kind, LapRow{}, std::nullopt, {}, refused);
+        break;
+    case SpooledPassing::Correction:
+    case SpooledPassing::CorrectionUndo:
+        // Kept as a row of transponder 0, which the lap queries never count.
+        Insert(w.seq, w.kind, LapRow{}, std::nullopt,
+               {std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt,
+                QString::fromUtf8(QJsonDocument(w.correction.ToJson()).toJson(QJsonDocument::Compact))},
+               refused);
         break;
     }
 }
@@ -247,7 +261,10 @@ std::vector<SpooledPassing> LapSpool::Oldest(int limit, int64_t below)
         kept.kind = SpooledPassing::Kind(value("kind").toInt());
         const LapRow row = reader.Read(q);
         const QString testo = StoreEngine::ReadText(value("testo"));
-        if (kept.kind == SpooledPassing::RaceSeen) {
+        if (kept.kind == SpooledPassing::Correction || kept.kind == SpooledPassing::CorrectionUndo) {
+            kept.correction =
+                LapCorrection::FromJson(QJsonDocument::fromJson(value("correction").toString().toUtf8()).object());
+        } else if (kept.kind == SpooledPassing::RaceSeen) {
             kept.seen = Seen(row, value("tGara").toLongLong());
         } else if (kept.kind == SpooledPassing::PenaltyGiven || kept.kind == SpooledPassing::PenaltyRemoved) {
             kept.penalty = Penalty(row, testo);
@@ -259,6 +276,7 @@ std::vector<SpooledPassing> LapSpool::Oldest(int limit, int64_t below)
         } else {
             if (row.transp != 0)
                 kept.writes.row = row;
+            kept.writes.recompute = value("recompute").toBool();
             if (const QVariant decoder = value("idDecoder"); !decoder.isNull()) {
                 kept.writes.resume = codec::ResumePoint{uint32_t(decoder.toLongLong()), value("porta").toInt(),
                                                         uint32_t(value("nPassaggio").toLongLong()), std::nullopt};

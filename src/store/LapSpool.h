@@ -8,6 +8,7 @@
 // Every call raises StoreError.
 
 #include "codec/ResumePoint.h"
+#include "store/LapCorrection.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 
@@ -24,6 +25,9 @@ class StoreEngine;
 struct PassingWrites {
     std::optional<LapRow> row;
     std::optional<codec::ResumePoint> resume;
+    // The row's runner has a correction on its way: its laps are computed
+    // again once the row is stored.
+    bool recompute = false;
 };
 
 struct SpooledPassing {
@@ -39,6 +43,8 @@ struct SpooledPassing {
         StandingsReset,  // the standings and laps emptied, to be written again
         PenaltyGiven,
         PenaltyRemoved,
+        Correction,      // a correction of the laps
+        CorrectionUndo,  // and its undo
     };
     int64_t seq = 0; // order of arrival; 0: the spool numbers it
     Kind kind = Passing;
@@ -51,6 +57,8 @@ struct SpooledPassing {
     int32_t lapNo = -1;
     ::RaceCrossing seen;  // of a RaceSeen
     RacePenalty penalty;  // of a PenaltyGiven; its key of a PenaltyRemoved
+    LapCorrection correction; // of a Correction; of a CorrectionUndo its key, undone and undoneBy
+    CorrectionOutcome outcome; // of either (and of a passing computed again), once the tables have it
 };
 
 class LapSpool {
@@ -90,15 +98,18 @@ public:
 
 private:
     // What a race write keeps besides the fields of a lap row.
-    struct RaceExtras {
+    // The fields of a kept write beyond a lap row's.
+    struct Extras {
         std::optional<int32_t> tTotale;
         std::optional<int32_t> best;
         std::optional<int64_t> tGara;
         QString testo;
         std::optional<int32_t> nGiroGara;
+        QString correction; // a correction's JSON text
+        bool recompute = false;
     };
     void Insert(int64_t seq, SpooledPassing::Kind kind, const LapRow &row, const std::optional<codec::ResumePoint> &resume,
-                const RaceExtras &race, const QString &refused = {});
+                const Extras &extras, const QString &refused = {});
     void Insert(const SpooledPassing &write, const QString &refused);
 
     std::unique_ptr<StoreEngine> engine_;

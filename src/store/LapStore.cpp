@@ -233,9 +233,12 @@ QList<LapRow> LapStore::Q_loadRecord(const QDate &today, int minimumSeconds, boo
         counted += QLatin1String(" AND pagato = :Ppagato");
         bind.append({QStringLiteral(":Ppagato"), true});
     }
-    QSqlQuery q = Engine().Run(QStringLiteral("WITH C AS (%1), M AS (SELECT MIN(tempo) AS meglio, categ FROM C GROUP BY categ) "
-                                              "SELECT C.* FROM C JOIN M ON C.categ = M.categ AND C.tempo = M.meglio "
-                                              "ORDER BY M.meglio, C.idx")
+    // Drivers without a category share one, as the live laps have it:
+    // their rows carry no category at all.
+    QSqlQuery q = Engine().Run(QStringLiteral("WITH C AS (%1), M AS (SELECT MIN(tempo) AS meglio, COALESCE(categ, '') AS "
+                                              "categ FROM C GROUP BY COALESCE(categ, '')) "
+                                              "SELECT C.* FROM C JOIN M ON COALESCE(C.categ, '') = M.categ "
+                                              "AND C.tempo = M.meglio ORDER BY M.meglio, C.idx")
                                    .arg(counted),
                                bind);
     return ReadLaps(q);

@@ -36,6 +36,21 @@ const QList<Column> LapColumns = {
     {"nGiro", ColumnType::Integer},    {"nome", ColumnType::Char, 20},     {"cognome", ColumnType::Char, 20},
     {"categ", ColumnType::Char, 10},   {"pagato", ColumnType::Boolean},   {"rowKey", ColumnType::Varchar, LapKeyWidth},
     {"tDecoder", ColumnType::BigInt},  {"kart", ColumnType::Integer},
+    // The lap a passing was first timed with, kept once a correction changes it.
+    {"tempoPass", ColumnType::Time},   {"nGiroPass", ColumnType::Integer},
+};
+
+// A correction of the laps (store/LapCorrection.h): what was changed, when,
+// from which station, and when it was undone.
+const QList<Column> CorrectionColumns = {
+    {"idx", ColumnType::AutoInc},        {"chiave", ColumnType::Varchar, LapKeyWidth},
+    {"tipo", ColumnType::SmallInt},      {"idxGiro", ColumnType::Integer},
+    {"transp", ColumnType::Integer},     {"nGiro", ColumnType::Integer},
+    {"tempo", ColumnType::Time},         {"tSplit", ColumnType::Time},
+    {"transpNuovo", ColumnType::Integer}, {"tIncrocio", ColumnType::BigInt},
+    {"tGiro", ColumnType::BigInt},
+    {"data", ColumnType::Timestamp},     {"stazione", ColumnType::Varchar, 40},
+    {"annullata", ColumnType::Timestamp}, {"stazioneAnnullo", ColumnType::Varchar, 40},
 };
 
 const QList<Column> RaceColumns = {
@@ -115,6 +130,7 @@ QList<Table> Tables(const StationTables &own)
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
         {own.resume, ResumeColumns, "idDecoder, porta"},
+        {own.corrections, CorrectionColumns, {}},
         {own.karts, KartColumns, {}},
     };
 }
@@ -239,6 +255,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
         {own.laps + "_indice6 ON " + own.laps, "(transp, tDecoder)"},
         // A kart's lap count at start, across the transponders it carried.
         {own.laps + "_indice7 ON " + own.laps, "(kart, nGiro)"},
+        {own.corrections + "_chiave ON " + own.corrections, "(chiave)"},
         {own.race + "_indice1 ON " + own.race, "(transp)"},
         {own.race + "_idTempo ON " + own.race, "(best ASC)"},
         {own.race + "_idGiri ON " + own.race, "(nGiro DESC, tTotale ASC)"},
@@ -276,7 +293,10 @@ void CreateSpoolSchema(StoreEngine &engine)
                       {"nGiroGara", ColumnType::Integer},
                       // Why the tables refused it: a write set aside for the
                       // operator, no longer replayed. Empty while it waits.
-                      {"refused", ColumnType::Varchar, 250}};
+                      {"refused", ColumnType::Varchar, 250},
+                      // A correction of the laps, as its JSON text; a
+                      // passing whose runner's laps are computed again with it.
+                      {"correction", ColumnType::Varchar, 1000}, {"recompute", ColumnType::Boolean}};
     engine.Run(CreateStatement(engine, spool));
     // A spool kept by an earlier version across its update.
     AddMissingColumns(engine, spool.name, spool.columns);

@@ -8,7 +8,7 @@ StationTables StationTables::OfInstance(int istanza)
     StationTables own;
     const QString suffix = QString::number(istanza);
     for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.raceCrossings, &own.penalties, &own.blacklist,
-                          &own.values, &own.resume, &own.karts})
+                          &own.values, &own.resume, &own.karts, &own.corrections})
         *name += suffix;
     return own;
 }
@@ -19,7 +19,7 @@ QList<std::pair<QString, QString>> StationTables::Pairs() const
     return {{shared.laps, laps},           {shared.race, race},     {shared.raceLaps, raceLaps},
             {shared.raceCrossings, raceCrossings}, {shared.penalties, penalties},
             {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume},
-            {shared.karts, karts}};
+            {shared.karts, karts},         {shared.corrections, corrections}};
 }
 
 QString StationTables::Sql(const QString &text) const

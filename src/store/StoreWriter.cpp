@@ -114,6 +114,7 @@ void StoreWriter::run()
     laps_.Attach(engine_.get(), target_.tables);
     resume_.Attach(engine_.get(), target_.tables);
     races_.Attach(engine_.get(), target_.tables);
+    corrections_.Attach(engine_.get(), target_.tables);
     engine_->SetAvailabilityListener([this](bool available) {
         available_ = available;
         news_.ServerAvailable(available);
@@ -165,6 +166,7 @@ void StoreWriter::run()
     laps_.Attach(nullptr, target_.tables);
     resume_.Attach(nullptr, target_.tables);
     races_.Attach(nullptr, target_.tables);
+    corrections_.Attach(nullptr, target_.tables);
     engine_.reset();
 }
 
@@ -202,6 +204,8 @@ void StoreWriter::Apply(SpooledPassing &w)
             resume_.SetResumePoint(*w.writes.resume);
         if (w.writes.row)
             w.writes.row->idx = idx;
+        if (w.writes.row && w.writes.recompute)
+            w.outcome = corrections_.Recompute(LapCorrection::RunnerOf(*w.writes.row), laps_);
         break;
     }
     case SpooledPassing::RaceCrossing:
@@ -230,6 +234,12 @@ void StoreWriter::Apply(SpooledPassing &w)
         break;
     case SpooledPassing::PenaltyRemoved:
         races_.RemovePenalty(w.penalty.key);
+        break;
+    case SpooledPassing::Correction:
+        w.outcome = corrections_.Make(w.correction, laps_);
+        break;
+    case SpooledPassing::CorrectionUndo:
+        w.outcome = corrections_.Undo(w.correction, laps_);
         break;
     }
 }

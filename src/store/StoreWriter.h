@@ -1,7 +1,8 @@
 #pragma once
 // The store writer: a thread with a database connection of its own that
 // takes every passing's writes (and the race's) from a bounded queue, so the
-// thread that times passings never waits for the database.
+// thread that times passings never waits for the database. The operator's
+// lap corrections go the same way.
 //
 // Writes that arrive together go to the tables in one transaction (group
 // commit); at a steady rate each is committed as it comes. While the server
@@ -13,6 +14,7 @@
 //
 // Connects and reconnects happen on this thread only.
 
+#include "store/CorrectionStore.h"
 #include "store/LapSpool.h"
 #include "store/ResumeStore.h"
 #include "store/SqlEngine.h"
@@ -122,6 +124,7 @@ private:
     LapStore laps_;
     ResumeStore resume_;
     RaceStore races_;
+    CorrectionStore corrections_;
     std::unique_ptr<LapSpool> spool_;
     bool opened_ = false;
     bool available_ = true;

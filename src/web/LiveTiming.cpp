@@ -68,6 +68,15 @@ void LiveTiming::RecordsChanged(const QList<TDatiRecord> &day)
     Later([this, day] { Publish(QStringLiteral("records"), QStringLiteral("records"), RecordsJson(day)); });
 }
 
+void LiveTiming::LapsCorrected()
+{
+    Later([this] {
+        // Laps were split, merged or moved: every best is learned again.
+        bestOfDay.clear();
+        Publish(QStringLiteral("laps"), QStringLiteral("laps"), ShownLaps());
+    });
+}
+
 void LiveTiming::RaceChanged()
 {
     Later([this] { Publish(QStringLiteral("race"), {}, {}); });
@@ -160,7 +169,7 @@ void LiveTiming::Flush()
                 Send(s, m->second);
 }
 
-void LiveTiming::SendSnapshot(QWebSocket *socket)
+QJsonArray LiveTiming::ShownLaps()
 {
     QJsonArray shown;
     try {
@@ -173,12 +182,17 @@ void LiveTiming::SendSnapshot(QWebSocket *socket)
                 shown.append(LapJson(r, context.minimumLapMs, IsBest(r)));
         }
     } catch (const std::exception &e) {
-        qCWarning(lcWeb) << "snapshot without laps:" << e.what();
+        qCWarning(lcWeb) << "laps not read for the web:" << e.what();
     }
+    return shown;
+}
+
+void LiveTiming::SendSnapshot(QWebSocket *socket)
+{
     Send(socket, Compact({{QStringLiteral("type"), QStringLiteral("snapshot")},
                           {QStringLiteral("seq"), qint64(sent)},
                           {QStringLiteral("epoch"), epoch},
-                          {QStringLiteral("laps"), shown},
+                          {QStringLiteral("laps"), ShownLaps()},
                           {QStringLiteral("records"), RecordsJson(records)}}));
 }
 

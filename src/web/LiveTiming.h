@@ -8,7 +8,8 @@
 //
 // Viewer to station, once after connecting:  {"since": 41, "epoch": "..."}
 // Station to viewer:  {"seq": 42, "epoch": "...", "type": "lap", "lap": {...}}
-//                     types: lap, records, race; snapshot (seq = the newest)
+//                     types: lap, records, race, laps (the day's laps again,
+//                     after a correction); snapshot (seq = the newest)
 //                     and alive (no seq, every few seconds, so a page can
 //                     tell a dead connection from a quiet track).
 //
@@ -20,6 +21,7 @@
 #include "store/LapStore.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 
@@ -61,6 +63,8 @@ public:
     // records, a change of the race.
     void LapRowWritten(const LapRow &row);
     void RecordsChanged(const QList<TDatiRecord> &records);
+    // Laps were corrected: the viewers get the day's laps again.
+    void LapsCorrected();
     void RaceChanged();
 
 signals:
@@ -78,6 +82,8 @@ private:
     void Publish(const QString &type, const QString &key, const QJsonValue &value);
     void Greet(QWebSocket *socket, const QString &text);
     void SendSnapshot(QWebSocket *socket);
+    // The day's newest laps the pages show, as JSON.
+    QJsonArray ShownLaps();
     void Send(QWebSocket *socket, const QString &message);
     // False when the viewer was dropped for not reading.
     bool KeepsUp(QWebSocket *socket);

@@ -172,6 +172,11 @@ WebService::WebService(StationRuntime &runtime, int maxViewers, qint64 viewerBac
             this, [this, records] { Post([records](WebServer &s) { s.live().RecordsChanged(records); }); },
             Qt::QueuedConnection);
     });
+    connect(&runtime.corrections(), &LapCorrections::lapsCorrected, this, [this] {
+        // Behind the rows the correction changed.
+        QMetaObject::invokeMethod(
+            this, [this] { Post([](WebServer &s) { s.live().LapsCorrected(); }); }, Qt::QueuedConnection);
+    });
     connect(&runtime, &StationRuntime::raceStateChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::phaseChanged, this, &WebService::RaceChanged);

@@ -8,7 +8,13 @@
 #include "app/LapTableModel.h"
 #include "app/Main.h"
 
+#include "dialogs/CorrectionsDialog.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -48,6 +54,18 @@ QStringList Transponders(TDataB &db)
         out << QString::number(r.transp);
     out.sort();
     return out;
+}
+
+// The transponder's laps as the pages show them: "n=ms ...".
+QString LapsOf(TDataB &db, int transp)
+{
+    db.journal.WaitWritten();
+    QList<LapRow> laps = db.laps.Q_selGiri(transp, std::nullopt);
+    std::sort(laps.begin(), laps.end(), [](const LapRow &a, const LapRow &b) { return a.nGiro < b.nGiro; });
+    QStringList out;
+    for (const LapRow &r : laps)
+        out << QStringLiteral("%1=%2").arg(r.nGiro).arg(r.tempo.value_or(0));
+    return out.join(' ');
 }
 
 } // namespace
@@ -193,6 +211,66 @@ private slots:
         QVERIFY(pit && pit->tipo == 1);
         QCOMPARE(pit->data.toSecsSinceEpoch(), at.toSecsSinceEpoch());
         QCOMPARE(pit->hits, -1);
+    }
+
+    // The operator splits a double lap from the grid's menu, then undoes
+    // it in the list of corrections; a menu entry that does not fit the
+    // row is disabled.
+    void correctionThroughTheMenuAndItsUndo()
+    {
+        Station s;
+        QVERIFY(s.db);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-600);
+        for (const auto &[nGiro, tempo, at] : {std::tuple{0, 0, 0}, {1, 60000, 60000}, {2, 120000, 180000}}) {
+            LapRow row;
+            row.transp = 12;
+            row.nGiro = nGiro;
+            row.tempo = tempo;
+            row.data = start.addMSecs(at);
+            row.cognome = "Rossi";
+            s.db->laps.AppendLap(row);
+        }
+        TFormMain main(*s.runtime, s.prompts);
+        main.show();
+        LapPages *pages = main.lapPages();
+        LapTableModel *all = pages->model(LapPages::PageTutti);
+        for (int r = 0; r < all->rowCount(); ++r)
+            if (all->RowAt(r).nGiro == 2)
+                pages->grid(LapPages::PageTutti)->setCurrentIndex(all->index(r, 0));
+        LapMenus *menus = main.lapMenus();
+        emit pages->grid(LapPages::PageTutti)->customContextMenuRequested({5, 5});
+        QVERIFY(menus->ACT_dividi->isEnabled() && menus->ACT_unisci->isEnabled());
+        s.prompts.texts = {"55.5"};
+        menus->ACT_dividi->trigger();
+        QCOMPARE(LapsOf(*s.db, 12), QString("1=60000 2=55500 3=64500"));
+        menus->LMDPopupMenu1->hide();
+
+        bool undone = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<CorrectionsDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->list->rowCount(), 1);
+            QCOMPARE(dialog->list->item(0, 2)->text(), QString("Giro 2 del n. 12 (2:00.000) diviso a 55.500"));
+            dialog->list->selectRow(0);
+            s.prompts.answer = true;
+            dialog->BUT_annulla->click();
+            s.db->journal.WaitWritten();
+            QVERIFY(!dialog->BUT_annulla->isEnabled()); // undone once
+            QVERIFY(!dialog->list->item(0, 3)->text().isEmpty());
+            undone = true;
+            dialog->reject();
+        });
+        menus->ACT_correzioni->trigger();
+        QVERIFY(undone);
+        QCOMPARE(LapsOf(*s.db, 12), QString("1=60000 2=120000"));
+
+        // The run's first crossing has no lap to split or merge.
+        for (int r = 0; r < all->rowCount(); ++r)
+            if (all->RowAt(r).nGiro == 0)
+                pages->grid(LapPages::PageTutti)->setCurrentIndex(all->index(r, 0));
+        emit pages->grid(LapPages::PageTutti)->customContextMenuRequested({5, 5});
+        QVERIFY(!menus->ACT_dividi->isEnabled() && !menus->ACT_unisci->isEnabled());
+        QVERIFY(menus->ACT_sposta->isEnabled());
     }
 };
 

@@ -547,6 +547,32 @@ private slots:
         QCOMPARE(FormatLapTime(alwaysMinutes, hundredths, ms), text);
         QLocale::setDefault(QLocale::c());
     }
+
+    // The operator's typing of a lap time; what FormatLapTime writes reads back.
+    void parseLapTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("ms"); // -1: not a lap time
+        QTest::newRow("seconds") << "55.1" << 55100;
+        QTest::newRow("comma") << "55,25" << 55250;
+        QTest::newRow("minutes") << "1:05.237" << 65237;
+        QTest::newRow("hours") << "1:02:03.456" << 3723456;
+        QTest::newRow("whole seconds, blanks") << " 70 " << 70000;
+        QTest::newRow("60 seconds in a minute") << "1:60.000" << -1;
+        QTest::newRow("four decimals") << "55.1234" << -1;
+        QTest::newRow("letters") << "abc" << -1;
+        QTest::newRow("negative") << "-5" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("a day") << "24:00:00" << -1;
+    }
+    void parseLapTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, ms);
+        QCOMPARE(ParseLapTime(text).value_or(-1), ms);
+        if (ms >= 0)
+            QCOMPARE(ParseLapTime(FormatLapTime(false, false, ms)), std::optional<int32_t>(ms));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstLaps)

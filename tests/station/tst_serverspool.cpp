@@ -387,6 +387,55 @@ private slots:
                  laps);
         QCOMPARE(refused.size(), 0);
     }
+
+    // A correction and its undo made while the server is away wait in the
+    // spool behind the passings and reach the tables once each, the laps
+    // they change with them; the laps under way go on meanwhile.
+    void correctionsWaitInTheSpool()
+    {
+        ServerStation s(pg_.server);
+        QString log;
+        QVERIFY2(s.fixture.PrepareServer(&log), qPrintable(log));
+        QVERIFY(s.Open());
+        const auto cross = [&s](int transp, int64_t atMs) {
+            s.runtime->OnPassing(PassingAt(FinishLine, transp, atMs));
+            QVERIFY(s.db->journal.WaitWritten());
+        };
+        cross(12, 10000);
+        cross(12, 70000);
+        cross(12, 190000); // a double lap
+        LapRow doubleLap;
+        for (const LapRow &r : s.db->laps.Q_selGiri(12, std::nullopt))
+            if (r.nGiro == 2)
+                doubleLap = r;
+        QVERIFY(pg_.Stop());
+        s.runtime->corrections().SplitLap(doubleLap, 50000);
+        s.runtime->corrections().MergeLaps(doubleLap); // its second part joins the next lap
+        cross(12, 250000);
+        QVERIFY(s.runtime->passingsKept() >= 3);
+        QVERIFY(pg_.Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        QVERIFY(s.db->journal.WaitWritten());
+        const auto laps = [this] {
+            return PgRun(pg_.server, "vortak5",
+                         {"SELECT nGiro || '=' || tempo FROM girifree WHERE transp = 12 AND tempo > '00:00:00' "
+                          "ORDER BY nGiro"});
+        };
+        QCOMPARE(laps(), (QStringList{"1=00:01:00", "2=00:00:50", "3=00:02:10"}));
+        QCOMPARE(PgRun(pg_.server, "vortak5", {"SELECT COUNT(*) FROM correzioniFree"}), QStringList{"2"});
+
+        // Undone while the server is away again: the merge first.
+        const QList<LapCorrection> made = s.runtime->corrections().List(); // newest first
+        QVERIFY(pg_.Stop());
+        s.runtime->corrections().Undo(made[0].key);
+        s.runtime->corrections().Undo(made[0].key); // twice: once
+        QVERIFY(pg_.Resume());
+        QTRY_COMPARE_WITH_TIMEOUT(s.runtime->passingsKept(), 0, 30000);
+        QVERIFY(s.db->journal.WaitWritten());
+        QCOMPARE(laps(), (QStringList{"1=00:01:00", "2=00:00:50", "3=00:01:10", "4=00:01:00"}));
+        QCOMPARE(PgRun(pg_.server, "vortak5", {"SELECT COUNT(*) FROM correzioniFree WHERE annullata IS NOT NULL"}),
+                 QStringList{"1"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerSpool)

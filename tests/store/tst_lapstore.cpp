@@ -313,9 +313,10 @@ private slots:
         db.reset();
 
         const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp",
-                                    "resumefree"};
+                                    "resumefree", "correzionifree"};
         const QStringList indices = {"girifree_indice1", "girifree_indice2", "girifree_indice3", "garafree_indice1", "garafree_idtempo",
-                                     "garafree_idgiri", "impostafree_indice1", "girifree_cognome"};
+                                     "garafree_idgiri", "impostafree_indice1", "girifree_cognome",
+                                     "correzionifree_chiave"};
         QStringList haveTables, haveIndices, stamps;
         if (engine == StationFixture::Sqlite) {
             QVERIFY(QFile::exists(station.Path("data/Dralvine/VortakKestrino/Vortak.db")));
@@ -345,9 +346,9 @@ private slots:
             QVERIFY2(haveTables.contains(t), qPrintable(t + " missing from " + haveTables.join(',')));
         for (const QString &i : indices)
             QVERIFY2(haveIndices.contains(i), qPrintable(i + " missing from " + haveIndices.join(',')));
-        QCOMPARE(stamps, QStringList({"blacklist 1.0", "cat 1.0", "garafree 1.0", "girifree 1.0", "girigarafree 1.0",
-                                      "karttransp 1.0", "linktransp 1.0", "nomi 1.0", "passaggigarafree 1.0",
-                                      "penalitagarafree 1.0", "resumefree 1.0"}));
+        QCOMPARE(stamps, QStringList({"blacklist 1.0", "cat 1.0", "correzionifree 1.0", "garafree 1.0", "girifree 1.0",
+                                      "girigarafree 1.0", "karttransp 1.0", "linktransp 1.0", "nomi 1.0",
+                                      "passaggigarafree 1.0", "penalitagarafree 1.0", "resumefree 1.0"}));
     }
 
     void oldLapTableUpgraded_data() { freshSchema_data(); }

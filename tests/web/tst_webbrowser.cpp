@@ -196,6 +196,34 @@ private slots:
         browser.KeepScreenshot("race-standings");
     }
 
+    // A double lap split at the station: the phone's live page shows the
+    // two laps in its place, without being reloaded.
+    void correctedLapsOnThePhone()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        s.db->drivers.SaveDriverName(12, "Rossi", "Ada");
+        for (const int at : {10000, 70000, 190000})
+            s.runtime->OnPassing(PassingAt(1, 12, at));
+        QVERIFY(s.db->journal.WaitWritten());
+        HeadlessChromium browser(scratch.filePath("profile-corrected"));
+        QVERIFY(browser.Ready());
+        browser.PhoneScreen();
+        QVERIFY(browser.Open(s.Url("/")));
+        const char *times =
+            "[...document.querySelectorAll('#laps tbody td.time')].map(td => td.textContent.trim()).sort().join('|')";
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length === 2"));
+        LapRow doubleLap;
+        for (const LapRow &r : s.db->laps.Q_selGiri(12, std::nullopt))
+            if (r.nGiro == 2)
+                doubleLap = r;
+        s.runtime->corrections().SplitLap(doubleLap, 55000);
+        QVERIFY(s.db->journal.WaitWritten());
+        QVERIFY(browser.AwaitTrue("document.querySelectorAll('#laps tbody tr').length === 3"));
+        QCOMPARE(browser.Evaluate(times).toString(), "1:00.000|1:05.000|55.000");
+        browser.KeepScreenshot("live-corrected");
+    }
+
     // Where the track names karts the phone shows the kart's number before
     // the driver: on the live page for laps the station timed as the kart's,
     // on the race page for a kart that changed transponder. A transponder

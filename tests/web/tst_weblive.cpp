@@ -108,6 +108,36 @@ private slots:
         QCOMPARE(v.messages[0]["epoch"], v.messages[1]["epoch"]);
     }
 
+    // A lap corrected at the station (a double lap split) gives the viewer
+    // the day's laps again, the corrected ones among them.
+    void correctedLapsReachAViewer()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        s.db->drivers.SaveDriverName(5, "Rossi", "Mario");
+        for (int i = 0; i < 4; ++i)
+            s.Pass(5);
+        QVERIFY(s.db->journal.WaitWritten());
+        Viewer v(s.port);
+        QVERIFY(v.Connected());
+        v.Hello(0, {});
+        QVERIFY(v.AwaitCount(1));
+        LapRow second;
+        for (const LapRow &r : s.db->laps.Q_selGiri(5, std::nullopt))
+            if (r.nGiro == 2)
+                second = r;
+        s.runtime->corrections().SplitLap(second, std::nullopt);
+        QVERIFY(s.db->journal.WaitWritten());
+        QVERIFY(QTest::qWaitFor([&] { return !v.messages.isEmpty() && v.messages.last()["type"] == "laps"; }, 5000));
+        QStringList laps;
+        for (const QJsonValue &lap : v.messages.last()["laps"].toArray())
+            laps << QStringLiteral("%1=%2").arg(lap["lap"].toInt()).arg(lap["timeMs"].toInt());
+        laps.sort();
+        QCOMPARE(laps, (QStringList{"1=30000", "2=15000", "3=15000", "4=30000"}));
+        const qint64 snapshot = v.messages[0]["seq"].toInteger(); // numbered on from it, without holes
+        QCOMPARE(v.Sequence(), Range(snapshot + 1, snapshot + v.messages.size() - 1));
+    }
+
     // Reconnecting with the last number seen brings exactly the messages
     // missed; anything the station cannot vouch for brings a snapshot.
     void catchUp_data()

@@ -252,6 +252,7 @@ function livePage() {
   connectLive({
     snapshot(m) { laps.clear(); m.laps.forEach(addLap); showRecords(m.records); render(); },
     lap(m) { addLap(m.lap); render(); },
+    laps(m) { laps.clear(); m.laps.forEach(addLap); render(); }, // laps corrected
     records(m) { showRecords(m.records); },
   });
 }

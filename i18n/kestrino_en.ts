@@ -922,6 +922,18 @@
         <translation>best lap · «cut» under the minimum time · «no» transponder disabled</translation>
     </message>
     <message>
+        <source>Risultati della sessione</source>
+        <translation>Session results</translation>
+    </message>
+    <message>
+        <source>Inizio</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Fine</source>
+        <translation>End</translation>
+    </message>
+    <message>
         <source>Penalita&apos;</source>
         <translation>Penalty</translation>
     </message>
@@ -950,6 +962,18 @@
             <numerusform>+%n lap</numerusform>
             <numerusform>+%n laps</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Prove libere</source>
+        <translation>Practice</translation>
+    </message>
+    <message>
+        <source>Qualifica</source>
+        <translation>Qualifying</translation>
+    </message>
+    <message>
+        <source>Gara</source>
+        <translation>Race</translation>
     </message>
 </context>
 <context>
@@ -992,6 +1016,267 @@
     <message>
         <source>Errore nel modello: %1</source>
         <translation>Template error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SchedulePage</name>
+    <message>
+        <source>da fare</source>
+        <translation>to run</translation>
+    </message>
+    <message>
+        <source>in attesa</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>in corso</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>bandiera a scacchi</source>
+        <translation>chequered flag</translation>
+    </message>
+    <message>
+        <source>finita</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>saltata</source>
+        <translation>skipped</translation>
+    </message>
+    <message>
+        <source>Avvia la prossima</source>
+        <translation>Start the next</translation>
+    </message>
+    <message>
+        <source>Avvia</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Ferma</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Salta</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>Riapri</source>
+        <translation>Reopen</translation>
+    </message>
+    <message>
+        <source>Griglia</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>Stampa risultati</source>
+        <translation>Print results</translation>
+    </message>
+    <message>
+        <source>Sessione</source>
+        <translation>Session</translation>
+    </message>
+    <message>
+        <source>Tipo</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Durata</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Partecipanti</source>
+        <translation>Entrants</translation>
+    </message>
+    <message>
+        <source>Avvio</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stato</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Nome</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Minuti</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>Giri</source>
+        <translation>Laps</translation>
+    </message>
+    <message>
+        <source>tutti</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>I transponder che partecipano, separati da virgole; vuoto: tutti</source>
+        <translation>The transponders taking part, separated by commas; empty: all</translation>
+    </message>
+    <message>
+        <source>Parte da sola dopo la precedente</source>
+        <translation>Starts by itself after the previous one</translation>
+    </message>
+    <message>
+        <source>Pausa (s)</source>
+        <translation>Pause (s)</translation>
+    </message>
+    <message>
+        <source>Griglia dalla qualifica</source>
+        <translation>Grid from qualifying</translation>
+    </message>
+    <message>
+        <source>Quanti dei più veloci partono in ordine inverso (0: nessuno)</source>
+        <translation>How many of the fastest start in reverse order (0: none)</translation>
+    </message>
+    <message>
+        <source>Inverti i primi</source>
+        <translation>Reverse the first</translation>
+    </message>
+    <message>
+        <source>Aggiungi</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Applica</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Rimuovi</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Su</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Giù</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>Pos.</source>
+        <translation>Pos.</translation>
+    </message>
+    <message>
+        <source>Transp.</source>
+        <translation>Transp.</translation>
+    </message>
+    <message>
+        <source>Pilota</source>
+        <translation>Driver</translation>
+    </message>
+    <message>
+        <source>Giro migliore</source>
+        <translation>Best lap</translation>
+    </message>
+    <message>
+        <source>Tempo totale</source>
+        <translation>Total time</translation>
+    </message>
+    <message>
+        <source>Confermi la fine della sessione %1?</source>
+        <translation>Confirm the end of session %1?</translation>
+    </message>
+    <message>
+        <source>I risultati della sessione %1 saranno cancellati. Confermi?</source>
+        <translation>The results of session %1 will be deleted. Confirm?</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n giri</source>
+        <translation>
+            <numerusform>%n lap</numerusform>
+            <numerusform>%n laps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, inversa</source>
+        <translation>, reversed</translation>
+    </message>
+    <message>
+        <source>, primi %1 invertiti</source>
+        <translation>, first %1 reversed</translation>
+    </message>
+    <message>
+        <source>dopo %1 s</source>
+        <translation>after %1 s</translation>
+    </message>
+    <message>
+        <source>a mano</source>
+        <translation>by hand</translation>
+    </message>
+    <message>
+        <source>nessuna</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Nessuna sessione in programma</source>
+        <translation>No session in the schedule</translation>
+    </message>
+    <message>
+        <source>mancano %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>giro %1 di %2</source>
+        <translation>lap %1 of %2</translation>
+    </message>
+    <message>
+        <source>parte fra %1</source>
+        <translation>starts in %1</translation>
+    </message>
+    <message>
+        <source>poi: %1</source>
+        <translation>then: %1</translation>
+    </message>
+    <message>
+        <source>Partecipanti: solo numeri di transponder, separati da virgole.</source>
+        <translation>Entrants: transponder numbers only, separated by commas.</translation>
+    </message>
+    <message>
+        <source>Sessione %1</source>
+        <translation>Session %1</translation>
+    </message>
+    <message>
+        <source>Togliere la sessione %1 e i suoi risultati?</source>
+        <translation>Remove session %1 and its results?</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleRunner</name>
+    <message>
+        <source>La sessione in corso non si può togliere.</source>
+        <translation>The running session cannot be removed.</translation>
+    </message>
+    <message>
+        <source>Il programma non è stato salvato:</source>
+        <translation>The schedule was not saved:</translation>
+    </message>
+    <message>
+        <source>Una sessione è già in corso.</source>
+        <translation>A session is already running.</translation>
+    </message>
+    <message>
+        <source>Nessuna sessione da avviare.</source>
+        <translation>No session to start.</translation>
+    </message>
+    <message>
+        <source>Manca il decoder del traguardo: la gara non può partire.</source>
+        <translation>No finish-line decoder: the race cannot start.</translation>
+    </message>
+    <message>
+        <source>I risultati della sessione %1 non sono stati salvati:</source>
+        <translation>The results of session %1 were not saved:</translation>
+    </message>
+    <message>
+        <source>La gara %1 non ha una qualifica da cui fare la griglia.</source>
+        <translation>Race %1 has no qualifying to build its grid from.</translation>
     </message>
 </context>
 <context>
@@ -1297,6 +1582,10 @@
         <translation>Restart the program to activate the new settings:</translation>
     </message>
     <message>
+        <source>Personalizza stampa Sessione</source>
+        <translation>Customize printing Session</translation>
+    </message>
+    <message>
         <source>Annunci vocali</source>
         <translation>Voice announcements</translation>
     </message>
@@ -1430,6 +1719,10 @@
     <message>
         <source>Feed giri spento: %1 non disponibile (%2)</source>
         <translation>Lap feed off: %1 not available (%2)</translation>
+    </message>
+    <message>
+        <source>Programma</source>
+        <translation>Schedule</translation>
     </message>
     <message>
         <source>&amp;Web</source>

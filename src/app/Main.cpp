@@ -5,6 +5,7 @@
 #include "app/LapPages.h"
 #include "app/LapTableModel.h"
 #include "app/RacePage.h"
+#include "app/SchedulePage.h"
 #include "app/ReceiverPanel.h"
 #include "app/Stampa.h"
 #include "dialogs/Imposta.h"
@@ -39,6 +40,7 @@ Q_LOGGING_CATEGORY(lcMain, "kestrino.main")
 namespace {
 constexpr int PageTutti = LapPages::PageTutti;
 constexpr int PageGara = LapPages::PageGara;
+constexpr int PageProgramma = PageGara + 1;
 } // namespace
 
 TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const StationClock &clock, QWidget *parent)
@@ -56,6 +58,11 @@ TFormMain::TFormMain(StationRuntime &runtime, OperatorPrompts &prompts, const St
     }
     // The print form answers the runtime's print requests from now on.
     FormStampa = new TFormStampa(runtime, prompts, nullptr, this);
+    // The day's schedule, beside the race page: it prints its results.
+    PAG_programma = new SchedulePage(runtime, prompts, *FormStampa, pages);
+    PAG_programma->setObjectName(QStringLiteral("PAG_programma"));
+    pages->addTab(PAG_programma, tr("Programma"));
+    pages->setTabVisible(PageProgramma, false);
     FormCreate();
 }
 
@@ -249,6 +256,7 @@ void TFormMain::FormCreate()
     const StationSettings &s = db.settings;
     if (!s.client) {
         pages->setTabVisible(PageGara, true);
+        pages->setTabVisible(PageProgramma, true);
         CreateDecoders();
     } else {
         for (ReceiverPanel *panel : PAN_rx)
@@ -360,6 +368,7 @@ void TFormMain::ACT_stampaExecute()
         break;
     case LapPages::PageOggi: FormStampa->PrintToday(); break;
     case PageGara: break; // the race prints from its own page
+    case PageProgramma: break; // and the sessions from theirs
     default: FormStampa->ShowDialog(TFormStampa::DriverLaps, lapPages_->selectedLapIdx()); break;
     }
 }
@@ -406,6 +415,8 @@ void TFormMain::ShowMasterLaps()
 void TFormMain::Timer1Timer()
 {
     PAG_gara->ShowRaceClock();
+    if (PAG_programma)
+        PAG_programma->ShowClock();
     LAB_ora->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
 }
 

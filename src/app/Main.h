@@ -21,6 +21,7 @@ class QTableView;
 class QTimer;
 class QPushButton;
 class RacePage;
+class SchedulePage;
 class ReceiverPanel;
 class TFormImposta;
 class TFormStampa;
@@ -52,6 +53,7 @@ public:
     ReceiverPanel *receiverPanel(int point) const { return PAN_rx[size_t(point - 1)]; }
     QLabel *statusPanel(int index) const { return statusPanels[size_t(index)]; }
     RacePage *racePage() const { return PAG_gara; }
+    SchedulePage *schedulePage() const { return PAG_programma; }
     LapPages *lapPages() const { return lapPages_; }
     LapMenus *lapMenus() const { return lapMenus_; }
     QTableView *lapGrid() const;
@@ -100,6 +102,7 @@ private:
     LapPages *lapPages_ = nullptr;
     LapMenus *lapMenus_ = nullptr;
     RacePage *PAG_gara = nullptr;
+    SchedulePage *PAG_programma = nullptr;
     std::array<ReceiverPanel *, Points> PAN_rx{};
     std::array<QLabel *, 5> statusPanels{};
     QLabel *storeState = nullptr;

@@ -202,6 +202,11 @@ void TFormStampa::PrintRace(bool preview)
 
 void TFormStampa::PrintToday() { Show(reports->PrintToday({CHB_anteprima->isChecked(), {}}, this)); }
 
+void TFormStampa::PrintSession(int32_t session)
+{
+    Show(reports->PrintSession(session, {CHB_anteprima->isChecked(), {}}, this));
+}
+
 void TFormStampa::OnPrintLaps(int wParam, int lParam)
 {
     if (wParam == 1)

@@ -53,6 +53,8 @@ public:
     void PrintDriverSheets(const QList<int32_t> &transponders);
     void PrintRace(bool preview);
     void PrintToday();
+    // The results of a session of the day's schedule ("Anteprima" as set).
+    void PrintSession(int32_t session);
     // WM_PRINTLAPS: wParam 1 prints the laps of transponder lParam.
     void OnPrintLaps(int wParam, int lParam);
 

@@ -212,6 +212,7 @@ void TFormImposta::BuildWindow()
         {"PersGara1", QT_TR_NOOP("Personalizza stampa Gara"), ReportKind::Gara},
         {"PersonalizzastampagiriMigliori1", QT_TR_NOOP("Personalizza stampa tempi Migliori"), ReportKind::Migliori},
         {"PersonalizzastampagiriOggi1", QT_TR_NOOP("Personalizza stampa Oggi"), ReportKind::Oggi},
+        {"PersonalizzaStampaSessione1", QT_TR_NOOP("Personalizza stampa Sessione"), ReportKind::Sessione},
     };
     for (const auto &item : layouts) {
         QAction *a = PopupMenu1->addAction(tr(item.caption));

@@ -93,6 +93,16 @@ data Row(const data &list)
     return row;
 }
 
+// Behind the winner: time on the same lap, else laps down.
+QString RaceGap(int laps, const std::optional<int32_t> &total, int leaderLaps, const std::optional<int32_t> &leaderTotal)
+{
+    if (laps == leaderLaps && total && leaderTotal)
+        return QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *total - *leaderTotal));
+    if (laps < leaderLaps)
+        return QCoreApplication::translate("ReportData", "+%n giri", nullptr, leaderLaps - laps);
+    return {};
+}
+
 // The kart's number, where a kart carried the transponder; a row of none
 // has no kart at all, so a template's {{#kart}} section leaves it out.
 void SetKart(data &d, int32_t kart)
@@ -343,16 +353,9 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
                 given << RaceMode::PenaltyText(p);
         Set(row, "penalita", given.join(QStringLiteral(", ")));
         row.set("squalificato", data(r.squalificato));
-        // Behind the winner: time on the same lap, else laps down.
         const RaceRow &leader = rows.first();
-        QString gap;
-        if (r.squalificato || pos == 1)
-            gap.clear();
-        else if (r.nGiro == leader.nGiro && r.tTotale && leader.tTotale)
-            gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.tTotale - *leader.tTotale));
-        else if (r.nGiro < leader.nGiro)
-            gap = QCoreApplication::translate("ReportData", "+%n giri", nullptr, leader.nGiro - r.nGiro);
-        Set(row, "distacco", gap);
+        Set(row, "distacco",
+            r.squalificato || pos == 1 ? QString() : RaceGap(r.nGiro, r.tTotale, leader.nGiro, leader.tTotale));
         data laps{data::type::list};
         for (const RaceLapRow &l : db.races.RaceLaps(r.transp, r.kart)) {
             if (l.nGiro <= 0)
@@ -391,5 +394,62 @@ ReportData RaceData(TDataB &db, const ReportVariables &vars)
     }
     d.set("conPenalita", data(!inForce.list_value().empty()));
     d.set("penalitaGara", inForce);
+    return d;
+}
+
+QString SessionKindText(SessionKind kind)
+{
+    switch (kind) {
+    case SessionKind::Practice:
+        return QCoreApplication::translate("ReportData", "Prove libere");
+    case SessionKind::Qualifying:
+        return QCoreApplication::translate("ReportData", "Qualifica");
+    case SessionKind::Race:
+        return QCoreApplication::translate("ReportData", "Gara");
+    }
+    return {};
+}
+
+ReportData SessionData(TDataB &db, int32_t session, const ReportVariables &vars, bool *found)
+{
+    data d = Variables(vars);
+    std::optional<ScheduledSession> s;
+    for (const ScheduledSession &one : db.schedule.Sessions())
+        if (one.idx == session)
+            s = one;
+    if (found)
+        *found = s.has_value();
+    if (!s)
+        return d;
+    Set(d, "nomeSessione", s->name);
+    Set(d, "tipoSessione", SessionKindText(s->kind));
+    Set(d, "inizio", s->started.toString(DateTimeFormat));
+    Set(d, "fine", s->ended.toString(DateTimeFormat));
+    Set(d, "griglia", TransponderListText(s->grid));
+    const QList<SessionResult> results = db.schedule.Results(session);
+    data rows{data::type::list};
+    for (const SessionResult &r : results) {
+        data row = Row(rows);
+        Set(row, "pos", QString::number(r.pos));
+        row.set("primo", data(r.pos == 1));
+        Set(row, "transp", QString::number(r.transp));
+        SetKart(row, r.kart);
+        Set(row, "nome", r.nome);
+        Set(row, "cognome", r.cognome);
+        Set(row, "categ", r.categ);
+        Set(row, "giri", QString::number(r.laps));
+        Set(row, "best", TimeText(r.best));
+        Set(row, "tTotale", TimeText(r.total));
+        // Behind the first: a race by laps and time, the others by best lap.
+        const SessionResult &first = results.first();
+        QString gap;
+        if (r.pos > 1 && s->kind == SessionKind::Race)
+            gap = RaceGap(r.laps, r.total, first.laps, first.total);
+        else if (r.pos > 1 && r.best && first.best)
+            gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.best - *first.best));
+        Set(row, "distacco", gap);
+        rows << row;
+    }
+    d.set("sessione", rows);
     return d;
 }

@@ -15,6 +15,9 @@
 //   penalitaGara  the penalties in force: transp, cognome, nome,
 //              penalita, motivo, ora
 //   nomiOggi   totale, meglio and the fields of the lap table
+//   sessione   variables nomeSessione, tipoSessione, inizio, fine, griglia;
+//              rows pos, transp, kart, nome, cognome, categ, giri, best,
+//              tTotale, distacco
 //
 // The rows of gara, giriGara and nomiOggi carry kart too: the kart's
 // number, or empty for a transponder no kart carried.
@@ -71,3 +74,8 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
 // Every driver with a lap on the day; false in *any when there is none.
 ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, bool *any = nullptr);
 ReportData RaceData(TDataB &db, const ReportVariables &vars);
+// A session of the day's schedule and its stored results; false in *found
+// when the schedule has no such session.
+ReportData SessionData(TDataB &db, int32_t session, const ReportVariables &vars, bool *found = nullptr);
+// "Prove libere", "Qualifica", "Gara" in the station's language.
+QString SessionKindText(SessionKind kind);

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 // The texts of the print form, under its translation context.
@@ -212,6 +214,17 @@ JobOutcome ReportJobs::PrintBest(const QDate &date, const SheetOutput &output, Q
                      [this, date] { return BestLapsData(db, date, Variables(date)); }, parent);
 }
 
+JobOutcome ReportJobs::PrintSession(int32_t session, const SheetOutput &output, QWidget *parent)
+{
+    return PrintData(ReportKind::Sessione, {}, output, PreparationFailed,
+                     [this, session]() -> std::optional<ReportData> {
+                         bool found = false;
+                         ReportData data = SessionData(db, session, Variables(db.Now().date()), &found);
+                         return found ? std::optional<ReportData>(data) : std::nullopt;
+                     },
+                     parent);
+}
+
 ReportData ReportJobs::SampleData(ReportKind kind)
 {
     const QDate today = db.Now().date();
@@ -233,6 +246,13 @@ ReportData ReportJobs::SampleData(ReportKind kind)
         return RaceData(db, Variables(std::nullopt));
     case ReportKind::Oggi:
         return TodayData(db, today, Variables(today));
+    case ReportKind::Sessione: {
+        // The last session that left results.
+        const QList<ScheduledSession> day = db.schedule.Sessions();
+        const auto done = std::find_if(day.rbegin(), day.rend(),
+                                       [](const ScheduledSession &s) { return s.state == SessionState::Done; });
+        return SessionData(db, done == day.rend() ? 0 : done->idx, Variables(today));
+    }
     }
     return {};
 }

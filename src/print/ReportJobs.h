@@ -78,6 +78,8 @@ public:
     JobOutcome PrintRace(const SheetOutput &output, QWidget *parent);
     JobOutcome PrintToday(const SheetOutput &output, QWidget *parent);
     JobOutcome PrintBest(const QDate &date, const SheetOutput &output, QWidget *parent);
+    // The results of a session of the day's schedule.
+    JobOutcome PrintSession(int32_t session, const SheetOutput &output, QWidget *parent);
 
     // The data of each report for the current day, for the designer.
     ReportData SampleData(ReportKind kind);

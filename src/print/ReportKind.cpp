@@ -17,6 +17,8 @@ QString TemplateFileName(ReportKind kind)
         return QStringLiteral("Rgara.html");
     case ReportKind::Oggi:
         return QStringLiteral("Roggi.html");
+    case ReportKind::Sessione:
+        return QStringLiteral("Rsessione.html");
     }
     return {};
 }
@@ -37,6 +39,7 @@ QString ReportPrinterName(ReportKind kind, const StationSettings &settings)
     case ReportKind::Termica:
         return settings.stampanteT;
     case ReportKind::Gara:
+    case ReportKind::Sessione:
         return settings.stampanteGara;
     default:
         return settings.stampante;

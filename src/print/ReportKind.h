@@ -1,5 +1,5 @@
 #pragma once
-// The five sheets the station prints, their template files and the printer
+// The six sheets the station prints, their template files and the printer
 // setting each one goes to.
 
 #include "store/StationSettings.h"
@@ -14,10 +14,11 @@ enum class ReportKind {
     Migliori, // best lap of every driver of a day
     Gara,     // race results
     Oggi,     // today's drivers
+    Sessione, // the results of one session of the day's schedule
 };
 
-constexpr std::array<ReportKind, 5> AllReports = {ReportKind::Giri, ReportKind::Termica, ReportKind::Migliori,
-                                                  ReportKind::Gara, ReportKind::Oggi};
+constexpr std::array<ReportKind, 6> AllReports = {ReportKind::Giri, ReportKind::Termica, ReportKind::Migliori,
+                                                  ReportKind::Gara, ReportKind::Oggi, ReportKind::Sessione};
 
 // "Rgiri.html" ...: the name of the report's template in the template folder.
 QString TemplateFileName(ReportKind kind);

@@ -20,7 +20,9 @@ constexpr const char *KnownNames[] = {
     // variables
     "descrizione", "versione", "titolo", "stampato", "intermedi", "pit", "testo", "conPenalita", "numeriKart",
     // data sets
-    "nome", "giri", "migliori", "giriPIT", "gara", "giriGara", "nomiOggi", "penalitaGara",
+    "nome", "giri", "migliori", "giriPIT", "gara", "giriGara", "nomiOggi", "penalitaGara", "sessione",
+    // variables of a session's results
+    "nomeSessione", "tipoSessione", "inizio", "fine", "griglia",
     // fields
     "transp", "tmeglio", "tMeglio", "meglio", "ngiro", "nGiro", "data", "ora", "flmeglio", "tgiro", "interm1",
     "interm2", "interm3", "pos", "categ", "pitin", "pitout", "parz", "totale", "totsec", "idx", "tempo", "tTotale",

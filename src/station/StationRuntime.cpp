@@ -6,6 +6,7 @@
 #include "feed/MasterLink.h"
 #include "station/BarcodeScanner.h"
 #include "station/RaceStandings.h"
+#include "station/ScheduleRunner.h"
 #include "station/StallWatch.h"
 #include "station/StationLog.h"
 
@@ -20,6 +21,7 @@ StationRuntime::StationRuntime(TDataB &db, TDataNet &net, const StationClock &cl
       automaticClose(new QTimer(this)), answerWatch(new QTimer(this))
 {
     new StallWatch(this);
+    scheduleRunner = new ScheduleRunner(*this, clock, this);
     scanner = new BarcodeScanner(this);
     connect(scanner, &BarcodeScanner::transponderScanned, this, &StationRuntime::printLapsRequested);
     core.freeLaps.onlyRegistered = settings.onlyRegistered;
@@ -189,6 +191,9 @@ bool StationRuntime::Start()
             qCWarning(lcStation) << "resume points cannot be read:" << e.what();
         }
         StartSessions();
+        // After the decoders' sessions: the pages it refreshes must not let a
+        // first passing in before its session has a zero point.
+        scheduleRunner->Load();
         net.SetNotifyWindow(this);
         net.SetListening(true);
     }
@@ -339,6 +344,14 @@ bool StationRuntime::AutomaticCloseArmed() const { return automaticClose->isActi
 RaceControls StationRuntime::EffectiveRaceControls() const
 {
     RaceControls controls = settings.controls;
+    // A race of the day's schedule runs to its own limits, and while a
+    // session of it runs nothing starts a race by itself.
+    if (const ScheduledSession *race = scheduleRunner->ActiveRace()) {
+        controls.minutes = race->minutes;
+        controls.laps = race->laps;
+    }
+    if (scheduleRunner->schedule().ActiveIndex() >= 0)
+        controls.autostart = false;
     // A race is timed on the finish line: without its decoder nothing would
     // ever count, so nothing starts by itself either.
     controls.autostart = controls.autostart && decoder(FinishLine) != nullptr;

@@ -7,7 +7,7 @@
 // Start-up order: construct (day records loaded, race settings read),
 // CreateDecoders (not on a client station), Start (lap counters, resume
 // points, race reset unless its results wait for their print, sessions
-// started in point order, feed listening).
+// started in point order, the day's schedule, feed listening).
 // Stop undoes it and takes in the passings a stopping reader handed over.
 
 #include "core/TimingCore.h"
@@ -25,6 +25,7 @@
 
 class BarcodeScanner;
 class MasterLink;
+class ScheduleRunner;
 class QTimer;
 class TDataNet;
 
@@ -64,6 +65,9 @@ public:
     // for the time the settings give.
     void TIM_chiudiTimer();
     bool AutomaticCloseArmed() const;
+
+    // The day's schedule of sessions.
+    ScheduleRunner &schedule() { return *scheduleRunner; }
 
     // The operator's actions on transponders and laps.
     LapActions &actions() { return lapActions; }
@@ -158,6 +162,7 @@ private:
     LapCorrections lapCorrections;
     MasterLink *master;
     QTimer *automaticClose;
+    ScheduleRunner *scheduleRunner;
     int kept = 0; // passings the spool keeps, as last told
     QTimer *answerWatch;
     bool answering = true; // as last told

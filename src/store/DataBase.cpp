@@ -286,6 +286,7 @@ void TDataB::AttachTables()
     drivers.Attach(engine_.get(), tables);
     values.Attach(engine_.get(), tables);
     resume.Attach(engine_.get(), tables);
+    schedule.Attach(engine_.get(), tables);
     corrections.Attach(engine_.get(), tables);
     karts.Attach(engine_.get(), tables);
     journal.Attach(engine_.get(), &laps, &resume, writerTarget_);

@@ -1,8 +1,8 @@
 #pragma once
 // TDataB: the lap store. It opens the database connection (an SQLite file
 // of its own, or a shared PostgreSQL server) and the settings, in order, and
-// hands out what the database keeps by table: laps, races, drivers and
-// station values.
+// hands out what the database keeps by table: laps, races, drivers,
+// station values and the day's schedule.
 //
 // Start-up entry point for the application:
 //
@@ -28,6 +28,7 @@
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
 #include "store/ResumeStore.h"
+#include "store/ScheduleStore.h"
 #include "store/StationSettings.h"
 #include "store/StationValues.h"
 #include "store/StoreQueries.h"
@@ -113,6 +114,7 @@ public:
     ResumeStore resume;
     // The operator's lap corrections, to read: they are written through the journal.
     CorrectionStore corrections;
+    ScheduleStore schedule;
     // The passings' writes, through the store writer: the tables, or the spool
     // while the database server is away.
     LapJournal journal;

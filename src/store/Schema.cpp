@@ -82,6 +82,21 @@ const QList<Column> ResumeColumns = {{"idDecoder", ColumnType::Integer},
                                      {"nPassaggio", ColumnType::Integer},
                                      {"tPassaggio", ColumnType::BigInt}};
 
+// The day's sessions in their order (ordine), and what each one left.
+const QList<Column> ScheduleColumns = {
+    {"idx", ColumnType::AutoInc},        {"ordine", ColumnType::Integer},        {"nome", ColumnType::Varchar, 40},
+    {"tipo", ColumnType::SmallInt},      {"minuti", ColumnType::Integer},        {"giri", ColumnType::Integer},
+    {"partecipanti", ColumnType::Varchar, 1000}, {"avvioAuto", ColumnType::Boolean}, {"pausa", ColumnType::Integer},
+    {"grigliaDa", ColumnType::Integer},  {"inverti", ColumnType::Integer},       {"griglia", ColumnType::Varchar, 1000},
+    {"stato", ColumnType::SmallInt},     {"inizio", ColumnType::Timestamp},      {"fine", ColumnType::Timestamp},
+};
+const QList<Column> SessionResultColumns = {
+    {"idx", ColumnType::AutoInc},      {"sessione", ColumnType::Integer}, {"pos", ColumnType::Integer},
+    {"transp", ColumnType::Integer},   {"nome", ColumnType::Char, 20},    {"cognome", ColumnType::Char, 20},
+    {"categ", ColumnType::Char, 10},   {"nGiro", ColumnType::Integer},    {"best", ColumnType::Time},
+    {"tBest", ColumnType::Timestamp},  {"tTotale", ColumnType::Time},   {"kart", ColumnType::Integer},
+};
+
 QList<Table> Tables(const StationTables &own)
 {
     return {
@@ -130,6 +145,8 @@ QList<Table> Tables(const StationTables &own)
          false},
         {"linkTransp", {{"nomeid", ColumnType::Integer}, {"transp", ColumnType::Integer}}, {}},
         {own.resume, ResumeColumns, "idDecoder, porta"},
+        {own.schedule, ScheduleColumns, {}},
+        {own.sessionResults, SessionResultColumns, {}},
         {own.corrections, CorrectionColumns, {}},
         {own.karts, KartColumns, {}},
     };
@@ -260,6 +277,7 @@ void CreateOrUpgradeSchema(StoreEngine &engine, const StationTables &own, QStrin
         {own.race + "_idTempo ON " + own.race, "(best ASC)"},
         {own.race + "_idGiri ON " + own.race, "(nGiro DESC, tTotale ASC)"},
         {own.values + "_indice1 ON " + own.values, "(campo)"},
+        {own.sessionResults + "_indice1 ON " + own.sessionResults, "(sessione, pos)"},
     };
     for (const auto &[target, columns] : indices) {
         QString error;

@@ -1,5 +1,6 @@
 #pragma once
-// The eight tables of the station, the resume points of its decoders, their
+// The tables of the station (laps, races, drivers, values, the day's
+// schedule and its results), the resume points of its decoders, their
 // indices and version stamps.
 
 #include "store/StationTables.h"

@@ -8,7 +8,8 @@ StationTables StationTables::OfInstance(int istanza)
     StationTables own;
     const QString suffix = QString::number(istanza);
     for (QString *name : {&own.laps, &own.race, &own.raceLaps, &own.raceCrossings, &own.penalties, &own.blacklist,
-                          &own.values, &own.resume, &own.karts, &own.corrections})
+                          &own.values, &own.resume, &own.karts, &own.corrections, &own.schedule,
+                          &own.sessionResults})
         *name += suffix;
     return own;
 }
@@ -19,7 +20,8 @@ QList<std::pair<QString, QString>> StationTables::Pairs() const
     return {{shared.laps, laps},           {shared.race, race},     {shared.raceLaps, raceLaps},
             {shared.raceCrossings, raceCrossings}, {shared.penalties, penalties},
             {shared.blacklist, blacklist}, {shared.values, values}, {shared.resume, resume},
-            {shared.karts, karts},         {shared.corrections, corrections}};
+            {shared.karts, karts},         {shared.corrections, corrections},
+            {shared.schedule, schedule},   {shared.sessionResults, sessionResults}};
 }
 
 QString StationTables::Sql(const QString &text) const

@@ -3,11 +3,11 @@
 // database server several stations share one database, each with its
 // instance number (setting istanza) at the end of its tables' names:
 // girifree3, garafree3, giriGaraFree3, blacklist3, impostaFree3,
-// resumeFree3, kartTransp3, correzioniFree3. A race started on one station
-// thus never empties another's, and each one's values, resume points,
-// disabled transponders, kart numbers and lap corrections stay its own.
-// Drivers and categories (nomi, cat, linkTransp) are the club's and stay
-// shared.
+// resumeFree3, kartTransp3, correzioniFree3, scheduleFree3,
+// sessionResultsFree3. A race started on one station thus never empties
+// another's, and each one's values, resume points, disabled transponders,
+// kart numbers, lap corrections and day's schedule stay its own. Drivers and
+// categories (nomi, cat, linkTransp) are the club's and stay shared.
 
 #include <QList>
 #include <QString>
@@ -23,6 +23,8 @@ struct StationTables {
     QString blacklist = QStringLiteral("blacklist");
     QString values = QStringLiteral("impostaFree");
     QString resume = QStringLiteral("resumeFree");
+    QString schedule = QStringLiteral("scheduleFree");
+    QString sessionResults = QStringLiteral("sessionResultsFree");
     QString karts = QStringLiteral("kartTransp");
     QString corrections = QStringLiteral("correzioniFree");
 

@@ -23,5 +23,6 @@ bool StoreReader::Open(const StoreAccess &access, QString *error)
     laps.Attach(engine_.get(), access.tables);
     races.Attach(engine_.get(), access.tables);
     drivers.Attach(engine_.get(), access.tables);
+    schedule.Attach(engine_.get(), access.tables);
     return true;
 }

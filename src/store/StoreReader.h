@@ -8,6 +8,7 @@
 #include "store/DriverStore.h"
 #include "store/LapStore.h"
 #include "store/RaceStore.h"
+#include "store/ScheduleStore.h"
 
 #include <QString>
 
@@ -42,6 +43,7 @@ public:
     LapStore laps;
     RaceStore races;
     DriverStore drivers; // the blacklist; names come with the rows
+    ScheduleStore schedule;
 
 private:
     std::unique_ptr<StoreEngine> engine_;

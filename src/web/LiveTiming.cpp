@@ -82,6 +82,11 @@ void LiveTiming::RaceChanged()
     Later([this] { Publish(QStringLiteral("race"), {}, {}); });
 }
 
+void LiveTiming::SessionChanged()
+{
+    Later([this] { Publish(QStringLiteral("session"), QStringLiteral("session"), SessionJson(context.session)); });
+}
+
 void LiveTiming::Counted()
 {
     viewerCount = int(viewers.size());
@@ -193,7 +198,8 @@ void LiveTiming::SendSnapshot(QWebSocket *socket)
                           {QStringLiteral("seq"), qint64(sent)},
                           {QStringLiteral("epoch"), epoch},
                           {QStringLiteral("laps"), ShownLaps()},
-                          {QStringLiteral("records"), RecordsJson(records)}}));
+                          {QStringLiteral("records"), RecordsJson(records)},
+                          {QStringLiteral("session"), SessionJson(context.session)}}));
 }
 
 void LiveTiming::Publish(const QString &type, const QString &key, const QJsonValue &value)

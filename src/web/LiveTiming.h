@@ -9,7 +9,9 @@
 // Viewer to station, once after connecting:  {"since": 41, "epoch": "..."}
 // Station to viewer:  {"seq": 42, "epoch": "...", "type": "lap", "lap": {...}}
 //                     types: lap, records, race, laps (the day's laps again,
-//                     after a correction); snapshot (seq = the newest)
+//                     after a correction), session (the current session,
+//                     as SessionJson in web/WebApi.h); snapshot (seq = the
+//                     newest, with "session" too)
 //                     and alive (no seq, every few seconds, so a page can
 //                     tell a dead connection from a quiet track).
 //
@@ -66,6 +68,8 @@ public:
     // Laps were corrected: the viewers get the day's laps again.
     void LapsCorrected();
     void RaceChanged();
+    // The current session changed (state, standings, another session).
+    void SessionChanged();
 
 signals:
     // A viewer was taken or dropped; the count after it.

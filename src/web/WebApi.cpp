@@ -1,5 +1,6 @@
 #include "web/WebApi.h"
 
+#include "core/LapTimeText.h"
 #include "station/StationRuntime.h"
 #include "store/DriverStore.h"
 #include "store/LapStore.h"
@@ -112,6 +113,9 @@ WebContext StationWebContext(StationRuntime &runtime)
     c.race.takenAtMs = WebRace::SteadyMs();
     c.race.controls = runtime.EffectiveRaceControls();
     c.race.leaderLaps = race.leaderLaps;
+    if (!runtime.clientStation())
+        c.session.status = runtime.schedule().Current();
+    c.session.takenAtMs = WebRace::SteadyMs();
     return c;
 }
 
@@ -134,6 +138,11 @@ WebReply WebApi::Get(const QString &path, const QUrlQuery &query)
             return Laps(query, csv);
         if (name == QLatin1String("/api/best"))
             return Best(query, csv);
+        if (name == QLatin1String("/api/session") && !csv) {
+            if (const BadParameter bad = UnknownParameters(query, {}); !bad.message.isEmpty())
+                return WebReply::Error(400, bad.message);
+            return WebReply::Json({{QStringLiteral("session"), SessionJson(context.session)}});
+        }
         if (name == QLatin1String("/api/race")) {
             if (const BadParameter bad = UnknownParameters(query, {}); !bad.message.isEmpty())
                 return WebReply::Error(400, bad.message);
@@ -248,6 +257,48 @@ QJsonObject WebApi::RaceJson(const QList<RaceRow> &raceRows)
             {QStringLiteral("laps"), controls.laps},
             {QStringLiteral("leaderLaps"), race.leaderLaps},
             {QStringLiteral("standings"), rows}};
+}
+
+QJsonValue SessionJson(const WebSession &session)
+{
+    const SessionStatus &s = session.status;
+    if (!s.any)
+        return QJsonValue::Null;
+    // The clock of a running session went on since it was taken.
+    const int64_t since = s.state == SessionState::Running || s.state == SessionState::Ending
+                              ? WebRace::SteadyMs() - session.takenAtMs
+                              : 0;
+    const auto orNull = [](int64_t ms) { return ms < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(qint64(ms)); };
+    QJsonArray standings;
+    const std::optional<int32_t> first = s.standings.isEmpty() ? std::nullopt : s.standings.first().best;
+    for (const SessionResult &r : s.standings) {
+        QString gap;
+        if (r.pos > 1 && r.best && first)
+            gap = QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *r.best - *first));
+        standings.append(QJsonObject{
+            {QStringLiteral("pos"), r.pos},
+            {QStringLiteral("transp"), r.transp},
+            {QStringLiteral("kart"), r.kart},
+            {QStringLiteral("name"), (r.cognome + QLatin1Char(' ') + r.nome).trimmed()},
+            {QStringLiteral("laps"), r.laps},
+            {QStringLiteral("best"), r.best ? FormatLapTime(false, false, *r.best) : QString()},
+            {QStringLiteral("gap"), gap}});
+    }
+    return QJsonObject{{QStringLiteral("name"), s.name},
+                       {QStringLiteral("kind"), SessionKindName(s.kind)},
+                       {QStringLiteral("state"), SessionStateName(s.state)},
+                       {QStringLiteral("minutes"), s.minutes},
+                       {QStringLiteral("laps"), s.laps},
+                       {QStringLiteral("elapsedMs"), qint64(s.elapsedMs + since)},
+                       {QStringLiteral("remainingMs"),
+                        orNull(s.remainingMs < 0 ? -1 : std::max<int64_t>(0, s.remainingMs - since))},
+                       {QStringLiteral("leaderLaps"), s.leaderLaps},
+                       {QStringLiteral("pauseLeftMs"),
+                        orNull(s.pauseLeftMs < 0 ? -1
+                                                 : std::max<int64_t>(0, s.pauseLeftMs - (WebRace::SteadyMs() -
+                                                                                         session.takenAtMs)))},
+                       {QStringLiteral("next"), s.nextName},
+                       {QStringLiteral("standings"), standings}};
 }
 
 QJsonObject WebApi::Board()

@@ -7,10 +7,12 @@
 //     GET /api/laps[.csv]?date=2026-05-17&transp=12   (or name=Rossi)
 //     GET /api/best[.csv]?date=2026-05-17
 //     GET /api/race[.csv]
+//     GET /api/session      the current session of the day's schedule
 //     GET /api/board        the big-screen board's session, standings and bests
 
 #include "core/RaceMode.h"
 #include "core/TimingCore.h"
+#include "station/ScheduleRunner.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,13 +41,34 @@ struct WebRace {
     static int64_t SteadyMs();
 };
 
+// The current session as the timing side last told it; its clock goes on
+// from when it was taken, like the race's.
+struct WebSession {
+    SessionStatus status;
+    int64_t takenAtMs = 0; // WebRace::SteadyMs() then
+};
+
 // What the web knows of the station besides its tables.
 struct WebContext {
     std::function<QDateTime()> now;
     int minimumLapMs = 0;
     bool onlyRegistered = false;
     WebRace race;
+    WebSession session;
 };
+
+// The current session for the pages, the one place the board and the
+// phones read it from (/api/session, and the live messages of type
+// "session" and the snapshot's "session"); null when the day has none:
+//   {"name": "Qualifica", "kind": "qualifying", "state": "running",
+//    "minutes": 10, "laps": 0, "elapsedMs": 61234, "remainingMs": 538766,
+//    "leaderLaps": 3, "pauseLeftMs": null, "next": "Gara 1",
+//    "standings": [{"pos": 1, "transp": 12, "kart": 0, "name": "Rossi Mario",
+//                   "laps": 3, "best": "1:02.345", "gap": ""}]}
+// kind: practice, qualifying, race; state: pending, waiting, running,
+// ending (the flag is out), done, skipped. remainingMs is null without a
+// time limit; standings are a race's in /api/race.
+QJsonValue SessionJson(const WebSession &session);
 // Taken on the station's own thread.
 WebContext StationWebContext(StationRuntime &runtime);
 

@@ -180,6 +180,7 @@ WebService::WebService(StationRuntime &runtime, int maxViewers, qint64 viewerBac
     connect(&runtime, &StationRuntime::raceStateChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::standingsChanged, this, &WebService::RaceChanged);
     connect(&runtime.timing().race, &RaceMode::phaseChanged, this, &WebService::RaceChanged);
+    connect(&runtime.schedule(), &ScheduleRunner::scheduleChanged, this, &WebService::SessionChanged);
 }
 
 WebService::~WebService()
@@ -255,24 +256,29 @@ void WebService::LapRowWritten(const LapRow &row)
     });
 }
 
-void WebService::RaceChanged()
+void WebService::TellOnce(bool &due, void (LiveTiming::*tell)())
 {
-    // Taken once the change is whole (a race start resets the tables first),
-    // and once for a burst of changes.
-    if (std::exchange(raceDue, true))
+    // Taken once the change is whole (a race start resets the tables
+    // first, a schedule step saves several sessions), and once for a burst
+    // of changes.
+    if (std::exchange(due, true))
         return;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            raceDue = false;
+        [this, &due, tell] {
+            due = false;
             const WebContext context = StationWebContext(runtime);
-            Post([context](WebServer &s) {
+            Post([context, tell](WebServer &s) {
                 s.SetContext(context);
-                s.live().RaceChanged();
+                (s.live().*tell)();
             });
         },
         Qt::QueuedConnection);
 }
+
+void WebService::RaceChanged() { TellOnce(raceDue, &LiveTiming::RaceChanged); }
+
+void WebService::SessionChanged() { TellOnce(sessionDue, &LiveTiming::SessionChanged); }
 
 std::unique_ptr<WebService> StartWebServer(StationRuntime &runtime)
 {

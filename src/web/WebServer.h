@@ -94,7 +94,10 @@ public:
 private:
     void Post(std::function<void(WebServer &)> job);
     void LapRowWritten(const LapRow &row);
+    // What changed, told to the viewers with the context of now.
+    void TellOnce(bool &due, void (LiveTiming::*tell)());
     void RaceChanged();
+    void SessionChanged();
 
     StationRuntime &runtime;
     QThread *thread;
@@ -103,6 +106,7 @@ private:
     QHostAddress listenedOn;
     quint16 listenedPort = 0;
     bool raceDue = false;
+    bool sessionDue = false;
 };
 
 // Starts the web server when addrWeb names an address; null when it does

@@ -45,11 +45,11 @@ private slots:
         QTest::addColumn<QLocale::Language>("locale");
 
         QTest::newRow("Italiano") << 1
-                                  << QStringList{"Tutti", "Pilota", "Oggi", "Migliori", "Disabilitati", "Gara"}
+                                  << QStringList{"Tutti", "Pilota", "Oggi", "Migliori", "Disabilitati", "Gara", "Programma"}
                                   << "Configura" << "Solo Iscritti" << "Confermi l'uscita dal programma?"
                                   << "Impostazioni programma" << "Tipo Decoder" << "Conferma" << "Porta 1 Traguardo"
                                   << "Compatibile no timer" << "Annulla" << QLocale::Italian;
-        QTest::newRow("English") << 2 << QStringList{"All", "Driver", "Today", "Best", "Disabled", "Race"} << "Setup"
+        QTest::newRow("English") << 2 << QStringList{"All", "Driver", "Today", "Best", "Disabled", "Race", "Schedule"} << "Setup"
                                  << "Only in race" << "Confirm program exit?" << "Parameters setup" << "Decoder type"
                                  << "Confirm" << "Port 1 Finish line" << "Compatible no timer" << "Cancel"
                                  << QLocale::English;

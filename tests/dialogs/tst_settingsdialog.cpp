@@ -426,7 +426,7 @@ private slots:
         dialog.show();
         Type(dialog.EDI_stampe, "/srv/typed");
         const QList<QAction *> items = dialog.PopupMenu1->actions();
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
         items.at(2)->trigger();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(0).value<ReportKind>(), ReportKind::Gara);

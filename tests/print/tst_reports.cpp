@@ -1,6 +1,7 @@
-// The five sheets rendered from a fixture database into PDF files and read
+// The six sheets rendered from a fixture database into PDF files and read
 // back with pdftotext: the driver, his laps in the chosen order, the best lap
-// flagged, "cut" and "no", pit pairs, race standings, the description line;
+// flagged, "cut" and "no", pit pairs, race standings, a session's results,
+// the description line;
 // printed laps marked only after a real print; bad templates and printers
 // refused with a message and nothing printed.
 
@@ -314,6 +315,73 @@ private slots:
         QVERIFY(standings[2].startsWith("3 21 Terzo X"));
         QVERIFY(standings[2].contains("+1 giri"));
         QVERIFY(text.contains("1:02.003")); // Primo's third lap
+    }
+
+    // A session of the day's schedule as it was kept: its name and kind,
+    // the karts in order with laps, best lap and the gap to the first
+    // (a race's by laps and time), from either engine.
+    void sessionResults_data()
+    {
+        QTest::addColumn<StationFixture::Engine>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("lines");
+        for (const auto &[name, engine] : {std::pair{"sqlite", StationFixture::Sqlite}, {"postgres", StationFixture::Postgres}}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, qualifying").arg(name)))
+                << engine << int(SessionKind::Qualifying)
+                << QStringList{"1 34 Primo X KZ2 5 1:00.250", "2 12 Secondo X KZ2 4 1:01.000 +00.750", "3 56 Terzo X"};
+            QTest::newRow(qPrintable(QStringLiteral("%1, race").arg(name)))
+                << engine << int(SessionKind::Race)
+                << QStringList{"1 34 Primo X KZ2 5 1:00.250 5:03.000", "2 12 Secondo X KZ2 4 1:01.000 4:10.000 +1 giri",
+                               "3 56 Terzo X"};
+        }
+    }
+    void sessionResults()
+    {
+        QFETCH(StationFixture::Engine, engine);
+        QFETCH(int, kind);
+        QFETCH(QStringList, lines);
+        Desk d(engine);
+        if (engine == StationFixture::Postgres)
+            REQUIRE_PG(d.fixture.Pg());
+        QVERIFY(d.db);
+        ScheduledSession s;
+        s.name = "Manche 2";
+        s.kind = SessionKind(kind);
+        s.state = SessionState::Done;
+        s.started = At(11, 0);
+        s.ended = At(11, 10);
+        QList<ScheduledSession> day{s};
+        d.db->schedule.SaveSchedule(day);
+        // Only a race keeps a total time.
+        const auto line = [kind](int pos, int32_t transp, const QString &cognome, int laps, std::optional<int32_t> best,
+                                 std::optional<int32_t> total) {
+            SessionResult r;
+            r.pos = pos;
+            r.transp = transp;
+            r.nome = "X";
+            r.cognome = cognome;
+            r.categ = laps ? "KZ2" : "";
+            r.laps = laps;
+            r.best = best;
+            r.bestAt = At(11, 5);
+            r.total = kind == int(SessionKind::Race) ? total : std::nullopt;
+            return r;
+        };
+        d.db->schedule.SaveResults(day[0].idx, {line(1, 34, "Primo", 5, 60250, 303000),
+                                                line(2, 12, "Secondo", 4, 61000, 250000),
+                                                line(3, 56, "Terzo", 0, std::nullopt, std::nullopt)});
+        QCOMPARE(d.jobs->PrintSession(day[0].idx, {}, nullptr).status, JobOutcome::Printed);
+        const QString text = d.Printed();
+        QVERIFY2(text.contains("Manche 2"), qPrintable(text));
+        // (pdftotext reads the "fi" of Qualifica as one ligature)
+        QVERIFY2(text.contains(kind == int(SessionKind::Race) ? "Manche 2 Gara" : "Manche 2 Quali"), qPrintable(text));
+        QVERIFY(text.contains("14/12/2026 11:00:00"));
+        const QStringList printed = LinesWith(text, " X");
+        QCOMPARE(printed.size(), lines.size());
+        for (int k = 0; k < lines.size(); ++k)
+            QVERIFY2(printed[k].startsWith(lines[k]), qPrintable(printed[k]));
+        // A session the schedule does not have prints nothing.
+        QCOMPARE(d.jobs->PrintSession(day[0].idx + 100, {}, nullptr).status, JobOutcome::NothingToPrint);
     }
 
     // Kart 7 changed transponder (12, then 34) during the session and the

@@ -313,10 +313,10 @@ private slots:
         db.reset();
 
         const QStringList tables = {"nomi", "cat", "girifree", "garafree", "girigarafree", "blacklist", "impostafree", "linktransp",
-                                    "resumefree", "correzionifree"};
+                                    "resumefree", "correzionifree", "schedulefree", "sessionresultsfree"};
         const QStringList indices = {"girifree_indice1", "girifree_indice2", "girifree_indice3", "garafree_indice1", "garafree_idtempo",
                                      "garafree_idgiri", "impostafree_indice1", "girifree_cognome",
-                                     "correzionifree_chiave"};
+                                     "correzionifree_chiave", "sessionresultsfree_indice1"};
         QStringList haveTables, haveIndices, stamps;
         if (engine == StationFixture::Sqlite) {
             QVERIFY(QFile::exists(station.Path("data/Dralvine/VortakKestrino/Vortak.db")));
@@ -348,7 +348,8 @@ private slots:
             QVERIFY2(haveIndices.contains(i), qPrintable(i + " missing from " + haveIndices.join(',')));
         QCOMPARE(stamps, QStringList({"blacklist 1.0", "cat 1.0", "correzionifree 1.0", "garafree 1.0", "girifree 1.0",
                                       "girigarafree 1.0", "karttransp 1.0", "linktransp 1.0", "nomi 1.0",
-                                      "passaggigarafree 1.0", "penalitagarafree 1.0", "resumefree 1.0"}));
+                                      "passaggigarafree 1.0", "penalitagarafree 1.0", "resumefree 1.0",
+                                      "schedulefree 1.0", "sessionresultsfree 1.0"}));
     }
 
     void oldLapTableUpgraded_data() { freshSchema_data(); }

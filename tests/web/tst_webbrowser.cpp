@@ -2,7 +2,8 @@
 // decoder simulator, with its web pages on loopback; Debian's Chromium opens
 // the live page at phone size through a link the test can cut. Laps appear,
 // a name with markup shows as text, and after the cut the page has every lap
-// the station stored, none twice.
+// the station stored, none twice; the current session of the day's schedule
+// heads the pages.
 //
 // KESTRINO_WEB_SCREENSHOTS=<folder> keeps a screenshot of each page there.
 
@@ -257,6 +258,43 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.querySelectorAll('#standings tbody tr').length === 2"));
         QCOMPARE(browser.Evaluate(QString::fromLatin1(kartsShown).arg("#standings")).toString(), "7|-");
         browser.KeepScreenshot("race-karts");
+    }
+
+    // The current session of the day's schedule above the laps and the
+    // race standings, its clock running on the phone, its changes live.
+    void sessionOnThePhones()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        ScheduledSession practice;
+        practice.name = "Libere 1";
+        practice.minutes = 10;
+        ScheduledSession race;
+        race.name = "Finale";
+        race.kind = SessionKind::Race;
+        race.minutes = 0;
+        race.laps = 12;
+        QVERIFY(s.runtime->schedule().SetSessions({practice, race}));
+        QVERIFY(s.db->queries.WaitAnswered());
+        HeadlessChromium browser(scratch.filePath("profile-session"));
+        QVERIFY(browser.Ready());
+        browser.PhoneScreen();
+        QVERIFY(browser.Open(s.Url("/")));
+        const char *banner = "document.getElementById('session').textContent";
+        QVERIFY(browser.AwaitTrue("document.getElementById('session').textContent === 'Libere 1 · Practice · next · 10 min · then Finale'"));
+        QVERIFY(s.runtime->schedule().StartNext());
+        QVERIFY2(browser.AwaitTrue("/^Libere 1 · Practice · running · 0?9:5\\d left · then Finale$/"
+                                   ".test(document.getElementById('session').textContent)"),
+                 qPrintable(browser.Evaluate(banner).toString()));
+        // The phone's own clock moves it on.
+        const QString before = browser.Evaluate(banner).toString();
+        QVERIFY(browser.AwaitTrue(QStringLiteral("document.getElementById('session').textContent !== '%1'").arg(before)));
+        browser.KeepScreenshot("session-live");
+        QVERIFY(browser.Open(s.Url("/race")));
+        QVERIFY(browser.AwaitTrue("document.getElementById('session').textContent.startsWith('Libere 1 · Practice · running')"));
+        QVERIFY(s.runtime->schedule().StopSession(0));
+        QVERIFY(browser.AwaitTrue("document.getElementById('session').textContent === 'Finale · Race · next · 12 laps'"));
+        browser.KeepScreenshot("session-race");
     }
 
     // A race timed through the station with its penalties: the added time

@@ -1,7 +1,8 @@
 // The live page's WebSocket with real sockets on loopback and passings
 // through the station: laps reach a viewer numbered without holes, a viewer
 // that comes back gets exactly what it missed, the number of viewers is
-// bounded and a viewer that stops reading is dropped.
+// bounded and a viewer that stops reading is dropped; the current session
+// of the day's schedule reaches it too.
 
 #include "WebStation.h"
 #include "support/LoopbackReader.h"
@@ -136,6 +137,73 @@ private slots:
         QCOMPARE(laps, (QStringList{"1=30000", "2=15000", "3=15000", "4=30000"}));
         const qint64 snapshot = v.messages[0]["seq"].toInteger(); // numbered on from it, without holes
         QCOMPARE(v.Sequence(), Range(snapshot + 1, snapshot + v.messages.size() - 1));
+    }
+
+    // The current session of the day's schedule, where the board and the
+    // phones read it: in the snapshot, in a "session" message at each
+    // change (not at every tick of its clock), and at /api/session.
+    void sessionFollowsTheSchedule()
+    {
+        WebStation s(500, LiveTiming::DefaultViewerBacklog, 20);
+        QVERIFY(s.port);
+        const auto sessionOf = [&s] {
+            const QJsonObject answer = QJsonDocument::fromJson(s.Request("/api/session").body).object();
+            return answer.value("session");
+        };
+        QVERIFY(sessionOf().isNull()); // an empty day
+        ScheduledSession practice;
+        practice.name = "Libere";
+        practice.minutes = 10;
+        ScheduledSession race;
+        race.name = "Finale";
+        race.kind = SessionKind::Race;
+        QVERIFY(s.runtime->schedule().SetSessions({practice, race}));
+        QVERIFY(s.db->queries.WaitAnswered());
+        Viewer v(s.port);
+        QVERIFY(v.Connected());
+        v.Hello(0, {});
+        QVERIFY(v.AwaitCount(1));
+        const QJsonObject before = v.messages[0]["session"].toObject();
+        QCOMPARE(before["name"], "Libere");
+        QCOMPARE(before["state"], "pending");
+        QCOMPARE(before["next"], "Finale");
+        QVERIFY(before["remainingMs"].isNull());
+
+        QVERIFY(s.runtime->schedule().StartNext());
+        s.Pass(5);
+        s.Pass(5); // 30 s: his first lap of the session
+        const auto sessionMessages = [&v] {
+            QList<QJsonObject> out;
+            for (const QJsonObject &m : v.messages)
+                if (m["type"] == "session")
+                    out << m["session"].toObject();
+            return out;
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<QJsonObject> m = sessionMessages();
+            return !m.isEmpty() && !m.last()["standings"].toArray().isEmpty() &&
+                   m.last()["standings"].toArray()[0].toObject()["laps"] == 1;
+        }, 5000));
+        const QJsonObject running = sessionMessages().last();
+        QCOMPARE(running["kind"], "practice");
+        QCOMPARE(running["state"], "running");
+        QVERIFY(running["remainingMs"].toInteger() > 590000 && running["remainingMs"].toInteger() <= 600000);
+        const QJsonObject first = running["standings"].toArray()[0].toObject();
+        QCOMPARE(first["transp"], 5);
+        QCOMPARE(first["best"], "30.000");
+        const QJsonObject asked = sessionOf().toObject();
+        QCOMPARE(asked["state"], "running");
+        QCOMPARE(asked["standings"].toArray().size(), 1);
+
+        // The clock runs on its own: no message while nothing changes.
+        const qsizetype told = sessionMessages().size();
+        s.runtime->schedule().Tick();
+        QTest::qWait(100);
+        QCOMPARE(sessionMessages().size(), told);
+
+        QVERIFY(s.runtime->schedule().StopSession(0));
+        QVERIFY(QTest::qWaitFor([&] { return sessionMessages().last()["name"] == "Finale"; }, 5000));
+        QCOMPARE(sessionMessages().last()["state"], "pending");
     }
 
     // Reconnecting with the last number seen brings exactly the messages

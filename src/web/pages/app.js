@@ -74,6 +74,49 @@ function setupFollowForm(onChange) {
   });
 }
 
+// --- the current session of the day's schedule, on every page ---
+
+const SessionKinds = { practice: 'Practice', qualifying: 'Qualifying', race: 'Race' };
+const SessionStates = {
+  pending: 'next', waiting: 'starts in', running: 'running', ending: 'chequered flag', done: 'done', skipped: 'skipped',
+};
+
+function clockText(ms) {
+  const s = Math.max(0, Math.round(ms / 1000));
+  const two = (n) => String(n).padStart(2, '0');
+  return (s >= 3600 ? Math.floor(s / 3600) + ':' : '') + two(Math.floor(s / 60) % 60) + ':' + two(s % 60);
+}
+
+// The line under the status: name, kind, state and what is left. Its clock
+// runs on the phone from what the station last said.
+function sessionBanner() {
+  const box = document.getElementById('session');
+  let session = null;
+  let heardAt = 0;
+  function paint() {
+    if (!box) return;
+    box.hidden = !session;
+    if (!session) return;
+    const since = Date.now() - heardAt;
+    const moving = session.state === 'running' || session.state === 'ending';
+    const parts = [session.name, SessionKinds[session.kind] || session.kind];
+    let state = SessionStates[session.state] || session.state;
+    if (session.state === 'waiting' && session.pauseLeftMs !== null) state += ' ' + clockText(session.pauseLeftMs - since);
+    parts.push(state);
+    if (moving && session.remainingMs !== null) parts.push(clockText(session.remainingMs - since) + ' left');
+    if (moving && session.laps > 0) parts.push('lap ' + session.leaderLaps + ' of ' + session.laps);
+    if (session.state === 'pending' || session.state === 'waiting') {
+      if (session.minutes > 0) parts.push(session.minutes + ' min');
+      if (session.laps > 0) parts.push(session.laps + ' laps');
+    }
+    if (session.next) parts.push('then ' + session.next);
+    box.textContent = parts.join(' · ');
+    box.dataset.state = session.state;
+  }
+  setInterval(paint, 1000);
+  return (s) => { session = s || null; heardAt = Date.now(); paint(); };
+}
+
 // --- the live socket: numbered messages, catch-up after a drop ---
 
 function connectLive(handlers) {
@@ -249,11 +292,13 @@ function livePage() {
   }
 
   setupFollowForm(render);
+  const showSession = sessionBanner();
   connectLive({
-    snapshot(m) { laps.clear(); m.laps.forEach(addLap); showRecords(m.records); render(); },
+    snapshot(m) { laps.clear(); m.laps.forEach(addLap); showRecords(m.records); showSession(m.session); render(); },
     lap(m) { addLap(m.lap); render(); },
     laps(m) { laps.clear(); m.laps.forEach(addLap); render(); }, // laps corrected
     records(m) { showRecords(m.records); },
+    session(m) { showSession(m.session); },
   });
 }
 
@@ -427,7 +472,12 @@ function racePage() {
   setupFollowForm(refresh);
   setInterval(tick, 1000);
   setInterval(() => { if (race && race.state === 'running') refresh(); }, 5000);
-  connectLive({ snapshot: refresh, race: refresh });
+  const showSession = sessionBanner();
+  connectLive({
+    snapshot(m) { showSession(m.session); refresh(); },
+    race: refresh,
+    session(m) { showSession(m.session); },
+  });
 }
 
 // The board has a script of its own (board.js), loaded after this one.

@@ -177,6 +177,8 @@ function boardPage() {
     if (board && board.race && board.session.running) {
       const shown = raceClock(board.race, fetchedAt);
       raceBox.textContent = shown.left ? `${shown.clock} · ${shown.left}` : shown.clock;
+    } else if (board && board.session.startsInMs !== undefined) {
+      raceBox.textContent = 'Starts in ' + clock(board.session.startsInMs - (Date.now() - fetchedAt)).slice(3);
     } else {
       raceBox.textContent = '';
     }
@@ -210,6 +212,7 @@ function boardPage() {
     },
     records(m) { records = m.records; refresh(); },
     race: refresh,
+    session: refresh,
   });
   setInterval(() => { ++tickCount; render(); }, 1000);
   setInterval(refresh, BoardRefreshMs);

@@ -64,14 +64,14 @@ BoardSession CurrentSession(const QList<LapRow> &dayLaps, const SessionStatus &s
             s.laps = dayLaps;
             return s;
         }
-        s.scheduled = schedule.standings;
-        // The laps since it began, for the last lap of each kart.
-        if (s.running) {
-            const QDateTime from = now.addMSecs(-schedule.elapsedMs);
+        // The laps since it began: each kart's last lap, and the standings
+        // while the schedule's own have nobody yet (laps it did not time).
+        if (s.running)
             for (const LapRow &row : dayLaps)
-                if (row.data >= from)
+                if (row.data >= schedule.started)
                     s.laps.append(row);
-        }
+        if (!schedule.standings.isEmpty() || !s.running)
+            s.scheduled = schedule.standings;
         return s;
     }
     if (raceOn) {

@@ -36,7 +36,8 @@ struct BoardSession {
     // A practice's laps, newest first; the day's, for a race.
     QList<LapRow> laps;
     // A practice or qualifying of the schedule: its standings as the
-    // schedule keeps them.
+    // schedule keeps them (none while they have nobody and it runs: the
+    // board ranks its laps then).
     std::optional<QList<SessionResult>> scheduled;
     int64_t startsInMs = -1; // the schedule's next session starts by itself in
 };

@@ -203,6 +203,28 @@ private slots:
         QCOMPARE(Standings(results), "7 1 59.500 - - | 12 2 1:00.500 - +01.000");
     }
 
+    // A qualifying of the day's schedule under way whose own standings have
+    // nothing yet (laps the station did not time itself): the board names it
+    // and ranks only the laps since it started, whatever came before.
+    void scheduledSessionLapsSinceItStarted()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        StoreLaps(s, "12@11:50:00=58000 7@11:50:30=63000");
+        ScheduledSession qualifying;
+        qualifying.name = "Qualifica A";
+        qualifying.kind = SessionKind::Qualifying;
+        QVERIFY(s.runtime->schedule().SetSessions({qualifying}));
+        QVERIFY(s.db->queries.WaitAnswered());
+        QCOMPARE(Json(s.Request("/api/board"))["session"].toObject()["title"].toString(), QString("Free practice"));
+        QVERIFY(s.runtime->schedule().StartNext()); // at 12:00
+        StoreLaps(s, "12@12:01:00=61000 7@12:01:30=60500");
+        const QJsonObject board = Json(s.Request("/api/board"));
+        QCOMPARE(board["session"].toObject()["title"].toString(), QString("Qualifica A"));
+        QCOMPARE(board["session"].toObject()["running"].toBool(), true);
+        QCOMPARE(Standings(board), QString("7 1 1:00.500 1:00.500 - | 12 1 1:01.000 1:01.000 +00.500"));
+    }
+
     // The day's best laps: one per kart (a tie of its own best is listed
     // once), fastest first, at most the board's ten, no disabled kart.
     void dayBest()

@@ -23,11 +23,22 @@
 
 inline QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
 
+// What a click asked of the store (a page's rows, a lap action) is done
+// and shown, as the operator sees it a moment later: the window asks on the
+// store's queries thread and waits for the answer a moment only.
+inline void AfterTheStore()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<TFormMain *>(w))
+            QVERIFY(main->station().store().queries.WaitAnswered());
+}
+
 inline void ClickTab(TFormMain &main, int page)
 {
     QTabBar *bar = Pages(main)->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
     QCOMPARE(Pages(main)->currentIndex(), page);
+    AfterTheStore();
 }
 
 template <typename W> W *Child(TFormMain &main, const char *name)
@@ -64,6 +75,7 @@ inline void ClickItem(QMenu *menu, QAction *action)
     else
         action->trigger();
     menu->close();
+    AfterTheStore();
 }
 
 // The menu of the menu bar that holds the action, opened by a click on its

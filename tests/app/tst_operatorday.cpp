@@ -216,6 +216,7 @@ private slots:
             QTest::mouseClick(dialog->LMDButton2, Qt::LeftButton);
         });
         QTest::mouseClick(Child<QPushButton>(main, "BUT_cancella"), Qt::LeftButton);
+        AfterTheStore();
         QVERIFY(s.prompts.questions.last().startsWith("Cancellare tutti i giri in data "));
         QCOMPARE(s.db->laps.LapTableCount(), 0);
         QCOMPARE(main.lapModel()->rowCount(), 0);

@@ -380,6 +380,7 @@ SessionStatus ScheduleRunner::Current() const
     status.state = s.state;
     status.minutes = s.minutes;
     status.laps = s.laps;
+    status.started = s.started;
     const uint32_t now = clock.tick();
     if (s.Active()) {
         if (s.kind == SessionKind::Race) {

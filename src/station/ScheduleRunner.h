@@ -35,6 +35,7 @@ struct SessionStatus {
     SessionState state = SessionState::Pending;
     int minutes = 0;
     int laps = 0;
+    QDateTime started;       // PC time; invalid before
     int64_t elapsedMs = 0;   // since its start; 0 before
     int64_t remainingMs = -1; // of its time limit; -1: none
     int32_t leaderLaps = 0;

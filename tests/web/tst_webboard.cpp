@@ -173,6 +173,58 @@ private slots:
         QCOMPARE(board.contains("race"), kind == "race");
     }
 
+    // A session of the day's schedule: the board follows it by its name,
+    // with the schedule's standings and each kart's last lap; stopped, it
+    // stays as the results.
+    void scheduledSession()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        ScheduleRunner &runner = s.runtime->schedule();
+        ScheduledSession libere;
+        libere.name = QStringLiteral("Libere 1");
+        libere.kind = SessionKind::Practice;
+        QVERIFY(runner.SetSessions({libere}));
+        QVERIFY(s.db->queries.WaitAnswered());
+        QVERIFY(runner.StartSession(0));
+        for (const auto &[transp, ms] : {std::pair{12, 1000}, {7, 2000}, {12, 62000}, {7, 61500}, {12, 122500}})
+            s.runtime->OnPassing(PassingAt(FinishLine, transp, ms));
+        QVERIFY(s.db->journal.WaitWritten());
+        const QJsonObject board = Json(s.Request("/api/board"));
+        QCOMPARE(board["session"]["title"], "Libere 1");
+        QCOMPARE(board["session"]["kind"], "practice");
+        QCOMPARE(board["session"]["running"], true);
+        QCOMPARE(Standings(board), "7 1 59.500 59.500 - | 12 2 1:00.500 1:00.500 +01.000");
+
+        QVERIFY(runner.StopSession(0));
+        const QJsonObject results = Json(s.Request("/api/board"));
+        QCOMPARE(results["session"]["title"], "Libere 1");
+        QCOMPARE(results["session"]["running"], false);
+        QCOMPARE(Standings(results), "7 1 59.500 - - | 12 2 1:00.500 - +01.000");
+    }
+
+    // A qualifying of the day's schedule under way whose own standings have
+    // nothing yet (laps the station did not time itself): the board names it
+    // and ranks only the laps since it started, whatever came before.
+    void scheduledSessionLapsSinceItStarted()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        StoreLaps(s, "12@11:50:00=58000 7@11:50:30=63000");
+        ScheduledSession qualifying;
+        qualifying.name = "Qualifica A";
+        qualifying.kind = SessionKind::Qualifying;
+        QVERIFY(s.runtime->schedule().SetSessions({qualifying}));
+        QVERIFY(s.db->queries.WaitAnswered());
+        QCOMPARE(Json(s.Request("/api/board"))["session"].toObject()["title"].toString(), QString("Free practice"));
+        QVERIFY(s.runtime->schedule().StartNext()); // at 12:00
+        StoreLaps(s, "12@12:01:00=61000 7@12:01:30=60500");
+        const QJsonObject board = Json(s.Request("/api/board"));
+        QCOMPARE(board["session"].toObject()["title"].toString(), QString("Qualifica A"));
+        QCOMPARE(board["session"].toObject()["running"].toBool(), true);
+        QCOMPARE(Standings(board), QString("7 1 1:00.500 1:00.500 - | 12 1 1:01.000 1:01.000 +00.500"));
+    }
+
     // The day's best laps: one per kart (a tie of its own best is listed
     // once), fastest first, at most the board's ten, no disabled kart.
     void dayBest()

@@ -130,10 +130,10 @@ class TstTrackDay : public QObject {
     // Every board follows the practice or qualifying under way; each
     // kept as it is then.
     static bool BoardsFollow(const std::vector<std::unique_ptr<Board>> &boards, const QString &title,
-                             const ScheduleRunner &runner, const QString &picture)
+                             const QString &kind, const ScheduleRunner &runner, const QString &picture)
     {
         for (const auto &b : boards) {
-            ExpectBoardFollows(*b, title, "practice", runner);
+            ExpectBoardFollows(*b, title, kind, runner);
             if (QTest::currentTestFailed())
                 return false;
             b->Keep(picture);
@@ -221,7 +221,7 @@ private slots:
         QVERIFY2(page->LAB_sessione->text().startsWith("Prove libere"), qPrintable(page->LAB_sessione->text()));
         sim.Command("start");
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().standings.size() == Karts, 20000);
-        if (!BoardsFollow(boards, "Prove libere", runner, "practice"))
+        if (!BoardsFollow(boards, "Prove libere", "practice", runner, "practice"))
             return;
         Picture(&main, "schedule-practice");
 
@@ -246,7 +246,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().state == SessionState::Running && runner.Current().name == "Qualifica",
                                  15000);
         QTRY_VERIFY_WITH_TIMEOUT(runner.Current().standings.size() == Karts, 20000);
-        if (!BoardsFollow(boards, "Qualifica", runner, "qualifying"))
+        if (!BoardsFollow(boards, "Qualifica", "qualifying", runner, "qualifying"))
             return;
 
         // Its results make the race's grid, the two fastest swapped.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -22,11 +23,22 @@
 
 inline QTabWidget *Pages(TFormMain &main) { return main.findChild<QTabWidget *>(QStringLiteral("LMDPageControl2")); }
 
+// What a click asked of the store (a page's rows, a lap action) is done
+// and shown, as the operator sees it a moment later: the window asks on the
+// store's queries thread and waits for the answer a moment only.
+inline void AfterTheStore()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *main = qobject_cast<TFormMain *>(w))
+            QVERIFY(main->station().store().queries.WaitAnswered());
+}
+
 inline void ClickTab(TFormMain &main, int page)
 {
     QTabBar *bar = Pages(main)->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
     QCOMPARE(Pages(main)->currentIndex(), page);
+    AfterTheStore();
 }
 
 template <typename W> W *Child(TFormMain &main, const char *name)
@@ -63,6 +75,7 @@ inline void ClickItem(QMenu *menu, QAction *action)
     else
         action->trigger();
     menu->close();
+    AfterTheStore();
 }
 
 // The menu of the menu bar that holds the action, opened by a click on its
@@ -91,6 +104,17 @@ inline void Picture(QWidget *widget, const QString &name)
         return;
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The sheet just printed, kept beside the pictures.
+inline void KeepSheet(const QString &pdf, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KESTRINO_GUIDE_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QFile::remove(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    QFile::copy(pdf, QDir(folder).filePath(name + QStringLiteral(".pdf")));
 }
 
 // Runs `step` on the modal dialog the next click opens, once it is shown.

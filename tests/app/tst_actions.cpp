@@ -114,6 +114,7 @@ private slots:
         QVERIFY(SelectTransponder(main, 12));
         s.prompts.answer = answer;
         main.lapMenus()->LMDPopupMenu1->findChild<QAction *>(action)->trigger();
+        QVERIFY(s.db->queries.WaitAnswered());
         QCOMPARE(s.prompts.questions, QStringList{question});
         QStringList black;
         for (int32_t t : s.db->drivers.BlacklistRows())
@@ -145,6 +146,7 @@ private slots:
         QVERIFY(SelectTransponder(main, 12));
         s.prompts.texts = {typed};
         main.lapMenus()->ACT_nome->trigger();
+        QVERIFY(s.db->queries.WaitAnswered());
         const DriverInfo d = s.db->drivers.LookupDriver(12);
         QCOMPARE(d.cognome, cognome);
         QCOMPARE(d.nome, nome);
@@ -156,6 +158,7 @@ private slots:
         QVERIFY(s.db);
         AddLap(*s.db, 12, 1, "", "", QDateTime::currentDateTime());
         s.runtime->actions().SaveDriverName(34, "Rossi", "Mario");
+        QVERIFY(s.db->queries.WaitAnswered());
         TFormMain main(*s.runtime, s.prompts);
         s.prompts.texts = {"rossi MARIO"};
         s.prompts.answer = false;
@@ -206,6 +209,7 @@ private slots:
         s.prompts.pitAt = at;
         s.prompts.answer = true;
         main.lapMenus()->ACT_pitInExecute(1);
+        QVERIFY(s.db->queries.WaitAnswered());
         QVERIFY(s.prompts.questions.last().startsWith("12\nConfermi l'inserimento di un Pit IN alle ore: "));
         const std::optional<LapRow> pit = s.db->laps.Q_findTransp(12);
         QVERIFY(pit && pit->tipo == 1);

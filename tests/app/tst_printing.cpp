@@ -75,6 +75,7 @@ private slots:
             QTest::qWait(20); // laps of 0 ms are no laps
             finish.write("@12\r\n@13\r\n");
             QTRY_COMPARE(main.lapModel()->rowCount(), 2 * (i + 1));
+            QVERIFY(s.db->journal.WaitWritten()); // the window shows a row before the table has it
         }
         scanner.write("12\r\n");
         QTRY_COMPARE(PdfFiles(printed), QStringList{"Rgiricont-1.pdf"});
@@ -124,6 +125,7 @@ private slots:
 
         finish.write("@14\r\n");
         QTRY_COMPARE(main.lapModel()->rowCount(), 3);
+        QVERIFY(s.db->journal.WaitWritten()); // the window shows a row before the table has it
         QVERIFY(!mode.raceRunning);
         QCOMPARE(s.db->races.RaceRows(RaceOrder::ByLaps).size(), 1);
 
@@ -174,6 +176,7 @@ private slots:
 
         finish.write("@12\r\n@13\r\n");
         QTRY_COMPARE(main.lapModel()->rowCount(), 2);
+        QVERIFY(s.db->journal.WaitWritten()); // the window shows a row before the table has it
         QVERIFY(mode.raceRunning);
         for (int lap = 0; lap < 2; ++lap) {
             for (const char *crossing : {"@13\r\n", "@12\r\n"}) {
@@ -181,6 +184,7 @@ private slots:
                 finish.write(crossing);
             }
             QTRY_COMPARE(main.lapModel()->rowCount(), 2 * (lap + 2));
+            QVERIFY(s.db->journal.WaitWritten()); // the window shows a row before the table has it
         }
         QTRY_VERIFY(!mode.raceRunning);
         QStringList names;

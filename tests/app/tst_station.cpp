@@ -129,8 +129,10 @@ private slots:
 
         finish.write("@12\r\n");
         QTRY_COMPARE(main.lapModel()->rowCount(), 1);
+        QVERIFY(s.db->journal.WaitWritten()); // the window shows a row before the table has it
         finish.write("@12\r\n");
         QTRY_COMPARE(main.lapModel()->rowCount(), 2);
+        QVERIFY(s.db->journal.WaitWritten()); // the window shows a row before the table has it
         const QList<RaceRow> standings = s.db->races.RaceRows(RaceOrder::ByLaps);
         QCOMPARE(standings.size(), 1);
         QCOMPARE(standings[0].nGiro, 1);

@@ -317,6 +317,7 @@ private slots:
         // Read again, the row written without a name shows the driver's; the
         // row written with a name keeps it (a rented transponder changes hands).
         main.lapPages()->refreshAction()->trigger(); // F5, the key is tried above
+        AfterTheStore();
         const LapTableModel *all = main.lapModel();
         const auto nameOf = [all](int32_t idx) {
             const int row = all->RowOfIdx(idx);
@@ -549,6 +550,7 @@ private slots:
                 dialog->accept();
             });
             QTest::mouseClick(Child<QPushButton>(main, "BUT_cancella"), Qt::LeftButton);
+            AfterTheStore();
         } else {
             QTest::mouseClick(Child<QCheckBox>(main, "CHB_pagato"), Qt::LeftButton);
             QVERIFY(main.station().raceSettings().onlyRegistered);

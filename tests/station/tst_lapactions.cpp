@@ -74,12 +74,17 @@ private slots:
     {
         LapActions &a = station->actions();
         a.Disable(12);
+        QVERIFY(db->queries.WaitAnswered());
         a.Disable(12);
+        QVERIFY(db->queries.WaitAnswered());
         a.Disable(34);
+        QVERIFY(db->queries.WaitAnswered());
         QCOMPARE(db->drivers.BlacklistRows(), (QList<int32_t>{12, 34}));
         a.Enable(12);
+        QVERIFY(db->queries.WaitAnswered());
         QCOMPARE(db->drivers.BlacklistRows(), QList<int32_t>{34});
         a.EnableAll();
+        QVERIFY(db->queries.WaitAnswered());
         QVERIFY(db->drivers.BlacklistRows().isEmpty());
     }
 
@@ -103,6 +108,7 @@ private slots:
         QCOMPARE(scoreboard.Take(2).value(1), FeedGreeting());
         station->actions().DeleteLaps(date.isValid() ? std::optional<QDate>(date) : std::nullopt,
                                       upTo.isValid() ? std::optional<QDate>(upTo) : std::nullopt);
+        QVERIFY(db->queries.WaitAnswered());
         QCOMPARE(Rows(*db), left);
         // The lap counters go on from what is left.
         const TransponderTable &table = station->timing().state.transponderTable;
@@ -118,6 +124,7 @@ private slots:
     void transponderLapsGoAndItsNextLapIsOne()
     {
         station->actions().DeleteTransponderLaps(12);
+        QVERIFY(db->queries.WaitAnswered());
         QCOMPARE(Rows(*db), QStringList{"34/1@14"});
         QCOMPARE(station->timing().state.transponderTable.at(12).lapCount, 0);
     }
@@ -160,6 +167,7 @@ private slots:
             }
             else
                 a.EnableAll();
+            QVERIFY(db->queries.WaitAnswered());
         }
         QList<TDatiRecord> records;
         if (!holder.isEmpty())
@@ -181,7 +189,9 @@ private slots:
         QFETCH(QString, cognome);
         QFETCH(QString, nome);
         station->actions().SaveDriverName(77, "Old", "Name");
+        QVERIFY(db->queries.WaitAnswered());
         station->actions().SaveDriverName(77, cognome, nome);
+        QVERIFY(db->queries.WaitAnswered());
         const DriverInfo d = db->drivers.LookupDriver(77);
         QCOMPARE(d.cognome, cognome);
         QCOMPARE(d.nome, nome);
@@ -196,6 +206,7 @@ private slots:
         const TransponderTable before = station->timing().state.transponderTable;
         const QDateTime at(Day1, QTime(17, 30, 5));
         station->actions().InsertManualPit(12, 1, at);
+        QVERIFY(db->queries.WaitAnswered());
         const std::optional<LapRow> pit = db->laps.Q_findTransp(12);
         QVERIFY(pit);
         QCOMPARE(pit->tipo, int16_t(1));
@@ -208,6 +219,7 @@ private slots:
         net->SendLap(next);
         QCOMPARE(scoreboard.Take(1), QList<QByteArray>{EncodeLapMessage(next, 1)});
         station->actions().DeletePit(pit->idx);
+        QVERIFY(db->queries.WaitAnswered());
         QCOMPARE(Rows(*db).size(), 3);
     }
 };

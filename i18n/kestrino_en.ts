@@ -964,6 +964,10 @@
         </translation>
     </message>
     <message>
+        <source>+1 giro</source>
+        <translation>+1 lap</translation>
+    </message>
+    <message>
         <source>Prove libere</source>
         <translation>Practice</translation>
     </message>

@@ -23,9 +23,13 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcMain)
 
 namespace {
+// A transponder's number fits; a kart with its transponder widens the column.
+constexpr int TransponderColumnWidth = 72;
 enum StandingsColumn { ColPos, ColTransp, ColCognome, ColNome, ColGiri, ColTotale, ColGiro, ColBest, ColCateg,
                        ColHits, ColStrength, ColBattery, ColPenalita, StandingsColumns };
 
@@ -179,7 +183,7 @@ void RacePage::BuildControls()
     XDBGrid6->verticalHeader()->hide();
     XDBGrid6->verticalHeader()->setDefaultSectionSize(24);
     XDBGrid6->setWordWrap(false);
-    const int widths[StandingsColumns] = {40, 72, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60, 120};
+    const int widths[StandingsColumns] = {40, TransponderColumnWidth, 130, 110, 44, 110, 104, 104, 70, 44, 66, 60, 120};
     for (int c = 0; c < StandingsColumns; ++c)
         XDBGrid6->setColumnWidth(c, widths[c]);
     // The penalties change the laps and the total: shown beside them.
@@ -491,5 +495,10 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
         }
         items[ColPos]->setData(Runner{r.transp, r.kart}.Key(), Qt::UserRole);
         standings->appendRow(items);
+    }
+    // "Kart 7 (44)" is wider than a transponder's number: shown whole.
+    if (db.settings.numeriKart) {
+        XDBGrid6->resizeColumnToContents(ColTransp);
+        XDBGrid6->setColumnWidth(ColTransp, std::max(TransponderColumnWidth, XDBGrid6->columnWidth(ColTransp)));
     }
 }

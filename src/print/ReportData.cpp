@@ -98,6 +98,8 @@ QString RaceGap(int laps, const std::optional<int32_t> &total, int leaderLaps, c
 {
     if (laps == leaderLaps && total && leaderTotal)
         return QStringLiteral("+") + FormatLapTime(false, false, std::max(0, *total - *leaderTotal));
+    if (laps == leaderLaps - 1)
+        return QCoreApplication::translate("ReportData", "+1 giro");
     if (laps < leaderLaps)
         return QCoreApplication::translate("ReportData", "+%n giri", nullptr, leaderLaps - laps);
     return {};

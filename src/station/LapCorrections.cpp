@@ -71,7 +71,16 @@ void LapCorrections::CorrectRaceCrossings(std::vector<RaceCrossing> &crossings) 
             missed.data = missed.data.addMSecs(-before);
             missed.hits = -1; // no loop read it
             missed.strength = -1;
-            crossings.insert(at, missed);
+            // In its place in time among the other racers' crossings: one
+            // put in before the flag finishes nobody's race at it.
+            auto place = at;
+            while (place != crossings.begin()) {
+                const auto before = std::prev(place);
+                if (before->raceMs <= missed.raceMs || core.race.RunnerOfCrossing(*before).Key() == c.transp)
+                    break;
+                place = before;
+            }
+            crossings.insert(place, missed);
             break;
         }
         case LapCorrection::MergeLaps:

@@ -42,19 +42,42 @@ QJsonObject Who(const LapRow &row)
     QJsonObject o{{QStringLiteral("transponder"), row.transp},
                   {QStringLiteral("name"), WebDriverName(row.cognome, row.nome, row.transp)},
                   {QStringLiteral("category"), row.categ}};
-    if (row.kart > 0)
-        o.insert(QStringLiteral("kart"), row.kart);
+    PutKart(o, row.kart);
     return o;
 }
 
 } // namespace
 
-BoardSession CurrentSession(const QList<LapRow> &dayLaps, bool raceOn, const std::optional<QDateTime> &raceEnd,
-                            const QDateTime &now)
+BoardSession CurrentSession(const QList<LapRow> &dayLaps, const SessionStatus &schedule, bool raceOn,
+                            const std::optional<QDateTime> &raceEnd, const QDateTime &now)
 {
     BoardSession s;
+    const SessionState state = schedule.state;
+    if (schedule.any && state != SessionState::Pending && state != SessionState::Skipped) {
+        s.title = schedule.name;
+        s.kindName = SessionKindName(schedule.kind);
+        s.running = state == SessionState::Running || state == SessionState::Ending;
+        if (state == SessionState::Waiting)
+            s.startsInMs = schedule.pauseLeftMs;
+        if (schedule.kind == SessionKind::Race) {
+            s.kind = BoardSession::Kind::Race;
+            s.laps = dayLaps;
+            return s;
+        }
+        // The laps since it began: each kart's last lap, and the standings
+        // while the schedule's own have nobody yet (laps it did not time).
+        if (s.running)
+            for (const LapRow &row : dayLaps)
+                if (row.data >= schedule.started)
+                    s.laps.append(row);
+        if (!schedule.standings.isEmpty() || !s.running)
+            s.scheduled = schedule.standings;
+        return s;
+    }
     if (raceOn) {
         s.kind = BoardSession::Kind::Race;
+        s.kindName = QStringLiteral("race");
+        s.title = QStringLiteral("Race");
         s.running = true;
         s.laps = dayLaps;
         return s;
@@ -72,6 +95,8 @@ BoardSession CurrentSession(const QList<LapRow> &dayLaps, bool raceOn, const std
     }
     if (s.laps.isEmpty() && raceEnd) {
         s.kind = BoardSession::Kind::Race;
+        s.kindName = QStringLiteral("race");
+        s.title = QStringLiteral("Race");
         s.laps = dayLaps;
         return s;
     }
@@ -123,6 +148,33 @@ QJsonArray PracticeStandings(const QList<LapRow> &laps, int minimumLapMs)
         o.insert(QStringLiteral("lastMs"), MsOrNull(k.last));
         o.insert(QStringLiteral("lastCut"), k.last && *k.last < minimumLapMs);
         o.insert(QStringLiteral("gap"), i > 0 && k.best && fastest ? BehindText(0, *k.best - *fastest) : QString());
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonArray ScheduledStandings(const QList<SessionResult> &results, const QList<LapRow> &laps, int minimumLapMs)
+{
+    QJsonArray out;
+    const std::optional<int32_t> fastest = results.isEmpty() ? std::nullopt : results.first().best;
+    for (const SessionResult &r : results) {
+        const int32_t key = Runner{r.transp, r.kart}.Key();
+        const auto newest = std::find_if(laps.begin(), laps.end(), [key](const LapRow &row) {
+            return RunnerKey(row) == key && row.tipo == 0 && ShownTime(row.tempo);
+        });
+        const std::optional<int32_t> last = newest == laps.end() ? std::nullopt : ShownTime(newest->tempo);
+        QJsonObject o{{QStringLiteral("position"), r.pos},
+                      {QStringLiteral("transponder"), r.transp},
+                      {QStringLiteral("name"), WebDriverName(r.cognome, r.nome, r.transp)},
+                      {QStringLiteral("category"), r.categ},
+                      {QStringLiteral("laps"), r.laps},
+                      {QStringLiteral("best"), TimeOrNull(r.best)},
+                      {QStringLiteral("bestMs"), MsOrNull(r.best)},
+                      {QStringLiteral("last"), TimeOrNull(last)},
+                      {QStringLiteral("lastMs"), MsOrNull(last)},
+                      {QStringLiteral("lastCut"), last && *last < minimumLapMs},
+                      {QStringLiteral("gap"), r.pos > 1 && r.best && fastest ? BehindText(0, *r.best - *fastest) : QString()}};
+        PutKart(o, r.kart);
         out.append(o);
     }
     return out;

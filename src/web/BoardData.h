@@ -5,12 +5,12 @@
 // newest lap and the day's best laps. This file answers it from rows the web
 // has read.
 //
-// Which session is current is decided here, in CurrentSession, unless a
-// session of the day's schedule runs (WebApi::Board then takes its name and
-// its laps): a race while one runs, and its results until the karts go out
-// for free laps again; otherwise free practice, the laps since the track
-// was last quiet.
+// Which session is current is decided here, in CurrentSession, and nowhere
+// else: the day's schedule's session once one has begun; without one, a race
+// while one runs, and its results until the karts go out for free laps
+// again; otherwise free practice, the laps since the track was last quiet.
 
+#include "station/ScheduleRunner.h"
 #include "store/LapStore.h"
 
 #include <QDateTime>
@@ -28,17 +28,29 @@ constexpr int64_t BoardQuietMs = 3 * 60 * 1000;
 struct BoardSession {
     enum class Kind { Practice, Race };
     Kind kind = Kind::Practice;
+    QString kindName = QStringLiteral("practice"); // or "qualifying", "race"
+    QString title = QStringLiteral("Free practice");
     // Karts on track or a race under way; when false the board shows its
     // rotation of pages, the session's standings among them as results.
     bool running = false;
     // A practice's laps, newest first; the day's, for a race.
     QList<LapRow> laps;
+    // A practice or qualifying of the schedule: its standings as the
+    // schedule keeps them (none while they have nobody and it runs: the
+    // board ranks its laps then).
+    std::optional<QList<SessionResult>> scheduled;
+    int64_t startsInMs = -1; // the schedule's next session starts by itself in
 };
 
-// dayLaps: the day's rows the web shows, newest first; raceOn: a race is
-// running or ending; raceEnd: the newest crossing of a race kept from today.
-BoardSession CurrentSession(const QList<LapRow> &dayLaps, bool raceOn, const std::optional<QDateTime> &raceEnd,
-                            const QDateTime &now);
+// dayLaps: the day's rows the web shows, newest first; schedule: the day's
+// current session; raceOn: a race is running or ending; raceEnd: the newest
+// crossing of a race kept from today.
+BoardSession CurrentSession(const QList<LapRow> &dayLaps, const SessionStatus &schedule, bool raceOn,
+                            const std::optional<QDateTime> &raceEnd, const QDateTime &now);
+
+// The schedule's standings of a practice or qualifying, as PracticeStandings
+// gives them, each kart's last lap taken from laps.
+QJsonArray ScheduledStandings(const QList<SessionResult> &results, const QList<LapRow> &laps, int minimumLapMs);
 
 // Each kart of a practice, fastest best lap first (karts without a lap that
 // counts last): position, who, laps, best, last and the gap to the fastest.

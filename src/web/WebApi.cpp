@@ -113,8 +113,13 @@ WebContext StationWebContext(StationRuntime &runtime)
     c.race.takenAtMs = WebRace::SteadyMs();
     c.race.controls = runtime.EffectiveRaceControls();
     c.race.leaderLaps = race.leaderLaps;
-    if (!runtime.clientStation())
+    if (!runtime.clientStation()) {
         c.session.status = runtime.schedule().Current();
+        // A session that is over stands as its kept results (the board's
+        // results page).
+        if (c.session.status.state == SessionState::Done && c.session.status.kind != SessionKind::Race)
+            c.session.status.standings = runtime.schedule().Results(c.session.status.idx);
+    }
     c.session.takenAtMs = WebRace::SteadyMs();
     return c;
 }
@@ -314,30 +319,19 @@ QJsonObject WebApi::Board()
         if (r.data.date() == now.date() && (!raceEnd || r.data > *raceEnd))
             raceEnd = r.data;
     const bool raceOn = context.race.state != RaceMode::State::Stopped;
-    BoardSession session = CurrentSession(day, raceOn, raceEnd, now);
-    // A session of the day's schedule under way is the board's: its name,
-    // and for practice and qualifying the laps since it started.
-    const SessionStatus &scheduled = context.session.status;
-    const bool scheduledOn =
-        scheduled.any && (scheduled.state == SessionState::Running || scheduled.state == SessionState::Ending);
-    if (scheduledOn && scheduled.kind != SessionKind::Race) {
-        session.kind = BoardSession::Kind::Practice;
-        session.running = true;
-        session.laps = day;
-        session.laps.removeIf([&](const LapRow &r) { return r.data < scheduled.started; });
-    }
-    const bool isRace = session.kind == BoardSession::Kind::Race;
-    const QString title = scheduledOn ? scheduled.name : isRace ? QStringLiteral("Race") : QStringLiteral("Free practice");
-
-    QJsonObject o{{QStringLiteral("session"),
-                   QJsonObject{{QStringLiteral("kind"), isRace ? QStringLiteral("race") : QStringLiteral("practice")},
-                               {QStringLiteral("title"), title},
-                               {QStringLiteral("running"), session.running}}},
-                  {QStringLiteral("now"), now.toString(Qt::ISODate)}};
-    if (isRace) {
+    const BoardSession session = CurrentSession(day, context.session.status, raceOn, raceEnd, now);
+    QJsonObject about{{QStringLiteral("kind"), session.kindName},
+                      {QStringLiteral("title"), session.title},
+                      {QStringLiteral("running"), session.running}};
+    if (session.startsInMs >= 0)
+        about.insert(QStringLiteral("startsInMs"), qint64(session.startsInMs));
+    QJsonObject o{{QStringLiteral("session"), about}, {QStringLiteral("now"), now.toString(Qt::ISODate)}};
+    if (session.kind == BoardSession::Kind::Race) {
         QJsonObject race = RaceJson(raceRows);
         o.insert(QStringLiteral("standings"), race.take(QStringLiteral("standings")));
         o.insert(QStringLiteral("race"), race);
+    } else if (session.scheduled) {
+        o.insert(QStringLiteral("standings"), ScheduledStandings(*session.scheduled, session.laps, MinimumLapMs()));
     } else {
         o.insert(QStringLiteral("standings"), PracticeStandings(session.laps, MinimumLapMs()));
     }

@@ -27,14 +27,6 @@ void PutTime(QJsonObject &o, const QString &key, const std::optional<int32_t> &m
     o.insert(key + QLatin1String("Ms"), ms ? QJsonValue(*ms) : QJsonValue());
 }
 
-// The kart that carried the transponder; no field for a transponder no kart
-// carried.
-void PutKart(QJsonObject &o, int32_t kart)
-{
-    if (kart > 0)
-        o.insert(QStringLiteral("kart"), kart);
-}
-
 bool IsCut(const std::optional<int32_t> &ms, int minimumLapMs)
 {
     return ms && *ms < minimumLapMs;
@@ -46,6 +38,12 @@ QString LapTimeCell(const std::optional<int32_t> &ms, int minimumLapMs)
 }
 
 } // namespace
+
+void PutKart(QJsonObject &o, int32_t kart)
+{
+    if (kart > 0)
+        o.insert(QStringLiteral("kart"), kart);
+}
 
 QString BehindText(int laps, int64_t ms)
 {

@@ -26,6 +26,10 @@ QString LapKind(int16_t tipo);
 // not an unregistered driver's lap when only registered ones count).
 bool WebShows(const LapRow &row, bool disabled, bool onlyRegistered);
 
+// The kart that carried the transponder as "kart"; no field for a
+// transponder no kart carried.
+void PutKart(QJsonObject &o, int32_t kart);
+
 // A stored time worth showing: not empty, not zero, not a lap under way.
 std::optional<int32_t> ShownTime(const std::optional<int32_t> &ms);
 

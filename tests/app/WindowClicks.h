@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -103,6 +104,17 @@ inline void Picture(QWidget *widget, const QString &name)
         return;
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+// The sheet just printed, kept beside the pictures.
+inline void KeepSheet(const QString &pdf, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KESTRINO_GUIDE_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QFile::remove(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    QFile::copy(pdf, QDir(folder).filePath(name + QStringLiteral(".pdf")));
 }
 
 // Runs `step` on the modal dialog the next click opens, once it is shown.

@@ -4,8 +4,7 @@
 // page holds its laps on both transponders.
 
 #include "AppStation.h"
-#include "WindowClicks.h"
-#include "dialogs/KartMap.h"
+#include "KartDialogClicks.h"
 #include "support/Passings.h"
 
 #include <QAction>
@@ -17,31 +16,6 @@
 #include <QTableWidget>
 
 namespace {
-
-// Through the menu bar, as the operator does: the dialog opens, step runs
-// on it, and it is closed (a picture of it for the guide when one is asked
-// for by name).
-void OnKartDialog(TFormMain &main, const std::function<void(KartMapDialog *)> &step, const QString &picture = {})
-{
-    QAction *action = Child<QAction>(main, "ACT_kart");
-    QVERIFY(action);
-    QMenu *menu = OpenBarMenu(main, action);
-    QVERIFY(menu);
-    OnDialog<KartMapDialog>([step, picture](KartMapDialog *dialog) {
-        step(dialog);
-        if (!picture.isEmpty())
-            Picture(dialog, picture);
-        dialog->accept();
-    });
-    ClickItem(menu, action);
-}
-
-void GiveKart(KartMapDialog *dialog, int kart, const QString &transp)
-{
-    dialog->kartNumber->setValue(kart);
-    dialog->transponder->setText(transp);
-    QTest::mouseClick(dialog->assignButton, Qt::LeftButton);
-}
 
 QStringList GridRows(const QTableWidget *grid)
 {

@@ -35,16 +35,6 @@ namespace {
 constexpr int Karts = 4;
 constexpr int FirstKart = 1001; // the simulator numbers its karts from here
 
-// The sheet just printed, kept beside the pictures.
-void KeepSheet(const QString &pdf, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KESTRINO_GUIDE_PICTURES");
-    if (folder.isEmpty())
-        return;
-    QFile::remove(QDir(folder).filePath(name + QStringLiteral(".pdf")));
-    QFile::copy(pdf, QDir(folder).filePath(name + QStringLiteral(".pdf")));
-}
-
 int32_t NewestIdxOf(TDataB &db, int32_t transp) { return db.laps.Q_findTransp(transp).value_or(LapRow{}).idx; }
 
 } // namespace

@@ -3,6 +3,7 @@
 // laps the checks marked, on a race timed through the real core and store.
 
 #include "AppStation.h"
+#include "RacePageHands.h"
 #include "app/Main.h"
 #include "app/RacePage.h"
 #include "app/RacePagePenalty.h"
@@ -27,33 +28,6 @@
 #include <QTimer>
 
 namespace {
-
-enum { ColPos = 0, ColTransp = 1, ColGiri = 4, ColTotale = 5, ColPenalita = 12 };
-
-// "pos transp laps total [penalties]" of each standings row.
-QStringList Shown(const RacePage &page)
-{
-    const QAbstractItemModel *m = page.XDBGrid6->model();
-    QStringList out;
-    for (int r = 0; r < m->rowCount(); ++r)
-        out << QStringLiteral("%1 %2 %3 %4 [%5]")
-                   .arg(m->index(r, ColPos).data().toString(), m->index(r, ColTransp).data().toString(),
-                        m->index(r, ColGiri).data().toString(), m->index(r, ColTotale).data().toString(),
-                        m->index(r, ColPenalita).data().toString());
-    return out;
-}
-
-QStringList Cells(const QTableWidget *t)
-{
-    QStringList out;
-    for (int r = 0; r < t->rowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < t->columnCount(); ++c)
-            row << t->item(r, c)->text();
-        out << row.join(" | ");
-    }
-    return out;
-}
 
 // Where the pictures go for a look, when asked (never committed).
 void Keep(const QString &name, const QByteArray &bytes)
@@ -111,33 +85,12 @@ private slots:
 
         // The window for the leader: a lap taken away, and no penalty
         // without a reason.
-        const auto give = [&](int row, int kind, int value, const QString &reason) {
-            page->XDBGrid6->setCurrentIndex(page->XDBGrid6->model()->index(row, 0));
-            bool seen = false;
-            QTimer::singleShot(0, [&] {
-                auto *dialog = qobject_cast<RacePenaltyDialog *>(QApplication::activeModalWidget());
-                QVERIFY(dialog);
-                seen = true;
-                QPushButton *ok = dialog->buttons->button(QDialogButtonBox::Ok);
-                QVERIFY(!ok->isEnabled());
-                dialog->CBX_tipo->setCurrentIndex(kind);
-                if (kind == 0)
-                    dialog->EDI_secondi->setValue(value);
-                else
-                    dialog->EDI_giri->setValue(value);
-                dialog->EDI_motivo->setText(reason);
-                QVERIFY(ok->isEnabled());
-                ok->click();
-            });
-            page->BUT_penalita->click();
-            QVERIFY(seen);
-        };
-        give(0, 1, 1, "taglio chicane");
+        QVERIFY(GivePenalty(*page, 0, 1, 1, "taglio chicane"));
         QTRY_COMPARE(Shown(*page), (QStringList{"1 22 2 2:02.000 []", "2 33 2 2:42.000 []",
                                                 "3 11 1 2:01.000 [-1 giro]"}));
         // 22 now leads: five seconds for him, then 33 disqualified.
-        give(0, 0, 5, "partenza anticipata");
-        give(1, 3, 0, "guida pericolosa");
+        QVERIFY(GivePenalty(*page, 0, 0, 5, "partenza anticipata"));
+        QVERIFY(GivePenalty(*page, 1, 3, 0, "guida pericolosa"));
         QTRY_COMPARE(Shown(*page), (QStringList{"1 22 2 2:07.000 [+5 s]", "2 11 1 2:01.000 [-1 giro]",
                                                 "3 33 2 2:42.000 [squalificato]"}));
         QCOMPARE(page->XDBGridPenalita->rowCount(), 3);

@@ -313,7 +313,7 @@ private slots:
         QVERIFY(standings[1].startsWith("2 23 Secondo X"));
         QVERIFY2(standings[1].contains("+01.500"), qPrintable(text));
         QVERIFY(standings[2].startsWith("3 21 Terzo X"));
-        QVERIFY(standings[2].contains("+1 giri"));
+        QVERIFY(standings[2].contains("+1 giro"));
         QVERIFY(text.contains("1:02.003")); // Primo's third lap
     }
 
@@ -331,7 +331,7 @@ private slots:
                 << QStringList{"1 34 Primo X KZ2 5 1:00.250", "2 12 Secondo X KZ2 4 1:01.000 +00.750", "3 56 Terzo X"};
             QTest::newRow(qPrintable(QStringLiteral("%1, race").arg(name)))
                 << engine << int(SessionKind::Race)
-                << QStringList{"1 34 Primo X KZ2 5 1:00.250 5:03.000", "2 12 Secondo X KZ2 4 1:01.000 4:10.000 +1 giri",
+                << QStringList{"1 34 Primo X KZ2 5 1:00.250 5:03.000", "2 12 Secondo X KZ2 4 1:01.000 4:10.000 +1 giro",
                                "3 56 Terzo X"};
         }
     }

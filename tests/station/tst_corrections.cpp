@@ -114,6 +114,26 @@ class TstCorrections : public QObject {
         QVERIFY(db->journal.WaitWritten());
     }
 
+    // A race started at 400000 on the decoder's clock, to the race page's limits.
+    void StartRace()
+    {
+        RaceMode &race = station->timing().race;
+        race.Start();
+        race.controls = station->EffectiveRaceControls();
+        race.StartClock(400000, 0);
+    }
+
+    // "transp:laps/time ..." of the race standings, the time of each row
+    // as asked (its last lap, its total).
+    QString Standings(std::optional<int32_t> RaceRow::*time)
+    {
+        db->journal.WaitWritten();
+        QStringList out;
+        for (const RaceRow &r : db->races.RaceRows(RaceOrder::ByLaps))
+            out << QStringLiteral("%1:%2/%3").arg(r.transp).arg(r.nGiro).arg((r.*time).value_or(0));
+        return out.join(' ');
+    }
+
 private slots:
     void init()
     {
@@ -300,18 +320,9 @@ private slots:
     // corrections leave them, and back when the correction is undone.
     void raceStandingsFollow()
     {
-        RaceMode &race = station->timing().race;
-        race.Start();
-        race.controls = station->EffectiveRaceControls();
-        race.StartClock(400000, 0);
+        StartRace();
         Pass("12@410000 34@411000 12@470000 34@472000 34@533000 12@590000 34@594000");
-        const auto standings = [this] {
-            db->journal.WaitWritten();
-            QStringList out;
-            for (const RaceRow &r : db->races.RaceRows(RaceOrder::ByLaps))
-                out << QStringLiteral("%1:%2/%3").arg(r.transp).arg(r.nGiro).arg(r.tempo.value_or(0));
-            return out.join(' ');
-        };
+        const auto standings = [this] { return Standings(&RaceRow::tempo); };
         const QString before = standings();
         QCOMPARE(before, QString("34:3/61000 12:2/120000"));
         const LapRow doubleLap = LapNo(12, 7); // 12's free laps went on into the race
@@ -321,6 +332,25 @@ private slots:
         station->corrections().Undo(station->corrections().List().value(0).key);
         QVERIFY(db->journal.WaitWritten()); // the undo; then the standings it gives
         QCOMPARE(standings(), before);
+    }
+
+    // A race run to one minute and the flag: 12's missed crossing put in
+    // lies before the flag, though the others crossed after it before his
+    // next crossing; he finishes at that one, his lap back.
+    void splitBeforeTheFlag()
+    {
+        RaceSettings settings = station->raceSettings();
+        settings.controls.minutes = 1;
+        settings.controls.laps = 0;
+        settings.controls.finish = RaceFinish::Flag;
+        station->SetRaceSettings(settings);
+        StartRace();
+        Pass("12@401000 34@402000 12@421000 34@422000 34@442000 34@462000 12@463000");
+        const auto standings = [this] { return Standings(&RaceRow::tTotale); };
+        QCOMPARE(standings(), QString("34:3/62000 12:2/63000"));
+        Correct("split 12/7 21000"); // the lap from 421000 to 463000
+        QCOMPARE(Laps(12).section(' ', -2), QString("7=21000 8=21000"));
+        QCOMPARE(standings(), QString("34:3/62000 12:3/63000"));
     }
 
     // A correction written twice (the spool replays what the tables may

@@ -173,9 +173,40 @@ private slots:
         QCOMPARE(board.contains("race"), kind == "race");
     }
 
-    // A qualifying of the day's schedule under way: the board names it and
-    // ranks only the laps since it started, whatever came before.
+    // A session of the day's schedule: the board follows it by its name,
+    // with the schedule's standings and each kart's last lap; stopped, it
+    // stays as the results.
     void scheduledSession()
+    {
+        WebStation s;
+        QVERIFY(s.port);
+        ScheduleRunner &runner = s.runtime->schedule();
+        ScheduledSession libere;
+        libere.name = QStringLiteral("Libere 1");
+        libere.kind = SessionKind::Practice;
+        QVERIFY(runner.SetSessions({libere}));
+        QVERIFY(s.db->queries.WaitAnswered());
+        QVERIFY(runner.StartSession(0));
+        for (const auto &[transp, ms] : {std::pair{12, 1000}, {7, 2000}, {12, 62000}, {7, 61500}, {12, 122500}})
+            s.runtime->OnPassing(PassingAt(FinishLine, transp, ms));
+        QVERIFY(s.db->journal.WaitWritten());
+        const QJsonObject board = Json(s.Request("/api/board"));
+        QCOMPARE(board["session"]["title"], "Libere 1");
+        QCOMPARE(board["session"]["kind"], "practice");
+        QCOMPARE(board["session"]["running"], true);
+        QCOMPARE(Standings(board), "7 1 59.500 59.500 - | 12 2 1:00.500 1:00.500 +01.000");
+
+        QVERIFY(runner.StopSession(0));
+        const QJsonObject results = Json(s.Request("/api/board"));
+        QCOMPARE(results["session"]["title"], "Libere 1");
+        QCOMPARE(results["session"]["running"], false);
+        QCOMPARE(Standings(results), "7 1 59.500 - - | 12 2 1:00.500 - +01.000");
+    }
+
+    // A qualifying of the day's schedule under way whose own standings have
+    // nothing yet (laps the station did not time itself): the board names it
+    // and ranks only the laps since it started, whatever came before.
+    void scheduledSessionLapsSinceItStarted()
     {
         WebStation s;
         QVERIFY(s.port);

@@ -247,7 +247,7 @@ private slots:
         QVERIFY(browser.AwaitTrue("document.getElementById('status').className === 'status live'", 20000));
         Pass(s, clock, 7, 60000);
         QVERIFY(browser.AwaitTrue("document.querySelector('#last-lap .lap-time').textContent === '1:00.000'", 10000));
-        QCOMPARE(browser.Evaluate(ShownStandings).toString(), "7 2 1:00.000");
+        QVERIFY(browser.AwaitTrue(QStringLiteral("%1 === '7 2 1:00.000'").arg(ShownStandings), 10000));
         QVERIFY(browser.Evaluate("window.sameLoad === true").toBool());
     }
 };

@@ -10,6 +10,10 @@
 const BoardRefreshMs = 10000; // a quiet track ends its session without a message
 const StandingsPageMs = 8000; // more karts than rows: the rest in turn
 const LastLapFlashMs = 4000;
+// A busy track brings laps many times a second; the standings of a TV need
+// no more than this, and the station's web thread serves the phones too.
+// The last lap shows at once from the socket all the same.
+const MinAskGapMs = 1000;
 // Row heights tried, tallest first, as % of the screen's height: the most
 // karts on one page, never smaller than what reads at 5 m.
 const RowSizes = [7.2, 6.4, 5.6, 5.0];
@@ -22,15 +26,25 @@ function boardPage() {
   let records = [];
   let lastLap = null; // the newest lap: from the socket as it happens, else the station's
   let lastLapAt = 0;
-  let busy = false;
-  let again = false;
+  let busy = false; // a question is out
+  let again = false; // ... and something changed since it left
+  let waiting = false; // the next question waits for MinAskGapMs
+  let askedAt = 0;
   let tickCount = 0;
   let rotateIndex = -1;
   let rotateAt = 0;
 
   async function refresh() {
     if (busy) { again = true; return; }
+    if (waiting) return; // the question already due will see this change too
+    const wait = askedAt + MinAskGapMs - Date.now();
+    if (wait > 0) {
+      waiting = true;
+      setTimeout(() => { waiting = false; refresh(); }, wait);
+      return;
+    }
     busy = true;
+    askedAt = Date.now();
     try {
       board = await getJson('/api/board');
       fetchedAt = Date.now();
@@ -163,6 +177,8 @@ function boardPage() {
     if (board && board.race && board.session.running) {
       const shown = raceClock(board.race, fetchedAt);
       raceBox.textContent = shown.left ? `${shown.clock} · ${shown.left}` : shown.clock;
+    } else if (board && board.session.startsInMs !== undefined) {
+      raceBox.textContent = 'Starts in ' + clock(board.session.startsInMs - (Date.now() - fetchedAt)).slice(3);
     } else {
       raceBox.textContent = '';
     }
@@ -196,6 +212,7 @@ function boardPage() {
     },
     records(m) { records = m.records; refresh(); },
     race: refresh,
+    session: refresh,
   });
   setInterval(() => { ++tickCount; render(); }, 1000);
   setInterval(refresh, BoardRefreshMs);

@@ -344,10 +344,14 @@ void SchedulePage::ShowResults()
     else if (s.Active() && s.kind != SessionKind::Race)
         results = runner.Current().standings;
     else if (s.kind == SessionKind::Race && !s.grid.isEmpty())
-        for (int32_t number : s.grid) { // the grid, before the race
+        for (int32_t number : s.grid) { // the grid, before the race, named from the list in memory
+            const TDataB &db = runtime.store();
+            const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(number) : DriverInfo{};
             SessionResult place;
             place.pos = int32_t(results.size()) + 1;
             place.transp = number;
+            place.cognome = driver.cognome;
+            place.nome = driver.nome;
             results.append(place);
         }
     GRD_risultati->setRowCount(int(results.size()));

@@ -1,6 +1,7 @@
 #include "core/RaceMode.h"
 
 #include "core/CoreLog.h"
+#include "core/RacePenalties.h"
 
 #include <algorithm>
 
@@ -231,25 +232,13 @@ RaceRow RaceMode::RowOf(const RaceCrossing &c, const Runner &racer, const Step &
 
 RaceRow RaceMode::Penalised(RaceRow row) const
 {
-    for (const RacePenalty &p : penalties_) {
-        if (p.removed || p.racer != Runner{row.transp, row.kart}.Key())
-            continue;
-        switch (p.kind) {
-        case RacePenalty::AddedTime:
-            if (row.tTotale)
-                row.tTotale = int32_t(std::min<int64_t>(int64_t(*row.tTotale) + p.value, NoLapYetMs - 1));
-            break;
-        case RacePenalty::LapsTaken:
-            row.nGiro = std::max(0, row.nGiro - p.value);
-            break;
-        case RacePenalty::Disqualified:
-            row.squalificato = true;
-            break;
-        case RacePenalty::StopAndGo:
-            break; // noted only: it was served on the track
-        }
-    }
-    row.penalita = PenaltyText(Runner{row.transp, row.kart}.Key());
+    const int32_t racer = Runner{row.transp, row.kart}.Key();
+    const PenalisedRace race = Penalise(racer, row.nGiro, row.tTotale.value_or(0), penalties_);
+    row.nGiro = race.laps;
+    if (row.tTotale)
+        row.tTotale = int32_t(std::min<int64_t>(race.total, NoLapYetMs - 1));
+    row.squalificato |= race.disqualified;
+    row.penalita = PenaltyText(racer);
     return row;
 }
 

@@ -1,8 +1,9 @@
 #include "station/RaceStandings.h"
 
+#include "core/RacePenalties.h"
+
 #include <algorithm>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -22,31 +23,11 @@ struct Place {
 
 std::vector<Place> Places(const RaceTable &racers, const QList<RacePenalty> &penalties)
 {
-    std::unordered_map<int32_t, size_t> at;
     std::vector<Place> places;
     places.reserve(racers.size());
     for (const auto &[key, slot] : racers) {
-        at[key] = places.size();
-        places.push_back({key, false, slot.lapCount, slot.lastCrossing});
-    }
-    for (const RacePenalty &p : penalties) {
-        const auto racer = at.find(p.racer);
-        if (p.removed || racer == at.end())
-            continue;
-        Place &place = places[racer->second];
-        switch (p.kind) {
-        case RacePenalty::AddedTime:
-            place.total += p.value;
-            break;
-        case RacePenalty::LapsTaken:
-            place.laps = std::max(0, place.laps - p.value);
-            break;
-        case RacePenalty::Disqualified:
-            place.disqualified = true;
-            break;
-        case RacePenalty::StopAndGo:
-            break; // served on the track
-        }
+        const PenalisedRace race = Penalise(key, slot.lapCount, slot.lastCrossing, penalties);
+        places.push_back({key, race.disqualified, race.laps, race.total});
     }
     return places;
 }
@@ -73,9 +54,7 @@ int32_t StandingsLeader(const RaceTable &racers, const QList<RacePenalty> &penal
 
 bool Disqualified(int32_t key, const QList<RacePenalty> &penalties)
 {
-    return std::any_of(penalties.begin(), penalties.end(), [key](const RacePenalty &p) {
-        return !p.removed && p.racer == key && p.kind == RacePenalty::Disqualified;
-    });
+    return Penalise(key, 0, 0, penalties).disqualified;
 }
 
 Runner RunnerOfKey(const TDataB &db, int32_t key, const QDateTime &when)

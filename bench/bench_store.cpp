@@ -96,7 +96,7 @@ void BM_BestPage(benchmark::State &state)
     BigStation &s = Station();
     OpenOutcome out = TDataB::Open(s.folders, s.options);
     for (auto _ : state)
-        benchmark::DoNotOptimize(out.db->laps.Q_migliori(30, LastDay).size());
+        benchmark::DoNotOptimize(out.db->laps.Q_migliori(30, 0, LastDay).size());
 }
 BENCHMARK(BM_BestPage)->Unit(benchmark::kMillisecond);
 

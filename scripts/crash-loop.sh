@@ -74,6 +74,12 @@ stored() { sqlite3 -separator ' ' "$db" "SELECT transp, COUNT(*) FROM girifree G
 sent() { tail -n +2 "$made" | awk -F, '{ n[$2]++ } END { for (t in n) print t, n[t] }' | sort -n; }
 
 start_station
+# A station's first start has nothing to resume from: it takes the passings
+# from its connection to the decoder on, so the karts start once it is there.
+for _ in $(seq 300); do
+  grep -q '^client ' "$work/sim.out" && break
+  sleep 0.1
+done
 echo start >&3
 for i in $(seq "$kills"); do
   pause

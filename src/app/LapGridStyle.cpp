@@ -18,7 +18,7 @@ Weakness WeaknessOf(bool battlow, int32_t hits, int32_t strength)
     return Weakness::None;
 }
 
-QString LapTimeText(const std::optional<int32_t> &ms, bool disabled, int tMinimo)
+QString LapTimeText(const std::optional<int32_t> &ms, bool disabled, int tMinimo, int tMassimo)
 {
     if (disabled)
         return QStringLiteral("no");
@@ -26,6 +26,9 @@ QString LapTimeText(const std::optional<int32_t> &ms, bool disabled, int tMinimo
         return {};
     if (*ms < tMinimo * 1000)
         return QStringLiteral("cut");
+    // Kept for review with its time: a stop in the pits or a lost passing.
+    if (OverMaximumLap(*ms, tMassimo))
+        return FormatLapTime(false, false, *ms) + QStringLiteral(" >max");
     return FormatLapTime(false, false, *ms);
 }
 

@@ -24,8 +24,9 @@ enum class Weakness { None, Battery, Hits, Strength };
 Weakness WeaknessOf(bool battlow, int32_t hits, int32_t strength);
 
 // A lap time: "no" for a disabled transponder, blank for no lap, "cut" under
-// the minimum lap time (tMinimo seconds; pass 0 where laps are never cut).
-QString LapTimeText(const std::optional<int32_t> &ms, bool disabled, int tMinimo);
+// the minimum lap time (tMinimo seconds; pass 0 where laps are never cut),
+// the time marked " >max" over the maximum (tMassimo seconds, 0: none).
+QString LapTimeText(const std::optional<int32_t> &ms, bool disabled, int tMinimo, int tMassimo);
 // A split time: "no" for a disabled transponder, blank when missing.
 QString SplitTimeText(const std::optional<int32_t> &ms, bool disabled);
 // Hits and strength: manual pit rows store -1, shown blank.

@@ -101,7 +101,7 @@ LapPages::LapPages(StationRuntime &runtime, QTabWidget *pages, QLabel *sel, QLab
         auto *page = new QWidget(pages);
         page->setObjectName(QLatin1String(defs[i].name));
         auto *m = new LapTableModel(defs[i].columns, defs[i].order, this);
-        m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo);
+        m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo, db.settings.tMassimo);
         models[size_t(i)] = m;
         grids[size_t(i)] = NewGrid(page, i + 1, m);
         auto *layout = new QVBoxLayout(page);
@@ -352,12 +352,12 @@ void LapPages::PageChanged(int page)
             progress->setValue(0);
             progress->resetFormat();
         };
-        Ask([minimum = db.settings.tMinimo, idx = selLapIdx, told](StoreReader &r) {
+        Ask([minimum = db.settings.tMinimo, maximum = db.settings.tMassimo, idx = selLapIdx, told](StoreReader &r) {
                 QDate day = QDate::currentDate();
                 if (idx != 0)
                     if (const auto lap = r.laps.Q_findIdx(idx))
                         day = lap->data.date();
-                return std::pair{day, r.laps.Q_migliori(minimum, day, told)};
+                return std::pair{day, r.laps.Q_migliori(minimum, maximum, day, told)};
             },
             [shown, over, this](const std::pair<QDate, QList<LapRow>> &best) {
                 bestShown = best.first;
@@ -442,7 +442,7 @@ void LapPages::ShowChart()
 void LapPages::ApplySettings()
 {
     for (LapTableModel *m : models)
-        m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo);
+        m->SetLapRules(db.settings.lunghezza, db.settings.tMinimo, db.settings.tMassimo);
     UpdateColumnVisibility();
     // The best laps, the best-lap marks and the chart follow the minimum.
     PageChanged(pages->currentIndex());

@@ -135,10 +135,11 @@ bool LapTableModel::FastestFirst(const LapRow &a, const LapRow &b)
     return c != 0 ? c < 0 : a.idx < b.idx;
 }
 
-void LapTableModel::SetLapRules(int metres, int minimumSeconds)
+void LapTableModel::SetLapRules(int metres, int minimumSeconds, int maximumSeconds)
 {
     lunghezza = metres;
     tMinimo = minimumSeconds;
+    tMassimo = maximumSeconds;
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -235,7 +236,7 @@ void LapTableModel::SetHighlightBestTime(int32_t ms, bool follow)
 
 bool LapTableModel::CanBeBest(const LapRow &row) const
 {
-    return IsLapTime(row.tempo) && *row.tempo > 1000 && *row.tempo >= tMinimo * 1000;
+    return IsLapTime(row.tempo) && CountedLap(*row.tempo, tMinimo, tMassimo);
 }
 
 void LapTableModel::MarkBestLap()
@@ -410,7 +411,7 @@ QString LapTableModel::Text(const LapRow &r, Field field) const
     case Cognome: return r.cognome;
     case Nome: return r.nome;
     case Giro: return r.nGiro < 1 ? QString() : QString::number(r.nGiro);
-    case Tempo: return LapTimeText(r.tempo, off, tMinimo);
+    case Tempo: return LapTimeText(r.tempo, off, tMinimo, tMassimo);
     case Interm1: return SplitTimeText(r.interm1, off);
     case Interm2: return SplitTimeText(r.interm2, off);
     case Interm3: return SplitTimeText(r.interm3, off);

@@ -62,7 +62,7 @@ public:
 
     // The track length (speeds) and the minimum lap time in seconds ("cut"
     // laps); the rows shown are drawn again with them.
-    void SetLapRules(int metres, int minimumSeconds);
+    void SetLapRules(int metres, int minimumSeconds, int maximumSeconds);
     void SetDisabled(const QSet<int32_t> &transponders);
     // The drivers' names by transponder, for the rows read from now on that
     // were written without a name (the driver was named later). A row keeps
@@ -116,6 +116,7 @@ private:
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
     int lunghezza = 0;
     int tMinimo = 0;
+    int tMassimo = 0; // 0: no maximum lap time
     QSet<int32_t> disabled;
     QHash<int32_t, std::pair<QString, QString>> names;
     int32_t highlightBestTime = 0;

@@ -314,7 +314,7 @@ void RacePage::RefreshReview()
     for (int r = 0; r < checks.size(); ++r) {
         const LapCheck &c = checks[r];
         fill(XDBGridVerifica, r,
-             {RacerText(c.racer), QString::number(c.nGiro), LapTimeText(c.lapMs, false, 0),
+             {RacerText(c.racer), QString::number(c.nGiro), LapTimeText(c.lapMs, false, 0, 0),
               c.why == LapCheck::UnderMinimum ? tr("sotto il minimo, non contato") : tr("sopra il massimo, non e' best")});
         XDBGridVerifica->item(r, 2)->setFont(LapTimeFont());
         XDBGridVerifica->item(r, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -456,6 +456,7 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
     using namespace LapGridStyle;
     const QSet<int32_t> &disabled = db.drivers.Blacklist();
     const int tMinimo = db.settings.tMinimo;
+    const int tMassimo = db.settings.tMassimo;
     standings->setRowCount(0);
     for (const RaceRow &r : rows) {
         const bool off = disabled.contains(r.transp);
@@ -465,8 +466,8 @@ void RacePage::ShowStandings(const QList<RaceRow> &rows)
                                   : QString::number(r.transp);
         const QStringList texts{QString::number(standings->rowCount() + 1), racer, r.cognome,
                                 r.nome, r.nGiro < 1 ? QString() : QString::number(r.nGiro),
-                                LapTimeText(r.tTotale, off, 0), LapTimeText(r.tempo, off, tMinimo),
-                                LapTimeText(r.best, off, tMinimo), r.categ, CountText(r.hits),
+                                LapTimeText(r.tTotale, off, 0, 0), LapTimeText(r.tempo, off, tMinimo, tMassimo),
+                                LapTimeText(r.best, off, tMinimo, tMassimo), r.categ, CountText(r.hits),
                                 CountText(r.strength), BatteryText(r.battlow),
                                 race.PenaltyText(Runner{r.transp, r.kart}.Key())};
         const Weakness weak = WeaknessOf(r.battlow, r.hits, r.strength);

@@ -13,11 +13,19 @@ constexpr int32_t NoLapYetMs = 86399999;
 
 // A pass of a second or less is a loop reading one transponder twice.
 constexpr int32_t DoubleReadMs = 1000;
-// A lap that counts for the best laps and the day's records: longer than a
-// double read and not cut (under the minimum lap time, in seconds).
-constexpr bool CountedLap(int32_t ms, int minimumSeconds)
+// Longer than the maximum lap time (seconds, 0: none): a stop in the pits or
+// a lost passing. Kept and shown, marked, never a best lap.
+constexpr bool OverMaximumLap(int32_t ms, int maximumSeconds)
 {
-    return ms > DoubleReadMs && ms >= minimumSeconds * 1000 && ms != NoLapYetMs;
+    return maximumSeconds > 0 && ms > maximumSeconds * 1000;
+}
+// A lap that counts for the best laps and the day's records: longer than a
+// double read, not cut (under the minimum lap time, in seconds) and not over
+// the maximum. The limits themselves count.
+constexpr bool CountedLap(int32_t ms, int minimumSeconds, int maximumSeconds)
+{
+    return ms > DoubleReadMs && ms >= minimumSeconds * 1000 && !OverMaximumLap(ms, maximumSeconds) &&
+           ms != NoLapYetMs;
 }
 
 // A finish crossing longer than this after the previous one opens a new run

@@ -301,9 +301,10 @@ void FreeLaps::PublishLap(int32_t transp, int32_t lapNo, int32_t lap, const Driv
     const QString recordName = (driver.cognome.isEmpty() && driver.nome.isEmpty())
                                    ? QString()
                                    : driver.cognome + QLatin1Char(' ') + driver.nome;
-    // A double read or a cut lap is shown and fed, never a record.
+    // A double read, a cut lap or one over the maximum is shown and fed,
+    // never a record.
     const int changed =
-        CountedLap(lap, db.settings.tMinimo) ? UpdateDayRecord(state.dayRecords, recordName, driver.categoria, lap) : -1;
+        CountedLap(lap, db.settings.tMinimo, db.settings.tMassimo) ? UpdateDayRecord(state.dayRecords, recordName, driver.categoria, lap) : -1;
     if (changed >= 0) {
         const QList<TDatiRecord> records = *state.dayRecords.Lock();
         emit dayRecordChanged(records, changed);

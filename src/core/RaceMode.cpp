@@ -159,7 +159,7 @@ RaceMode::Step RaceMode::Apply(const RaceCrossing &c, const Runner &runner, cons
             step.lapsDone = ++next.lapCount;
             // Longer than any timed lap (a stop in the pits, a lost
             // passing): it counts, but it is no best lap.
-            overMaximum = db.settings.tMassimo > 0 && step.lap > db.settings.tMassimo * 1000;
+            overMaximum = OverMaximumLap(step.lap, db.settings.tMassimo);
             if (overMaximum)
                 step.check = LapCheck{n, step.lapsDone, step.lap, LapCheck::OverMaximum};
         } else {

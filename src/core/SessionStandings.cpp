@@ -12,7 +12,7 @@ void SessionStandings::Reset()
 }
 
 void SessionStandings::Crossing(const Runner &runner, int64_t timeMs, const QDateTime &at, int minimumSeconds,
-                                const DriverInfo &driver)
+                                int maximumSeconds, const DriverInfo &driver)
 {
     auto kart = karts.find(runner.Key());
     if (kart == karts.end()) {
@@ -37,13 +37,15 @@ void SessionStandings::Crossing(const Runner &runner, int64_t timeMs, const QDat
         const int64_t lap = timeMs - *kart->lastCrossing;
         // Shorter than any real lap: a double read or the pit lane, as in
         // a race; the next lap is timed from the last counted crossing.
-        if (lap > 0 && lap <= FreeLaps::RestartGapMs && !CountedLap(int32_t(lap), minimumSeconds))
+        if (lap > 0 && lap <= FreeLaps::RestartGapMs && !CountedLap(int32_t(lap), minimumSeconds, 0))
             return;
         // A kart parked longer than a restart gap opens a new run, as in
         // free practice.
         if (lap > 0 && lap <= FreeLaps::RestartGapMs) {
             kart->line.laps += 1;
-            if (!kart->line.best || lap < *kart->line.best) {
+            // A lap over the maximum (a stop, a lost passing) counts, never
+            // as the session's best.
+            if (CountedLap(int32_t(lap), minimumSeconds, maximumSeconds) && (!kart->line.best || lap < *kart->line.best)) {
                 kart->line.best = int32_t(lap);
                 kart->line.bestAt = at;
             }

@@ -18,8 +18,9 @@ public:
     void Reset();
     // A finish crossing of a runner taking part (a kart keeps his laps
     // across a change of transponder), at timeMs on the reader's clock, at
-    // PC time `at`; a lap under minimumSeconds is not counted.
-    void Crossing(const Runner &runner, int64_t timeMs, const QDateTime &at, int minimumSeconds,
+    // PC time `at`; a lap under minimumSeconds is not counted,
+    // one over maximumSeconds (0: none) counts but is no best.
+    void Crossing(const Runner &runner, int64_t timeMs, const QDateTime &at, int minimumSeconds, int maximumSeconds,
                   const DriverInfo &driver);
     // A pit-in or pit-out passing.
     void Pit(const Runner &runner);

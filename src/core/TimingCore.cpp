@@ -112,7 +112,7 @@ void TimingCore::FollowCorrection(const CorrectionOutcome &outcome)
 void TimingCore::LoadDayRecords()
 {
     try {
-        TakeDayRecords(db.laps.Q_loadRecord(db.Now().date(), db.settings.tMinimo, freeLaps.onlyRegistered));
+        TakeDayRecords(db.laps.Q_loadRecord(db.Now().date(), db.settings.tMinimo, db.settings.tMassimo, freeLaps.onlyRegistered));
     } catch (const StoreError &e) {
         qCWarning(lcCore) << "day records not loaded:" << e.what();
     }

@@ -154,7 +154,7 @@ LapSheet CollectLapSheet(TDataB &db, int32_t transp, int32_t kart, std::optional
         // A lap under the minimum lap time is cut, never the best; nor is a
         // pass of a second or less (a loop read twice).
         const bool lap = r.tipo == 0 && r.tempo && *r.tempo > 0 && *r.tempo != NoLapYetMs;
-        if (lap && CountedLap(*r.tempo, db.settings.tMinimo) && (!sheet.best || *r.tempo < *sheet.best))
+        if (lap && CountedLap(*r.tempo, db.settings.tMinimo, db.settings.tMassimo) && (!sheet.best || *r.tempo < *sheet.best))
             sheet.best = r.tempo;
         if (choice.onlyUnprinted && r.flStampa)
             continue;
@@ -237,7 +237,7 @@ ReportData BestLapsData(TDataB &db, const QDate &date, const ReportVariables &va
     data d = Variables(vars);
     data rows{data::type::list};
     int pos = 0;
-    for (const LapRow &stored : db.laps.Q_migliori(db.settings.tMinimo, date)) {
+    for (const LapRow &stored : db.laps.Q_migliori(db.settings.tMinimo, db.settings.tMassimo, date)) {
         const LapRow r = Named(db, stored);
         data row = Row(rows);
         Set(row, "pos", QString::number(++pos));
@@ -282,7 +282,7 @@ ReportData TodayData(TDataB &db, const QDate &day, const ReportVariables &vars, 
         Driver &dr = drivers[*it];
         ++dr.laps;
         dr.lastLap = std::max(dr.lastLap, r.nGiro);
-        if (r.tempo && *r.tempo > 1000 && *r.tempo >= db.settings.tMinimo * 1000 && (!dr.best || *r.tempo < *dr.best))
+        if (r.tempo && CountedLap(*r.tempo, db.settings.tMinimo, db.settings.tMassimo) && (!dr.best || *r.tempo < *dr.best))
             dr.best = r.tempo;
     }
     data d = Variables(vars);

@@ -148,6 +148,7 @@ void LapActions::RebuildDayRecords(Done done)
 {
     const QDate day = db.Now().date();
     const int minimum = db.settings.tMinimo;
+    const int maximum = db.settings.tMassimo;
     const bool onlyRegistered = core.freeLaps.onlyRegistered;
     const auto send = [this, done] {
         // Every record to the feed's clients and to the web pages.
@@ -157,8 +158,8 @@ void LapActions::RebuildDayRecords(Done done)
     };
     db.queries.Ask(
         context,
-        [day, minimum, onlyRegistered](StoreReader &reader) {
-            return reader.laps.Q_loadRecord(day, minimum, onlyRegistered);
+        [day, minimum, maximum, onlyRegistered](StoreReader &reader) {
+            return reader.laps.Q_loadRecord(day, minimum, maximum, onlyRegistered);
         },
         [this, send](const QList<LapRow> &rows) {
             core.TakeDayRecords(rows);

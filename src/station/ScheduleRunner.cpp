@@ -346,7 +346,7 @@ void ScheduleRunner::PassingHandled(const Passing &passing, const PassingOutcome
     if (passing.point != FinishLine)
         return;
     const DriverInfo driver = db.drivers.NamesOpen() ? db.drivers.LookupDriver(passing.transp) : DriverInfo{};
-    standings.Crossing(runner, passing.timeMs, now, db.settings.tMinimo, driver);
+    standings.Crossing(runner, passing.timeMs, now, db.settings.tMinimo, db.settings.tMassimo, driver);
     lastCrossingTick = clock.tick();
     if (s.state == SessionState::Running && s.laps > 0 && standings.LeaderLaps() >= s.laps)
         Step(active, ScheduleEvent::LimitReached);

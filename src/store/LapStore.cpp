@@ -18,6 +18,21 @@ StoreBinds DayRange(const QDate &day)
             {":Pto", StoreEngine::StampValue(QDateTime(day.addDays(1), QTime(0, 0)))}};
 }
 
+// The laps that count (codec CountedLap) as a condition on girifree's tempo,
+// its limits added to bind: no double read, no cut lap, none over the maximum.
+QString CountedLapsWhere(StoreBinds &bind, int minimumSeconds, int maximumSeconds)
+{
+    bind += {{":Pdouble", StoreEngine::TimeValue(DoubleReadMs)},
+             {":Pminimo", StoreEngine::TimeValue(ClampMinimumLap(minimumSeconds) * 1000)}};
+    QString where = QStringLiteral("tempo > :Pdouble AND tempo >= :Pminimo AND tempo <> :Pnone");
+    bind.append({QStringLiteral(":Pnone"), StoreEngine::TimeValue(NoLapYetMs)});
+    if (const int maximum = ClampMaximumLap(maximumSeconds); maximum > 0) {
+        where += QStringLiteral(" AND tempo <= :Pmassimo");
+        bind.append({QStringLiteral(":Pmassimo"), StoreEngine::TimeValue(maximum * 1000)});
+    }
+    return where;
+}
+
 QList<LapRow> ReadLaps(QSqlQuery &q)
 {
     const LapReader reader(q.record());
@@ -90,7 +105,7 @@ std::optional<int32_t> LapStore::Q_meglio(int32_t transp, std::optional<QDate> d
     return q.next() ? StoreEngine::ReadTime(q.value(0)) : std::nullopt;
 }
 
-QList<LapRow> LapStore::Q_migliori(int minimumSeconds, const QDate &date, const std::function<void(int)> &progress)
+QList<LapRow> LapStore::Q_migliori(int minimumSeconds, int maximumSeconds, const QDate &date, const std::function<void(int)> &progress)
 {
     if (progress)
         progress(0);
@@ -98,15 +113,17 @@ QList<LapRow> LapStore::Q_migliori(int minimumSeconds, const QDate &date, const 
     // its rows of that same day: a runner with two laps of its best time is
     // listed twice. A runner is a transponder, or a kart across the
     // transponders it carried (the key of core/Runner.h).
+    StoreBinds bind = DayRange(date);
+    const QString counted = CountedLapsWhere(bind, minimumSeconds, maximumSeconds);
     QSqlQuery q = Engine().Run(
         Sql("WITH M AS (SELECT MIN(tempo) AS tGiro, CASE WHEN kart > 0 THEN -kart ELSE transp END AS runner "
                "FROM girifree "
-               "WHERE tempo > '00:00:01.000' AND tempo > :Pminimo AND data >= :Pfrom AND data < :Pto "
+               "WHERE %1 AND data >= :Pfrom AND data < :Pto "
                "GROUP BY CASE WHEN kart > 0 THEN -kart ELSE transp END) "
                "SELECT G.* FROM girifree G JOIN M ON G.tempo = M.tGiro "
                "AND (CASE WHEN G.kart > 0 THEN -G.kart ELSE G.transp END) = M.runner "
-               "WHERE G.data >= :Pfrom AND G.data < :Pto ORDER BY M.tGiro, G.idx"),
-        StoreBinds{{":Pminimo", StoreEngine::TimeValue(ClampMinimumLap(minimumSeconds) * 1000)}} + DayRange(date));
+               "WHERE G.data >= :Pfrom AND G.data < :Pto ORDER BY M.tGiro, G.idx").arg(counted),
+        bind);
     QList<LapRow> rows = ReadLaps(q);
     if (progress)
         progress(100);
@@ -218,17 +235,16 @@ int LapStore::DeleteLap(int32_t idx)
     return q.numRowsAffected();
 }
 
-QList<LapRow> LapStore::Q_loadRecord(const QDate &today, int minimumSeconds, bool onlyRegistered)
+QList<LapRow> LapStore::Q_loadRecord(const QDate &today, int minimumSeconds, int maximumSeconds, bool onlyRegistered)
 {
     // The day's best counted lap of each category with its full row: no
     // double read, no cut lap, no disabled transponder, and with "Solo
     // Iscritti" only registered drivers. A tie gives two rows of one
     // category. Today's laps come from the index on data.
     StoreBinds bind = DayRange(today);
-    bind += {{":Pdouble", StoreEngine::TimeValue(DoubleReadMs)},
-             {":Pminimo", StoreEngine::TimeValue(ClampMinimumLap(minimumSeconds) * 1000)}};
-    QString counted = Sql("SELECT * FROM girifree WHERE data >= :Pfrom AND data < :Pto AND tempo > :Pdouble "
-                          "AND tempo >= :Pminimo AND transp NOT IN (SELECT transp FROM blacklist)");
+    QString counted = Sql("SELECT * FROM girifree WHERE data >= :Pfrom AND data < :Pto AND %1 "
+                          "AND transp NOT IN (SELECT transp FROM blacklist)")
+                          .arg(CountedLapsWhere(bind, minimumSeconds, maximumSeconds));
     if (onlyRegistered) {
         counted += QLatin1String(" AND pagato = :Ppagato");
         bind.append({QStringLiteral(":Ppagato"), true});

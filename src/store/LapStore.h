@@ -68,8 +68,9 @@ public:
     QList<LapRow> Q_selGiriOggi(int32_t transp, const QDate &date);
     std::optional<int32_t> Q_meglio(int32_t transp, std::optional<QDate> date);
     // Best lap of every runner (a transponder, or a kart on whichever
-    // transponder) on the date above the minimum (seconds).
-    QList<LapRow> Q_migliori(int minimumSeconds, const QDate &date,
+    // transponder) on the date among the laps that count (codec CountedLap;
+    // seconds, maximum 0: none).
+    QList<LapRow> Q_migliori(int minimumSeconds, int maximumSeconds, const QDate &date,
                              const std::function<void(int percent)> &progress = {});
     std::optional<LapRow> Q_findIdx(int32_t idx);
     std::optional<LapRow> Q_findTransp(int32_t transp);
@@ -86,7 +87,7 @@ public:
     int DeleteLap(int32_t idx); // one row, e.g. a pit mark
     // Today's record laps, one per category (two on a tie), fastest first:
     // laps that count (codec CountedLap), of transponders not disabled.
-    QList<LapRow> Q_loadRecord(const QDate &today, int minimumSeconds, bool onlyRegistered);
+    QList<LapRow> Q_loadRecord(const QDate &today, int minimumSeconds, int maximumSeconds, bool onlyRegistered);
 
     int32_t AppendLap(const LapRow &row); // returns the new idx
     // Every field of the row with that idx but its printed mark, which only

@@ -106,6 +106,7 @@ WebContext StationWebContext(StationRuntime &runtime)
     WebContext c;
     c.now = runtime.store().Clock();
     c.minimumLapMs = runtime.store().settings.tMinimo * 1000;
+    c.maximumLapSeconds = runtime.store().settings.tMassimo;
     c.onlyRegistered = runtime.timing().freeLaps.onlyRegistered;
     c.race.state = race.RaceState();
     c.race.clockStarted = race.raceClockStarted;
@@ -199,7 +200,7 @@ WebReply WebApi::Best(const QUrlQuery &query, bool csv)
     if (const auto *bad = std::get_if<BadParameter>(&day))
         return WebReply::Error(400, bad->message);
     const QDate date = std::get<QDate>(day);
-    const QList<LapRow> best = laps.Q_migliori(MinimumLapMs() / 1000, date);
+    const QList<LapRow> best = laps.Q_migliori(MinimumLapMs() / 1000, context.maximumLapSeconds, date);
     if (csv)
         return {200, CsvType, LapsCsv(best, MinimumLapMs()),
                 QStringLiteral("best-%1.csv").arg(date.toString(Qt::ISODate))};
@@ -207,7 +208,7 @@ WebReply WebApi::Best(const QUrlQuery &query, bool csv)
     for (const LapRow &r : best)
         bestLaps.append(LapJson(r, MinimumLapMs(), true));
     QJsonArray categories;
-    for (const LapRow &r : laps.Q_loadRecord(date, MinimumLapMs() / 1000, false))
+    for (const LapRow &r : laps.Q_loadRecord(date, MinimumLapMs() / 1000, context.maximumLapSeconds, false))
         categories.append(LapJson(r, MinimumLapMs(), true));
     return WebReply::Json({{QStringLiteral("date"), date.toString(Qt::ISODate)},
                            {QStringLiteral("best"), bestLaps},
@@ -336,7 +337,7 @@ QJsonObject WebApi::Board()
         o.insert(QStringLiteral("standings"), PracticeStandings(session.laps, MinimumLapMs()));
     }
     o.insert(QStringLiteral("lastLap"), NewestLap(session.laps, day, MinimumLapMs()));
-    QList<LapRow> best = laps.Q_migliori(MinimumLapMs() / 1000, now.date());
+    QList<LapRow> best = laps.Q_migliori(MinimumLapMs() / 1000, context.maximumLapSeconds, now.date());
     best.removeIf([&](const LapRow &r) { return !shown(r); });
     o.insert(QStringLiteral("dayBest"), DayBest(best, BoardDayBest));
     return o;

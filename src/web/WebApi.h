@@ -52,6 +52,7 @@ struct WebSession {
 struct WebContext {
     std::function<QDateTime()> now;
     int minimumLapMs = 0;
+    int maximumLapSeconds = 0; // 0: none
     bool onlyRegistered = false;
     WebRace race;
     WebSession session;

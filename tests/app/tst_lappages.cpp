@@ -228,7 +228,7 @@ private slots:
         QFETCH(QString, text);
         QLocale::setDefault(QLocale::c());
         LapTableModel m(LapTableModel::AllLapsColumns(), &LapTableModel::NewestFirst);
-        m.SetLapRules(1000, 30);
+        m.SetLapRules(1000, 30, 0);
         if (disabled)
             m.SetDisabled({row.transp});
         m.Reload({row});

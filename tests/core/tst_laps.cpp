@@ -457,33 +457,53 @@ private slots:
         QCOMPARE(RowTexts(s.LapRows()).mid(3), (QStringList{"12 0 0 0 - - -", "12 0 3 60000 - - -"}));
     }
 
-    // A lap takes the record of its category only when it counts: a double
-    // read (the loop saw the kart twice) or a lap under the minimum is
-    // stored and fed all the same.
+    // A lap takes the record of its category, and is a best lap, only when
+    // it counts: a double read (the loop saw the kart twice), a lap under
+    // the minimum or one over the maximum is stored and fed all the same.
+    // The live record, the record rebuilt from the table and the best laps
+    // of the day agree.
     void recordsFromCountedLaps_data()
     {
         QTest::addColumn<int>("tMinimo");
+        QTest::addColumn<int>("tMassimo");
         QTest::addColumn<QList<int>>("finishes"); // ms of the session clock
         QTest::addColumn<int>("record");
-        QTest::newRow("a double read") << 0 << QList<int>{1000, 61000, 61400} << 60000;
-        QTest::newRow("a pass of one second") << 0 << QList<int>{1000, 61000, 62000} << 60000;
-        QTest::newRow("under the minimum") << 45 << QList<int>{1000, 61000, 101000} << 60000;
-        QTest::newRow("at the minimum") << 45 << QList<int>{1000, 61000, 106000} << 45000;
-        QTest::newRow("only a double read") << 0 << QList<int>{1000, 1400} << -1;
+        QTest::newRow("a double read") << 0 << 0 << QList<int>{1000, 61000, 61400} << 60000;
+        QTest::newRow("a pass of one second") << 0 << 0 << QList<int>{1000, 61000, 62000} << 60000;
+        QTest::newRow("under the minimum") << 45 << 0 << QList<int>{1000, 61000, 101000} << 60000;
+        QTest::newRow("at the minimum") << 45 << 0 << QList<int>{1000, 61000, 106000} << 45000;
+        QTest::newRow("only a double read") << 0 << 0 << QList<int>{1000, 1400} << -1;
+        QTest::newRow("over the maximum") << 0 << 90 << QList<int>{1000, 92000} << -1;
+        QTest::newRow("over the maximum, then a lap") << 0 << 90 << QList<int>{1000, 92000, 172000} << 80000;
+        QTest::newRow("at the maximum") << 0 << 90 << QList<int>{1000, 91000} << 90000;
+        QTest::newRow("no maximum") << 0 << 0 << QList<int>{1000, 601000} << 600000;
+        QTest::newRow("between the limits") << 45 << 90 << QList<int>{1000, 41000, 141000, 211000} << 70000;
     }
     void recordsFromCountedLaps()
     {
         QFETCH(int, tMinimo);
+        QFETCH(int, tMassimo);
         QFETCH(QList<int>, finishes);
         QFETCH(int, record);
         CoreStation s;
-        QVERIFY(s.Open([&](SettingsStore &settings) { settings.WriteInt("tMinimo", tMinimo); }));
+        QVERIFY(s.Open([&](SettingsStore &settings) {
+            settings.WriteInt("tMinimo", tMinimo);
+            settings.WriteInt("tMassimo", tMassimo);
+        }));
         QVERIFY(s.AddDriver(12, "Rossi", "Mario", "KZ2", true));
         for (int at : finishes)
             s.core->OnPassing(PassingAt(1, 12, at), {});
         QCOMPARE(int(s.published.size()), int(finishes.size()));
         const QList<TDatiRecord> records = s.core->DayRecordsNow();
         QCOMPARE(records.isEmpty() ? -1 : records[0].bestTime, record);
+
+        // Every lap is kept, the checked ones too.
+        QCOMPARE(int(s.LapRows().size()), int(finishes.size()));
+        const QDate today = s.Now().date();
+        const QList<LapRow> rebuilt = s.db->laps.Q_loadRecord(today, tMinimo, tMassimo, false);
+        QCOMPARE(rebuilt.isEmpty() ? -1 : *rebuilt[0].tempo, record);
+        const QList<LapRow> best = s.db->laps.Q_migliori(tMinimo, tMassimo, today);
+        QCOMPARE(best.isEmpty() ? -1 : *best[0].tempo, record);
     }
 
     void dayRecords_data()

@@ -563,6 +563,9 @@ private slots:
 
         QVERIFY(s.Open());
         s.core->race.ResumeAtStart();
+        // A kill between a penalty's write and its standings' leaves the
+        // standings of the start's rebuild in the writer's queue.
+        QVERIFY(s.db->journal.WaitWritten());
         const QList<RacePenalty> kept = s.db->races.Penalties();
         QSet<QString> keys;
         for (const RacePenalty &p : kept)

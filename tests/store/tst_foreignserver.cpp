@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(two.db->laps.Q_selGiri(-1, std::nullopt).first().transp, 12);
         QCOMPARE(three.db->laps.Q_findTransp(34)->transp, 34);
         QVERIFY(!three.db->laps.Q_findTransp(12));
-        QCOMPARE(two.db->laps.Q_migliori(0, QDate(2026, 12, 14)).size(), 1);
+        QCOMPARE(two.db->laps.Q_migliori(0, 0, QDate(2026, 12, 14)).size(), 1);
 
         const QStringList tables = PgRun(foreign_, "vortak5", {"SELECT tablename FROM pg_tables WHERE tablename LIKE 'girifree%' ORDER BY 1"});
         QCOMPARE(tables, QStringList({"girifree2", "girifree3"}));

@@ -98,9 +98,9 @@ const QList<QueryCase> &QueryCases()
         {"meglio of the day", "00:00:45.000", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(-1, Day1)); }},
         {"meglio ignores one second", "-", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(56, Day1)); }},
         {"meglio every day", "00:00:59.000", [](TDataB &db, const Filled &) { return TimeText(db.laps.Q_meglio(12, std::nullopt)); }},
-        {"migliori ties and repeats", "L10 L11 L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(0, Day1)); }},
-        {"migliori above the minimum", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(55, Day1)); }},
-        {"migliori minimum clamped", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(75, Day1)); }},
+        {"migliori ties and repeats", "L10 L11 L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(0, 0, Day1)); }},
+        {"migliori above the minimum", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(55, 0, Day1)); }},
+        {"migliori minimum clamped", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_migliori(75, 0, Day1)); }},
         {"findIdx", "L3", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findIdx(f.labelOf.key("L3"))); }},
         {"findTransp newest row", "L6", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(12)); }},
         {"findTransp unknown", "-", [](TDataB &db, const Filled &f) { return f.Label(db.laps.Q_findTransp(4242)); }},
@@ -148,20 +148,20 @@ const QList<QueryCase> &QueryCases()
         // 125: three laps tie on 1:01.000; 60: its record lap has no name
         // in the row (LoadDayRecords skips it) and its 1-second pass is a
         // double read; KZ: Verdi.
-        {"loadRecord ties and unnamed", "L10 L11 L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1, 0, false)); }},
+        {"loadRecord ties and unnamed", "L10 L11 L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1, 0, 0, false)); }},
         // 60 and KZ have only laps under the minimum: cut, no record.
-        {"loadRecord without cut laps", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1, 55, false)); }},
+        {"loadRecord without cut laps", "L2 L3 L4", [](TDataB &db, const Filled &f) { return f.Labels(db.laps.Q_loadRecord(Day1, 55, 0, false)); }},
         {"loadRecord without disabled transponders", "L10 L11 L2",
          [](TDataB &db, const Filled &f) {
              db.drivers.AddToBlacklist(34);
-             return f.Labels(db.laps.Q_loadRecord(Day1, 0, false));
+             return f.Labels(db.laps.Q_loadRecord(Day1, 0, 0, false));
          }},
         {"loadRecord only registered drivers", "L11",
          [](TDataB &db, const Filled &f) {
              LapRow paid = *db.laps.Q_findIdx(f.labelOf.key("L11"));
              paid.pagato = true;
              db.laps.UpdateLap(paid);
-             return f.Labels(db.laps.Q_loadRecord(Day1, 0, true));
+             return f.Labels(db.laps.Q_loadRecord(Day1, 0, 0, true));
          }},
         {"lap row round trip", "2026-12-14T23:59:59.999 00:01:02.345 00:00:20.001 00:00:00.000 - 23:59:59.999 3.25 -4.5 1 1 17 120 Neri|KZ2",
          [](TDataB &db, const Filled &) {
@@ -444,8 +444,8 @@ private slots:
         case 1: QVERIFY(!db->laps.Q_selGiri(-1, day).isEmpty()); break;
         case 2: QVERIFY(!db->laps.Q_selGiri(17, day).isEmpty()); break;
         case 3: db->laps.Q_selGiriOggi(17, day); break;
-        case 4: QVERIFY(!db->laps.Q_migliori(20, day).isEmpty()); break;
-        case 5: QVERIFY(!db->laps.Q_loadRecord(day, 0, false).isEmpty()); break;
+        case 4: QVERIFY(!db->laps.Q_migliori(20, 0, day).isEmpty()); break;
+        case 5: QVERIFY(!db->laps.Q_loadRecord(day, 0, 0, false).isEmpty()); break;
         }
         // A day holds 100 rows, the season 30,100.
         const int read = rowsRead() - before;

@@ -99,6 +99,7 @@ void P3Simulator::Accept()
 {
     while (QTcpSocket *client = server.nextPendingConnection()) {
         clients.append(client);
+        QTextStream(stdout) << "client " << client->peerAddress().toString() << ':' << client->peerPort() << Qt::endl;
         auto frame = std::make_shared<codec::LineAssembler>(codec::P3FrameAssembler());
         connect(client, &QTcpSocket::readyRead, this, [this, client, frame] {
             for (char byte : client->readAll()) {

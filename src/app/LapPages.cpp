@@ -35,7 +35,7 @@ QString WidestText(LapTableModel::Field field)
     case F::Cognome: return QStringLiteral("Wwwwwwwwwwww");
     case F::Nome: return QStringLiteral("Wwwwwwwww");
     case F::Giro: return QStringLiteral("8888");
-    case F::Tempo:
+    case F::Tempo: return QStringLiteral("8:88.888 >max"); // a lap over the maximum is marked
     case F::Interm1:
     case F::Interm2:
     case F::Interm3: return QStringLiteral("88:88.888");
